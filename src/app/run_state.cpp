@@ -1,0 +1,12 @@
+#include "app/run_state.h"
+
+#include <cstdarg>
+
+#include "platform/format.h"
+
+void RunState::say(const char *format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  platform.console(formatTextV(format, args));
+  va_end(args);
+}

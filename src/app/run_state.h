@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/run_settings.h"
+#include "disasm/decoder.h"
+#include "disasm/label_table.h"
+#include "disasm/line_record.h"
+#include "image/memory_image.h"
+#include "platform/platform.h"
+#include "symbols/data_area_table.h"
+#include "symbols/symbol_reader.h"
+
+/// Everything one run of the tool reads and writes. A fresh object per run.
+struct RunState {
+  explicit RunState(Platform &p) : platform(p) {}
+
+  Platform &platform;
+  RunSettings settings;
+  MemoryImage image;
+  LineRecord line;
+  PassState pass;
+  DecoderState decoder;
+  LabelTable labels;
+  bool limitWarningShown = false;
+  DataAreaTable areas;
+  SymbolReaderState symbolReader;
+  std::string outputName;
+  std::unique_ptr<ByteStream> input;
+  std::unique_ptr<ByteStream> output;
+
+  /// Prints a console message (standard output).
+  [[gnu::format(printf, 2, 3)]] void say(const char *format, ...);
+  void sayText(std::string_view text) { platform.console(text); }
+};

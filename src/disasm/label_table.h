@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct LineRecord;
+struct RunState;
+
+/// How an address is referred to, and so which automatic name it gets.
+enum class ReferenceKind : std::uint8_t { Jump = 0, Call = 1, Data = 2 };
+
+struct LabelEntry {
+  std::uint32_t value = 0;
+  bool used = false;
+  std::uint32_t offsetBase = 0;
+  bool isOffset = false;
+  std::string name;
+  std::string comment;
+};
+
+/// All labels in insertion order (the map list and EQU block print that order), indexed by
+/// value and by name so that every lookup gives what a scan from the front would give.
+class LabelTable {
+public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  const std::vector<LabelEntry> &entries() const { return entries_; }
+  LabelEntry &at(std::size_t index) { return entries_[index]; }
+  std::int32_t count() const { return static_cast<std::int32_t>(entries_.size()); }
+  bool empty() const { return entries_.empty(); }
+
+  /// Index of the first entry with this value, or npos.
+  std::size_t firstWithValue(std::uint32_t value) const;
+  /// Index of the first entry with this name, or npos.
+  std::size_t firstWithName(std::string_view name) const;
+  /// Entries with this value whose name is not "MODEL".
+  std::uint32_t countNonModelWithValue(std::uint32_t value) const;
+
+  /// Appends an entry; throws std::bad_alloc when memory is exhausted.
+  void append(LabelEntry entry);
+  /// Gives an entry a new name in place (the LBL to MDL rename).
+  void rename(std::size_t index, std::string newName);
+  void clear();
+
+private:
+  std::vector<LabelEntry> entries_;
+  std::unordered_map<std::uint32_t, std::size_t> firstByValue_;
+  std::unordered_map<std::uint32_t, std::uint32_t> nonModelByValue_;
+  std::unordered_map<std::string, std::vector<std::size_t>> byName_; // ascending indexes
+};
+
+/// Adds a label read from the symbol file (name and comment from the record). 0, 8, 11 or 20.
+int addSymbolLabel(RunState &run, const LineRecord &record, std::uint32_t value);
+/// Adds a label by name ("START"). 0, 8 or 11.
+int addNamedLabel(RunState &run, std::string_view name, std::uint32_t value);
+/// Asks for an automatic LBL/MDL/DAT label and feeds the code-start tracking. 0, 8 or 11.
+int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address);
+/// The first label at an address, marked used; nullptr when there is none.
+const LabelEntry *labelAt(RunState &run, std::uint32_t address);
+/// Value of the first label with this name.
+std::optional<std::uint32_t> addressOf(const RunState &run, std::string_view name);
+/// Comment of the first label with this name; nullptr when there is no such label.
+const std::string *commentOf(const RunState &run, std::string_view name);
+/// Marks the label at address as lying offset bytes into an instruction. 0 or 10.
+int markOffsetLabel(RunState &run, std::uint32_t address, std::uint32_t offset);
+/// Finds the first label inside an instruction and marks it relative to the instruction's label.
+void markLabelsInSpan(RunState &run, std::uint32_t address, std::uint32_t length);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+/// The one work record for a line: a decoded instruction, a data line, an image line, or a
+/// split symbol-file line. Every producer clears it before filling it.
+struct LineRecord {
+  std::uint32_t address = 0;
+  std::uint32_t length = 0;
+  std::uint32_t cycleIndex = 0;
+  std::array<std::uint8_t, 4> code{};
+  std::uint8_t kindMark = 0;
+  std::string label;
+  std::string mnemonic;
+  std::array<std::string, 5> operand;
+  std::string comment;
+
+  void clear();
+};
+
+/// Where the current pass stands.
+struct PassState {
+  std::uint32_t currentAddress = 0;
+  std::uint32_t currentOffset = 0;
+  bool outputPass = false;
+  bool autoLabelsEnabled = false;
+  std::uint32_t codeStartCandidate = 0;
+  bool dataStep = false;
+};

@@ -1,0 +1,5 @@
+#include "disasm/line_writer.h"
+
+#include "app/run_state.h"
+
+void writeLine(RunState &) {}

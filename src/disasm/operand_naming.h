@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "disasm/label_table.h"
+
+struct RunState;
+
+/// Writes the text for an address operand (label, area-relative name or "$%04X") into
+/// operand field `field` of the line; may replace its comment; analysis passes request labels.
+void nameAddressOperand(RunState &run, int field, ReferenceKind kind, std::uint32_t address);
+/// Area-relative text of an address ("TBL+4*2+1"), or nullopt when no labelled area holds it.
+std::optional<std::string> areaRelativeName(RunState &run, std::uint32_t address);

@@ -1,0 +1,8 @@
+#pragma once
+
+struct RunState;
+
+/// Loads the input stream into the image. 0, or 1 after printing the reader's message.
+int readBasicImage(RunState &run);
+/// Writes the image onto run.output and prints the writer's message. False on a write failure.
+bool writeBasicImage(RunState &run);

@@ -1,0 +1,21 @@
+#include "image/memory_image.h"
+
+#include <new>
+
+bool MemoryImage::allocate(std::uint32_t bytes) {
+  if (bytes == 0) return false;
+  try {
+    data.assign(bytes, 0);
+  } catch (const std::bad_alloc &) {
+    data.clear();
+    return false;
+  }
+  capacity = bytes;
+  return true;
+}
+
+void MemoryImage::reset() {
+  data.clear();
+  data.shrink_to_fit();
+  capacity = length = start = end = execute = 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+/// The one block of SC61860 memory a run works on. Addresses are 32-bit so that values above
+/// 65535 given by the user can be recognised and refused.
+struct MemoryImage {
+  std::vector<std::uint8_t> data; ///< byte i holds address start + i; size() == capacity
+  std::uint32_t capacity = 0;
+  std::uint32_t length = 0;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::uint32_t execute = 0; ///< 0: none
+
+  /// Allocates capacity zero bytes; a request for zero bytes counts as failed.
+  bool allocate(std::uint32_t bytes);
+  /// Back to the empty state: no buffer, every field 0.
+  void reset();
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class ByteStream;
+
+/// What a line or token read ended with.
+enum class ReadResult : int { endCharacter = 0, endOfStream = 1, tooLong = 2 };
+
+/// The most characters a line or token read takes from the stream.
+inline constexpr std::size_t maxLineCharacters = 256;
+
+/// One line, characters as they are; CR dropped but counted. The text is replaced.
+ReadResult readLine(ByteStream &stream, std::string &text);
+/// One token: blanks and tabs dropped; LF, CR, "'" and ";" end it. The text is replaced.
+ReadResult readToken(ByteStream &stream, std::string &text);
+/// Hex field of width characters from position (cut at the end of the text); nullopt when the
+/// field is empty or does not start with a hex digit.
+std::optional<std::uint32_t> hexFieldValue(std::string_view text, std::size_t position,
+                                           std::size_t width);

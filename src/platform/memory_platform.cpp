@@ -1,0 +1,87 @@
+#include "platform/memory_platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+class MemoryStream final : public ByteStream {
+public:
+  MemoryStream(MemoryPlatform &owner, std::string name, OpenMode mode,
+               std::vector<std::uint8_t> bytes, std::size_t limit)
+      : ByteStream(mode), owner_(owner), name_(std::move(name)), bytes_(std::move(bytes)),
+        limit_(limit), writing_(mode == OpenMode::writeBinary || mode == OpenMode::writeText) {}
+  ~MemoryStream() override { close(); }
+
+  int getByte() override {
+    if (pos_ >= bytes_.size()) return -1;
+    return bytes_[pos_++];
+  }
+  std::size_t read(void *dst, std::size_t n) override {
+    const std::size_t count = pos_ >= bytes_.size() ? 0 : std::min(n, bytes_.size() - pos_);
+    if (count != 0) std::memcpy(dst, bytes_.data() + pos_, count);
+    pos_ += count;
+    return count;
+  }
+  bool seek(std::int64_t offset, SeekFrom from) override {
+    const std::int64_t base =
+        from == SeekFrom::begin ? 0 : static_cast<std::int64_t>(bytes_.size());
+    if (base + offset < 0) return false;
+    pos_ = static_cast<std::size_t>(base + offset);
+    return true;
+  }
+  std::int64_t tell() override { return static_cast<std::int64_t>(pos_); }
+  bool close() override {
+    if (closed_) return !writeFailed();
+    closed_ = true;
+    if (writing_) owner_.files[name_] = bytes_;
+    return !writeFailed();
+  }
+
+protected:
+  std::size_t writeBytes(const void *src, std::size_t n) override {
+    if (!writing_ || closed_) return 0;
+    const std::size_t room = limit_ > bytes_.size() ? limit_ - bytes_.size() : 0;
+    const std::size_t count = std::min(n, room);
+    const auto *p = static_cast<const std::uint8_t *>(src);
+    if (pos_ > bytes_.size()) bytes_.resize(pos_, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (pos_ < bytes_.size())
+        bytes_[pos_] = p[i];
+      else
+        bytes_.push_back(p[i]);
+      ++pos_;
+    }
+    return count;
+  }
+
+private:
+  MemoryPlatform &owner_;
+  std::string name_;
+  std::vector<std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+  std::size_t limit_;
+  bool writing_;
+  bool closed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<ByteStream> MemoryPlatform::open(const std::string &name, OpenMode mode) {
+  if (refuseOpen.count(name) != 0) return nullptr;
+  const bool writing = mode == OpenMode::writeBinary || mode == OpenMode::writeText;
+  std::size_t limit = std::numeric_limits<std::size_t>::max();
+  if (auto it = writeLimit.find(name); it != writeLimit.end()) limit = it->second;
+  if (writing) {
+    files[name].clear();
+    return std::make_unique<MemoryStream>(*this, name, mode, std::vector<std::uint8_t>(), limit);
+  }
+  auto it = files.find(name);
+  if (it == files.end()) return nullptr;
+  return std::make_unique<MemoryStream>(*this, name, mode, it->second, limit);
+}
+
+bool MemoryPlatform::remove(const std::string &name) {
+  return files.erase(name) != 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+/// The form in which a declared area is written.
+enum class DataAreaKind : std::uint8_t { Bytes = 0, Words = 1, Text = 2, Bits = 3 };
+
+struct DataArea {
+  DataAreaKind kind = DataAreaKind::Bytes;
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
+  std::uint32_t elementSize = 0;
+};
+
+/// Areas in declaration order, with an index that answers "the first declared area holding
+/// this address" in O(log n). Holding uses unsigned 32-bit arithmetic: start <= a < start + length.
+class DataAreaTable {
+public:
+  /// 0, 15 (no memory) or 16 (the start lies inside an earlier area).
+  int add(DataAreaKind kind, std::uint32_t start, std::uint32_t length, std::uint32_t elementSize);
+  /// The first declared area that holds the address, or nullptr.
+  const DataArea *find(std::uint32_t address) const;
+  const std::vector<DataArea> &areas() const { return areas_; }
+  void clear();
+
+private:
+  std::vector<DataArea> areas_;
+  /// Piecewise owner of the 32-bit address line: key = first address of a segment, value =
+  /// index of the first declared area holding it, or -1. Key 0 is always present.
+  std::map<std::uint32_t, std::int64_t> owner_{{0, -1}};
+};

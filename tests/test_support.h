@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run_state.h"
+#include "platform/memory_platform.h"
+
+/// A run over an in-memory platform, for tests that call the library's operations directly.
+struct TestRun {
+  MemoryPlatform platform;
+  RunState run{platform};
+};
+
+/// Bytes from a string of hex pairs with optional blanks: "10 12 34".
+inline std::vector<std::uint8_t> hexBytes(std::string_view text) {
+  std::vector<std::uint8_t> bytes;
+  int high = -1;
+  for (char c : text) {
+    int v = -1;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    if (v < 0) continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      bytes.push_back(static_cast<std::uint8_t>(high * 16 + v));
+      high = -1;
+    }
+  }
+  return bytes;
+}
+
+/// Loads bytes into the run's image at start, as a reader would.
+inline void loadImage(RunState &run, std::uint32_t start, const std::vector<std::uint8_t> &bytes) {
+  run.image.reset();
+  run.image.allocate(static_cast<std::uint32_t>(bytes.size()));
+  std::copy(bytes.begin(), bytes.end(), run.image.data.begin());
+  run.image.length = static_cast<std::uint32_t>(bytes.size());
+  run.image.start = start;
+  run.image.end = start + run.image.length - 1;
+}
