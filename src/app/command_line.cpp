@@ -1,5 +1,228 @@
 #include "app/command_line.h"
 
-int runTool(const std::vector<std::string> &, Platform &) {
-  return 1;
+#include <array>
+
+#include "app/run_state.h"
+#include "disasm/pass_driver.h"
+#include "platform/platform.h"
+#include "symbols/terms.h"
+
+namespace {
+
+constexpr std::string_view invalidParameters = "Invalid Parameters.\n";
+constexpr std::string_view invalidSourceName = "Invalid Source File Name.\n";
+
+enum class Option : std::uint8_t {
+  intelHex,
+  pjHex,
+  db,
+  basic,
+  pbf,
+  bin,
+  mono,
+  bmp,
+  adr,
+  nc,
+  ac,
+  lo,
+  s,
+  d,
+  ntab,
+  c,
+  img,
+};
+
+struct OptionForm {
+  std::string_view lower;
+  std::string_view upper;
+  Option option;
+};
+
+// Only the all-lower and the all-upper spelling exist; "/Hex" is no option.
+// clang-format off
+constexpr std::array<OptionForm, 17> optionForms{{
+    {"/hex",  "/HEX",  Option::intelHex},
+    {"/pj",   "/PJ",   Option::pjHex},
+    {"/db",   "/DB",   Option::db},
+    {"/bas",  "/BAS",  Option::basic},
+    {"/p",    "/P",    Option::pbf},
+    {"/b",    "/B",    Option::bin},
+    {"/mono", "/MONO", Option::mono},
+    {"/bmp",  "/BMP",  Option::bmp},
+    {"/adr",  "/ADR",  Option::adr},
+    {"/nc",   "/NC",   Option::nc},
+    {"/ac",   "/AC",   Option::ac},
+    {"/lo",   "/LO",   Option::lo},
+    {"/s",    "/S",    Option::s},
+    {"/d",    "/D",    Option::d},
+    {"/ntab", "/NTAB", Option::ntab},
+    {"/c",    "/C",    Option::c},
+    {"/img",  "/IMG",  Option::img},
+}};
+// clang-format on
+
+std::optional<Option> optionFor(std::string_view argument) {
+  for (const OptionForm &form : optionForms) {
+    if (argument == form.lower || argument == form.upper) return form.option;
+  }
+  return std::nullopt;
+}
+
+CommandLine rejected(std::string_view message) {
+  CommandLine result;
+  result.verdict = CommandLineVerdict::rejected;
+  result.message = message;
+  return result;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> parseValueText(std::string_view text) {
+  std::string value(text);
+  if (value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+    value[0] = '$';
+    value[1] = '0';
+  }
+  const TermResult term = parseTerm(value);
+  if (term.status != 0) return std::nullopt;
+  return term.value;
+}
+
+CommandLine parseCommandLine(const std::vector<std::string> &args) {
+  if (args.size() > maxArgumentCount) return rejected(invalidParameters);
+  if (args.size() < 2) return rejected(invalidSourceName);
+  if (args.size() == 2 && args[1] == "--help") return {CommandLineVerdict::help, {}, {}};
+  if (args.size() == 2 && args[1] == "--version") return {CommandLineVerdict::version, {}, {}};
+  // A longer name would have to be cut, and a cut name may open a different file.
+  if (args[1].size() > maxSourceNameLength) return rejected(invalidSourceName);
+
+  CommandLine result;
+  RunSettings &settings = result.settings;
+  settings.sourceName = args[1];
+
+  std::size_t next = 2;
+  while (next < args.size()) {
+    const std::optional<Option> option = optionFor(args[next]);
+    if (!option) return rejected(invalidParameters);
+    ++next;
+    switch (*option) {
+    case Option::intelHex:
+      settings.conversion = ConversionKind::intelHex;
+      break;
+    case Option::pjHex:
+      settings.conversion = ConversionKind::pjHex;
+      break;
+    case Option::db:
+      settings.conversion = ConversionKind::db;
+      break;
+    case Option::basic:
+      settings.conversion = ConversionKind::basic;
+      break;
+    case Option::pbf:
+      settings.conversion = ConversionKind::pbf;
+      break;
+    case Option::bin:
+      settings.conversion = ConversionKind::bin;
+      break;
+    case Option::mono:
+    case Option::bmp:
+      settings.conversion = *option == Option::mono ? ConversionKind::monoBmp : ConversionKind::bmp;
+      // The address is optional: a following argument that is no number stays an option.
+      if (next < args.size()) {
+        const std::optional<std::uint32_t> value = parseValueText(args[next]);
+        settings.bitmapAddress = value.value_or(0);
+        if (value) ++next;
+      }
+      break;
+    case Option::adr:
+      // The argument limit keeps the list within its six slots; the bound guards it anyway.
+      while (next < args.size() && settings.addressCount < settings.addresses.size()) {
+        const std::optional<std::uint32_t> value = parseValueText(args[next]);
+        if (!value) break;
+        settings.addresses[settings.addressCount++] = *value;
+        ++next;
+      }
+      break;
+    case Option::nc:
+      settings.sourceMode = SourceMode::plain;
+      break;
+    case Option::ac:
+      settings.sourceMode = SourceMode::addressed;
+      break;
+    case Option::lo:
+      settings.labelOffsets = true;
+      break;
+    case Option::s:
+      settings.startAtExecute = true;
+      break;
+    case Option::d:
+      settings.detectData = true;
+      break;
+    case Option::ntab:
+      settings.useTabs = false;
+      break;
+    case Option::c:
+      settings.explain = true;
+      break;
+    case Option::img:
+      settings.imageFiles = true;
+      break;
+    }
+  }
+  return result;
+}
+
+std::string_view usageText() {
+  return "Usage: sc61860dis SOURCE [OPTION [VALUE]]...   (at most 8 arguments in all)\n"
+         "Options, written all lower or all upper case:\n"
+         "  /adr A [B..]  load address A for raw, text, BASIC and bitmap input, execute address\n"
+         "                for PJ and Intel HEX input; B is the execute address\n"
+         "  /b            convert to raw binary (.bin)\n"
+         "  /bmp [A]      convert to a 1-bit bitmap (.bmp), drawn from address A\n"
+         "  /mono [A]     convert to a 1-bit bitmap with a monochrome colour entry (.bmp)\n"
+         "  /db           convert to assembler DB source (.lst, or .s with /nc or /ac)\n"
+         "  /p            convert to PBF (.pbf)\n"
+         "  /bas          convert to a BASIC DATA program (.bas)\n"
+         "  /pj           convert to PJ HEX (.hex)\n"
+         "  /hex          convert to Intel HEX (.ihx)\n"
+         "  /nc           disassemble to assembler source (.s) instead of a listing (.lst)\n"
+         "  /ac           disassemble to assembler source with address comments (.s)\n"
+         "  /lo           write labels inside instructions as base label + offset\n"
+         "  /s            start decoding at the execute address\n"
+         "  /d            end a pass at three zero bytes; labelled operands become data\n"
+         "  /ntab         lay lines out with spaces instead of tabs\n"
+         "  /c            describe every instruction in a comment\n"
+         "  /img          write declared image areas as bitmap files\n"
+         "Values: decimal, $hex, &hex, 0xhex, &Bbinary, \"c\" or \"cc\"; at most $FFFF\n"
+         "Input formats by extension:\n"
+         "  .bin, other   raw binary at the /adr address\n"
+         "  .pbf          PBF\n"
+         "  .bas          BASIC DATA program at the /adr address\n"
+         "  .hex, .dmp    PJ HEX dump\n"
+         "  .ihx          Intel HEX\n"
+         "  .txt          text hex dump at the /adr address\n"
+         "  .bmp          1-bit bitmap\n"
+         "A disassembly reads names and data areas from symbol.h in the working directory.\n";
+}
+
+int runTool(const std::vector<std::string> &args, Platform &platform) {
+  RunState run(platform);
+  run.say("%s%s\n", bannerTitle, bannerRevision);
+
+  CommandLine commandLine = parseCommandLine(args);
+  switch (commandLine.verdict) {
+  case CommandLineVerdict::rejected:
+    run.sayText(commandLine.message);
+    platform.errorConsole(usageText());
+    return 1;
+  case CommandLineVerdict::help:
+    run.sayText(usageText());
+    return 0;
+  case CommandLineVerdict::version:
+    return 0;
+  case CommandLineVerdict::run:
+    break;
+  }
+  run.settings = std::move(commandLine.settings);
+  return runDisassembly(run);
 }
