@@ -175,8 +175,8 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
 std::string_view usageText() {
   return "Usage: sc61860dis SOURCE [OPTION [VALUE]]...   (at most 8 arguments in all)\n"
          "Options, written all lower or all upper case:\n"
-         "  /adr A [B..]  load address A for raw, text, BASIC and bitmap input, execute address\n"
-         "                for PJ and Intel HEX input; B is the execute address\n"
+         "  /adr A [B]    load address A, execute address B (A is the execute address of HEX "
+         "input)\n"
          "  /b            convert to raw binary (.bin)\n"
          "  /bmp [A]      convert to a 1-bit bitmap (.bmp), drawn from address A\n"
          "  /mono [A]     convert to a 1-bit bitmap with a monochrome colour entry (.bmp)\n"

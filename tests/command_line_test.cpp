@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "platform/memory_platform.h"
+
+namespace {
+
+constexpr const char *banner = "SC61860 DISASSEMBLER Rev 0.15a\n";
+
+std::vector<std::string> argv(std::vector<std::string> rest) {
+  rest.insert(rest.begin(), "sc61860dis");
+  return rest;
+}
+
+/// The settings an accepted command line must produce; unlisted fields keep their defaults.
+struct AcceptedCase {
+  std::vector<std::string> args; // after the tool name
+  RunSettings expected;
+};
+
+void expectSameSettings(const RunSettings &want, const RunSettings &got) {
+  EXPECT_EQ(got.sourceName, want.sourceName);
+  EXPECT_EQ(got.conversion, want.conversion);
+  EXPECT_EQ(got.bitmapAddress, want.bitmapAddress);
+  EXPECT_EQ(got.addressCount, want.addressCount);
+  EXPECT_EQ(got.addresses, want.addresses);
+  EXPECT_EQ(got.sourceMode, want.sourceMode);
+  EXPECT_EQ(got.labelOffsets, want.labelOffsets);
+  EXPECT_EQ(got.startAtExecute, want.startAtExecute);
+  EXPECT_EQ(got.detectData, want.detectData);
+  EXPECT_EQ(got.useTabs, want.useTabs);
+  EXPECT_EQ(got.explain, want.explain);
+  EXPECT_EQ(got.imageFiles, want.imageFiles);
+}
+
+TEST(CommandLine, AcceptedArgumentsGiveTheirSettings) {
+  using CK = ConversionKind;
+  const std::string longest(255, 'n');
+  const std::vector<AcceptedCase> cases = {
+      {{"prog.bin"}, {.sourceName = "prog.bin"}},
+      {{"/b"}, {.sourceName = "/b"}}, // the first argument is always the name
+      {{"p", "/hex"}, {.sourceName = "p", .conversion = CK::intelHex}},
+      {{"p", "/HEX"}, {.sourceName = "p", .conversion = CK::intelHex}},
+      {{"p", "/pj"}, {.sourceName = "p", .conversion = CK::pjHex}},
+      {{"p", "/PJ"}, {.sourceName = "p", .conversion = CK::pjHex}},
+      {{"p", "/db"}, {.sourceName = "p", .conversion = CK::db}},
+      {{"p", "/DB"}, {.sourceName = "p", .conversion = CK::db}},
+      {{"p", "/bas"}, {.sourceName = "p", .conversion = CK::basic}},
+      {{"p", "/BAS"}, {.sourceName = "p", .conversion = CK::basic}},
+      {{"p", "/p"}, {.sourceName = "p", .conversion = CK::pbf}},
+      {{"p", "/P"}, {.sourceName = "p", .conversion = CK::pbf}},
+      {{"p", "/b"}, {.sourceName = "p", .conversion = CK::bin}},
+      {{"p", "/B"}, {.sourceName = "p", .conversion = CK::bin}},
+      {{"p", "/b", "/db"}, {.sourceName = "p", .conversion = CK::db}},
+      {{"p", "/mono"}, {.sourceName = "p", .conversion = CK::monoBmp}},
+      {{"p", "/MONO"}, {.sourceName = "p", .conversion = CK::monoBmp}},
+      {{"p", "/bmp"}, {.sourceName = "p", .conversion = CK::bmp}},
+      {{"p", "/mono", "/bmp"}, {.sourceName = "p", .conversion = CK::bmp}},
+      {{"p", "/BMP", "/mono", "$10"},
+       {.sourceName = "p", .conversion = CK::monoBmp, .bitmapAddress = 0x10}},
+      {{"p", "/bmp", "0x4000"},
+       {.sourceName = "p", .conversion = CK::bmp, .bitmapAddress = 0x4000}},
+      // A following non-number clears the address and is read as the next option.
+      {{"p", "/bmp", "12", "/bmp", "/nc"},
+       {.sourceName = "p", .conversion = CK::bmp, .sourceMode = SourceMode::plain}},
+      // With nothing after it, the address given earlier stays.
+      {{"p", "/bmp", "12", "/bmp"},
+       {.sourceName = "p", .conversion = CK::bmp, .bitmapAddress = 12}},
+      {{"p", "/adr", "0x4000", "$4010", "/s"},
+       {.sourceName = "p",
+        .addresses = {0x4000, 0x4010},
+        .addressCount = 2,
+        .startAtExecute = true}},
+      {{"p", "/ADR", "0X1a", "&B101", "&1F", "\"A\"", "\"AB\"", "007"},
+       {.sourceName = "p", .addresses = {0x1A, 5, 0x1F, 65, 16706, 7}, .addressCount = 6}},
+      {{"p", "/adr", "1", "/adr", "2"},
+       {.sourceName = "p", .addresses = {1, 2}, .addressCount = 2}},
+      {{"p", "/adr"}, {.sourceName = "p"}},
+      {{"p", "/adr", "$FFFF"}, {.sourceName = "p", .addresses = {0xFFFF}, .addressCount = 1}},
+      {{"p", "/nc"}, {.sourceName = "p", .sourceMode = SourceMode::plain}},
+      {{"p", "/NC", "/AC"}, {.sourceName = "p", .sourceMode = SourceMode::addressed}},
+      {{"p", "/ac", "/nc"}, {.sourceName = "p", .sourceMode = SourceMode::plain}},
+      {{"p", "/lo", "/LO"}, {.sourceName = "p", .labelOffsets = true}},
+      {{"p", "/s"}, {.sourceName = "p", .startAtExecute = true}},
+      {{"p", "/S"}, {.sourceName = "p", .startAtExecute = true}},
+      {{"p", "/d"}, {.sourceName = "p", .detectData = true}},
+      {{"p", "/D"}, {.sourceName = "p", .detectData = true}},
+      {{"p", "/ntab"}, {.sourceName = "p", .useTabs = false}},
+      {{"p", "/NTAB"}, {.sourceName = "p", .useTabs = false}},
+      {{"p", "/c"}, {.sourceName = "p", .explain = true}},
+      {{"p", "/C"}, {.sourceName = "p", .explain = true}},
+      {{"p", "/img"}, {.sourceName = "p", .imageFiles = true}},
+      {{"p", "/IMG"}, {.sourceName = "p", .imageFiles = true}},
+      {{"p", "/db", "/nc", "/lo", "/s", "/d", "/ntab", "/c"},
+       {.sourceName = "p",
+        .conversion = CK::db,
+        .sourceMode = SourceMode::plain,
+        .labelOffsets = true,
+        .startAtExecute = true,
+        .detectData = true,
+        .useTabs = false,
+        .explain = true}},
+      {{longest}, {.sourceName = longest}},
+      {{"--help", "/b"}, {.sourceName = "--help", .conversion = CK::bin}},
+      {{"./--version"}, {.sourceName = "./--version"}},
+  };
+  for (const AcceptedCase &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine result = parseCommandLine(argv(c.args));
+    ASSERT_EQ(result.verdict, CommandLineVerdict::run);
+    expectSameSettings(c.expected, result.settings);
+  }
+}
+
+struct RejectedCase {
+  std::vector<std::string> args; // after the tool name
+  std::string message;
+};
+
+TEST(CommandLine, RejectedArgumentsPrintTheirMessageAndExitWithOne) {
+  const std::string params = "Invalid Parameters.\n";
+  const std::string source = "Invalid Source File Name.\n";
+  const std::vector<RejectedCase> cases = {
+      {{}, source},
+      {{std::string(256, 'n')}, source},
+      {{"p", "/Hex"}, params},
+      {{"p", "/x"}, params},
+      {{"p", "hex"}, params},
+      {{"p", "/b "}, params},
+      {{"p", "/adr", "65536"}, params},
+      {{"p", "/adr", "$10000"}, params},
+      {{"p", "/adr", "-1"}, params},
+      {{"p", "/adr", "LABEL"}, params},
+      {{"p", "/bmp", "0x10000"}, params},
+      {{"p", "/b", "--help"}, params},
+      // Nine arguments after the name are too many even when each is valid.
+      {{"p", "/b", "/s", "/d", "/c", "/lo", "/img", "/ntab", "/nc"}, params},
+      {{"p", "/adr", "1", "2", "3", "4", "5", "6", "7"}, params},
+  };
+  for (const RejectedCase &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    MemoryPlatform platform;
+    platform.putFile("p", "\x37");
+    EXPECT_EQ(runTool(argv(c.args), platform), 1);
+    EXPECT_EQ(platform.out, banner + c.message);
+    EXPECT_EQ(platform.err, usageText());
+    EXPECT_EQ(platform.files.size(), 1u); // nothing was written
+  }
+}
+
+TEST(CommandLine, EmptyArgumentVectorIsRejectedLikeAMissingName) {
+  MemoryPlatform platform;
+  EXPECT_EQ(runTool({}, platform), 1);
+  EXPECT_EQ(platform.out, std::string(banner) + "Invalid Source File Name.\n");
+}
+
+TEST(CommandLine, HelpAndVersionAloneGoToStandardOutputAndExitWithZero) {
+  MemoryPlatform help;
+  EXPECT_EQ(runTool(argv({"--help"}), help), 0);
+  EXPECT_EQ(help.out, banner + std::string(usageText()));
+  EXPECT_EQ(help.err, "");
+
+  MemoryPlatform version;
+  EXPECT_EQ(runTool(argv({"--version"}), version), 0);
+  EXPECT_EQ(version.out, banner);
+  EXPECT_EQ(version.err, "");
+}
+
+TEST(CommandLine, UsageNamesEveryOptionOncePerLine) {
+  const std::string usage(usageText());
+  for (const char *option : {"/adr", "/b ", "/bmp", "/mono", "/db", "/p ", "/bas", "/pj", "/hex",
+                             "/nc", "/ac", "/lo", "/s ", "/d ", "/ntab", "/c ", "/img"}) {
+    EXPECT_NE(usage.find(std::string("\n  ") + option), std::string::npos) << option;
+  }
+  std::size_t from = 0;
+  while (from < usage.size()) {
+    const std::size_t end = usage.find('\n', from);
+    ASSERT_NE(end, std::string::npos) << "usage must end with a line end";
+    EXPECT_LE(end - from, 100u) << usage.substr(from, end - from);
+    from = end + 1;
+  }
+}
+
+TEST(CommandLine, ValueTextsReadZeroXAsHexadecimal) {
+  EXPECT_EQ(parseValueText("0x4000"), 0x4000u);
+  EXPECT_EQ(parseValueText("0XfFfF"), 0xFFFFu);
+  EXPECT_EQ(parseValueText("0x"), 0u); // "$0"
+  EXPECT_EQ(parseValueText("0x10000"), std::nullopt);
+  EXPECT_EQ(parseValueText("0x-1"), std::nullopt);
+  EXPECT_EQ(parseValueText("x10"), std::nullopt);
+  EXPECT_EQ(parseValueText("00x10"), std::nullopt);
+  EXPECT_EQ(parseValueText(""), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/input_dispatch.h"
+#include "app/output_file.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr const char *banner = "SC61860 DISASSEMBLER Rev 0.15a\n";
+
+TEST(InputDispatch, UpperCopyRaisesOnlyAsciiLetters) {
+  EXPECT_EQ(upperCopy(""), "");
+  EXPECT_EQ(upperCopy("prog.Bin"), "PROG.BIN");
+  EXPECT_EQ(upperCopy("a-z_@{`~09\xE4"), "A-Z_@{`~09\xE4");
+}
+
+struct NamingCase {
+  std::string source;
+  ConversionKind conversion;
+  SourceMode mode;
+  InputKind kind;
+  std::string output;
+};
+
+TEST(InputDispatch, InputKindAndOutputNameFollowTheExtension) {
+  using CK = ConversionKind;
+  using IK = InputKind;
+  constexpr SourceMode lst = SourceMode::listing;
+  const std::vector<NamingCase> cases = {
+      {"prog.pbf", CK::none, lst, IK::pbf, "prog.lst"},
+      {"prog.PbF", CK::none, lst, IK::pbf, "prog.lst"},
+      {"prog.bas", CK::bin, lst, IK::basicData, "prog.bin"},
+      {"prog.hex", CK::none, lst, IK::pjHex, "prog.lst"},
+      {"prog.Dmp", CK::none, lst, IK::pjHex, "prog.lst"},
+      {"prog.bin", CK::none, lst, IK::raw, "prog.lst"},
+      {"prog.xyz", CK::none, lst, IK::raw, "prog.lst"},
+      {"prog.lst", CK::none, lst, IK::raw, "prog.lst"},
+      {"prog.", CK::none, lst, IK::raw, "prog.lst"},
+      {"prog.txt", CK::none, lst, IK::textDump, "prog.lst"},
+      {"prog.BMP", CK::none, lst, IK::bitmap, "prog.lst"},
+      {"prog.ihx", CK::none, lst, IK::intelHex, "prog.lst"},
+      {"prog.bin.txt", CK::none, lst, IK::textDump, "prog.bin.lst"},
+      {"prog.dat", CK::bin, lst, IK::raw, "prog.bin"},
+      {"prog.dat", CK::bmp, lst, IK::raw, "prog.bmp"},
+      {"prog.dat", CK::monoBmp, lst, IK::raw, "prog.bmp"},
+      {"prog.dat", CK::pbf, lst, IK::raw, "prog.pbf"},
+      {"prog.dat", CK::basic, lst, IK::raw, "prog.bas"},
+      {"prog.dat", CK::pjHex, lst, IK::raw, "prog.hex"},
+      {"prog.dat", CK::intelHex, lst, IK::raw, "prog.ihx"},
+      {"prog.dat", CK::db, lst, IK::raw, "prog.lst"},
+      // Source output takes ".s" whatever the conversion.
+      {"prog.dat", CK::none, SourceMode::plain, IK::raw, "prog.s"},
+      {"prog.dat", CK::db, SourceMode::addressed, IK::raw, "prog.s"},
+      {"prog.bas", CK::bin, SourceMode::addressed, IK::basicData, "prog.s"},
+      // Without a "." the name is raw and gets the extension appended.
+      {"prog", CK::none, lst, IK::raw, "prog.lst"},
+      {"prog", CK::bin, lst, IK::raw, "prog.bin"},
+      // The last "." may lie in a directory part; everything after it is the extension.
+      {"../dir/prog", CK::none, lst, IK::raw, "..lst"},
+      {"../dir/prog.PBF", CK::none, lst, IK::pbf, "../dir/prog.lst"},
+      {"./x.hex/prog", CK::bin, lst, IK::raw, "./x.bin"},
+  };
+  for (const NamingCase &c : cases) {
+    SCOPED_TRACE(c.source);
+    RunSettings settings{.sourceName = c.source, .conversion = c.conversion, .sourceMode = c.mode};
+    EXPECT_EQ(inputKindFor(c.source), c.kind);
+    EXPECT_EQ(outputNameFor(settings), c.output);
+  }
+}
+
+TEST(InputDispatch, ResetEmptiesTheRunState) {
+  TestRun t;
+  RunState &run = t.run;
+  loadImage(run, 0x4000, {1, 2, 3});
+  run.image.execute = 0x4001;
+  run.pass.currentAddress = 0x4002;
+  run.pass.currentOffset = 2;
+  run.pass.outputPass = true;
+  run.labels.append(LabelEntry{.value = 0x4000, .name = "L", .comment = ""});
+  run.limitWarningShown = true;
+  ASSERT_EQ(run.areas.add(DataAreaKind::Bytes, 0x4000, 2, 1), 0);
+  run.symbolReader.skipping = 1;
+  run.symbolReader.conditionalDepth = 3;
+  run.symbolReader.savedSkipping[7] = 1;
+
+  resetRunState(run);
+
+  EXPECT_TRUE(run.image.data.empty());
+  EXPECT_EQ(run.image.capacity, 0u);
+  EXPECT_EQ(run.image.length, 0u);
+  EXPECT_EQ(run.image.start, 0u);
+  EXPECT_EQ(run.image.end, 0u);
+  EXPECT_EQ(run.image.execute, 0u);
+  EXPECT_EQ(run.pass.currentAddress, 0u);
+  EXPECT_EQ(run.pass.currentOffset, 0u);
+  EXPECT_FALSE(run.pass.outputPass);
+  EXPECT_EQ(run.pass.codeStartCandidate, 0xFFFFu);
+  EXPECT_TRUE(run.labels.empty());
+  EXPECT_EQ(run.labels.firstWithValue(0x4000), LabelTable::npos);
+  EXPECT_FALSE(run.limitWarningShown);
+  EXPECT_TRUE(run.areas.areas().empty());
+  EXPECT_EQ(run.areas.find(0x4000), nullptr);
+  EXPECT_EQ(run.symbolReader.skipping, 0);
+  EXPECT_EQ(run.symbolReader.conditionalDepth, 0u);
+  EXPECT_EQ(run.symbolReader.savedSkipping[7], 0);
+}
+
+/// A run of dispatchInput alone, with the given settings and input files.
+struct Dispatch : TestRun {
+  DispatchOutcome go(RunSettings settings) {
+    run.settings = std::move(settings);
+    return dispatchInput(run);
+  }
+};
+
+TEST(InputDispatch, DisassemblyStopsAfterLoadingWithTheInputClosed) {
+  Dispatch d;
+  d.platform.putFile("prog.bin", "\x02\x12\x37");
+  ASSERT_EQ(d.go({.sourceName = "prog.bin", .addresses = {0x4000}, .addressCount = 1}),
+            DispatchOutcome::disassemble);
+  EXPECT_EQ(d.platform.out, "Input : prog.bin \n");
+  EXPECT_EQ(d.run.outputName, "prog.lst");
+  EXPECT_EQ(d.run.input, nullptr);
+  EXPECT_EQ(d.run.output, nullptr);
+  EXPECT_EQ(d.run.image.start, 0x4000u);
+  EXPECT_EQ(d.run.image.end, 0x4002u);
+  EXPECT_FALSE(d.platform.hasFile("prog.lst"));
+}
+
+TEST(InputDispatch, ExecuteAddressOutsideTheImageIsDropped) {
+  struct Case {
+    std::uint32_t execute;
+    std::uint32_t kept;
+  };
+  for (const Case c : {Case{0x0FFF, 0}, Case{0x1000, 0x1000}, Case{0x100F, 0x100F}, Case{0x1010, 0},
+                       Case{0x2000, 0}}) {
+    Dispatch d;
+    d.platform.putFile("prog.bin", std::string(16, '\x37'));
+    ASSERT_EQ(d.go({.sourceName = "prog.bin", .addresses = {0x1000, c.execute}, .addressCount = 2}),
+              DispatchOutcome::disassemble);
+    EXPECT_EQ(d.run.image.execute, c.kept) << c.execute;
+    EXPECT_EQ(d.platform.out, "Input : prog.bin \n");
+  }
+}
+
+TEST(InputDispatch, ReaderFailureEndsTheRunWithTheInputClosed) {
+  Dispatch d;
+  d.platform.putFile("prog.bin", "\x37");
+  EXPECT_EQ(d.go({.sourceName = "prog.bin"}), DispatchOutcome::failed);
+  EXPECT_EQ(d.platform.out, "Input : prog.bin \nAddress not defined.\n");
+  EXPECT_EQ(d.run.input, nullptr);
+}
+
+TEST(InputDispatch, OutputNameEqualToTheSourceIsRefusedBeforeOpening) {
+  Dispatch d;
+  d.platform.refuseOpen.insert("prog.lst"); // an open attempt would print another message
+  EXPECT_EQ(d.go({.sourceName = "prog.lst", .addresses = {0}, .addressCount = 1}),
+            DispatchOutcome::failed);
+  EXPECT_EQ(d.platform.out, "Invalid Source File Name.\n");
+}
+
+/// Whole runs through the library entry, for the exit statuses of conversions.
+struct ConversionRun {
+  MemoryPlatform platform;
+  int status = -1;
+  explicit ConversionRun(std::vector<std::string> args,
+                         void (*prepare)(MemoryPlatform &) = nullptr) {
+    platform.putFile("prog.dat", std::string("\x02\x12\r\n\x37", 5));
+    if (prepare) prepare(platform);
+    args.insert(args.begin(), "sc61860dis");
+    status = runTool(args, platform);
+  }
+};
+
+TEST(InputDispatch, ConversionWritesTheOutputAndExitsWithZero) {
+  ConversionRun r({"prog.dat", "/adr", "$4000", "/b"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.platform.out, std::string(banner) + "Input : prog.dat \nBin File Created.\n");
+  EXPECT_EQ(r.platform.fileText("prog.bin"), std::string("\x02\x12\r\n\x37", 5));
+  EXPECT_EQ(r.platform.err, "");
+}
+
+TEST(InputDispatch, OutputThatCannotBeCreatedEndsTheRun) {
+  ConversionRun r({"prog.dat", "/adr", "0", "/b"},
+                  [](MemoryPlatform &p) { p.refuseOpen.insert("prog.bin"); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.platform.out, std::string(banner) + "Input : prog.dat \nFile Create Error.\n");
+  EXPECT_FALSE(r.platform.hasFile("prog.bin"));
+}
+
+TEST(InputDispatch, LostWriteIsReportedRemovedAndExitsWithTwo) {
+  ConversionRun r({"prog.dat", "/adr", "0", "/b"},
+                  [](MemoryPlatform &p) { p.writeLimit["prog.bin"] = 3; });
+  EXPECT_EQ(r.status, exitWriteFailed);
+  EXPECT_EQ(r.platform.out, std::string(banner) + "Input : prog.dat \nFile Write Error.\n");
+  EXPECT_FALSE(r.platform.hasFile("prog.bin"));
+}
+
+} // namespace
