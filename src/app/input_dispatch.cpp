@@ -174,7 +174,11 @@ DispatchOutcome dispatchInput(RunState &run) {
     return DispatchOutcome::failed;
   }
   const bool written = writeImage(run);
-  // A writer closes its output through finishOutput; this only guards a writer that did not.
-  run.output.reset();
+  // A writer closes its output through finishOutput, which also deletes a lost file. This
+  // guards a writer that gave up without it: an unfinished file must not look like a result.
+  if (run.output) {
+    run.output.reset();
+    if (!written) run.platform.remove(run.outputName);
+  }
   return written ? DispatchOutcome::conversionDone : DispatchOutcome::writeFailed;
 }
