@@ -1,12 +1,228 @@
 #include "disasm/pass_driver.h"
 
+#include <algorithm>
+#include <array>
+
 #include "app/input_dispatch.h"
 #include "app/output_file.h"
 #include "app/run_state.h"
+#include "disasm/data_area_output.h"
+#include "disasm/decoder.h"
+#include "disasm/line_writer.h"
 
 namespace {
 
-void releaseTables(RunState &run) {
+/// Analysis passes stop here even when "/s" keeps moving the start of decoding, so that no
+/// image can keep the tool busy for long.
+constexpr int maxAnalysisPasses = 100;
+
+/// Exit status of every run that reached the passes.
+constexpr int exitDisassembled = 1;
+
+void setPosition(RunState& run, std::uint32_t offset) {
+  run.pass.currentOffset = offset;
+  run.pass.currentAddress = run.image.start + offset;
+}
+
+void startPass(RunState& run, bool outputPass) {
+  run.decoder.caseCount = 0;
+  run.decoder.caseRemaining = 0;
+  run.pass.outputPass = outputPass;
+}
+
+void analysisPass(RunState& run) {
+  startPass(run, false);
+  while (decodeStep(run) != passEnded) {
+  }
+}
+
+/// Where the next pass begins: the lowest code target with "/s", else the image start.
+std::uint32_t nextStartOffset(const RunState& run, bool startMoved) {
+  if (!startMoved) return 0;
+  const std::uint32_t candidate =
+      std::clamp(run.pass.codeStartCandidate, run.image.start, run.image.end);
+  return candidate - run.image.start;
+}
+
+/// Runs analysis passes until the start of decoding is stable; returns the number of passes.
+int runAnalysisPasses(RunState& run, bool startMoved) {
+  int passCount = 0;
+  for (;;) {
+    const std::uint32_t firstOffset = run.pass.currentOffset;
+    analysisPass(run);
+    ++passCount;
+    run.say(" PASS %d END \n", passCount);
+    setPosition(run, nextStartOffset(run, startMoved));
+    if (run.pass.currentOffset != firstOffset) {
+      if (passCount < maxAnalysisPasses) continue;
+      run.say("Warning: Start of code not fixed after %d passes.\n", passCount);
+      if (run.pass.autoLabelsEnabled) {
+        setPosition(run, firstOffset);
+        return passCount;
+      }
+      // One pass with labels from where the moving stopped, and the output starts there too.
+      run.pass.autoLabelsEnabled = true;
+      const std::uint32_t labelOffset = run.pass.currentOffset;
+      analysisPass(run);
+      ++passCount;
+      run.say(" PASS %d END \n", passCount);
+      setPosition(run, labelOffset);
+      return passCount;
+    }
+    if (!run.pass.autoLabelsEnabled) {
+      run.pass.autoLabelsEnabled = true;
+      continue;
+    }
+    return passCount;
+  }
+}
+
+void writeStepAsData(RunState& run) {
+  const std::int64_t end = run.pass.currentOffset;
+  writeDataRange(run, end - run.line.length, end - 1);
+}
+
+/// The output pass: every step of the final layout goes to run.output.
+void outputPass(RunState& run) {
+  if (run.pass.currentOffset != 0) writeDataRange(run, 0, std::int64_t{run.pass.currentOffset} - 1);
+  startPass(run, true);
+  int result = stepContinues;
+  while (result != passEnded) {
+    result = decodeStep(run);
+    if (run.pass.dataStep) {
+      writeStepAsData(run);
+    } else if (run.settings.detectData && run.line.kindMark != 1) {
+      const std::uint8_t first = run.line.code[0];
+      const std::uint32_t next = (first == 0xDD || first == 0xED || first == 0xFD) ? 2 : 1;
+      if (labelAt(run, run.line.address + next) != nullptr) writeStepAsData(run);
+      else writeLine(run);
+    } else {
+      writeLine(run);
+    }
+  }
+}
+
+void writeListingTrailer(RunState& run) {
+  ByteStream& out = *run.output;
+  out.writeText("\nDISASSEMBLY COMPLETE\n");
+  const LabelTable& labels = run.labels;
+  if (!labels.empty()) {
+    out.writeFormatted("\n%s%s - ", bannerTitle, bannerRevision);
+    out.writeFormatted("MAP LIST OF [%s]\n", run.settings.sourceName.c_str());
+    out.writeText(" LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n");
+    out.writeText("------------------------------------------------------------------\n");
+    const auto& entries = labels.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i % 2 == 0) {
+        out.writeFormatted(" %-16s:   %04Xh        ", entries[i].name.c_str(), entries[i].value);
+      } else {
+        out.writeFormatted(" %-16s:   %04Xh\n", entries[i].name.c_str(), entries[i].value);
+      }
+    }
+    if (entries.size() % 2 != 0) out.writeText("\n");
+  }
+  out.writeFormatted("\n START ADDRESS   = %04Xh\n", run.image.start);
+  out.writeFormatted(" END ADDRESS     = %04Xh\n", run.image.end);
+  out.writeFormatted(" EXECUTE ADDRESS = %04Xh\n", run.image.execute);
+}
+
+void writeEquBlock(RunState& run) {
+  ByteStream& out = *run.output;
+  const MemoryImage& image = run.image;
+  // labelAt below may mark a base label used while the block is written, so walk by index.
+  for (std::size_t i = 0; i < run.labels.entries().size(); ++i) {
+    const LabelEntry entry = run.labels.entries()[i];
+    if (!entry.used) continue;
+    if (entry.value < image.start || entry.value > image.end) {
+      out.writeFormatted("%s\tEQU\t$%04X\t;%s\n", entry.name.c_str(), entry.value,
+                         entry.comment.c_str());
+    } else if (run.settings.labelOffsets && entry.isOffset) {
+      const LabelEntry* base = labelAt(run, entry.offsetBase);
+      if (base == nullptr) continue;
+      out.writeFormatted("%s\tEQU\t%s+%d\t;%s\n", entry.name.c_str(), base->name.c_str(),
+                         static_cast<int>(entry.value - entry.offsetBase), entry.comment.c_str());
+    }
+  }
+}
+
+/// Copies the body from the temporary file behind the header already written to run.output.
+bool copyTemporaryBody(RunState& run, ByteStream& body) {
+  std::array<char, 258> block;
+  for (;;) {
+    const std::size_t got = body.read(block.data(), block.size());
+    if (got == 0) return true;
+    if (run.output->writeRaw(block.data(), got) < got) {
+      run.say("List File Write Error.\n");
+      return false;
+    }
+    if (got < block.size()) return true;
+  }
+}
+
+/// Builds the ".s" file: header, EQU block, ORG and START lines, then the body.
+int writeSourceFile(RunState& run) {
+  run.output = run.platform.open(run.outputName, OpenMode::writeText);
+  if (!run.output) {
+    run.say("File Create Error.\n");
+    return exitWriteFailed;
+  }
+  ByteStream& out = *run.output;
+  out.writeFormatted("\n;%s%s - ", bannerTitle, bannerRevision);
+  out.writeFormatted("DISASSEMBLY LIST OF [%s]\n\n", run.settings.sourceName.c_str());
+  if (!run.labels.empty()) writeEquBlock(run);
+  out.writeFormatted("\nORG\t$%04X\n;\n", run.image.start);
+  if (run.image.execute != 0) out.writeText("START\tSTART\n;\n");
+
+  auto body = run.platform.open(temporarySourceName, OpenMode::readText);
+  const bool copied = body && copyTemporaryBody(run, *body);
+  if (!body) run.say("File Create Error.\n");
+  body.reset();
+  run.platform.remove(temporarySourceName);
+  if (!copied) {
+    // A source file without its body is not kept.
+    run.output.reset();
+    run.platform.remove(run.outputName);
+    return exitWriteFailed;
+  }
+  return finishOutput(run, run.outputName) ? exitDisassembled : exitWriteFailed;
+}
+
+int disassemble(RunState& run) {
+  MemoryImage& image = run.image;
+  if (image.execute != 0) addNamedLabel(run, "START", image.execute);
+  const bool startMoved =
+      run.settings.startAtExecute && image.execute != 0 && image.start != image.execute;
+  setPosition(run, startMoved ? image.execute - image.start : 0);
+  run.pass.codeStartCandidate = image.execute != 0 ? image.execute : image.end;
+  run.pass.autoLabelsEnabled = !startMoved;
+
+  const int passCount = runAnalysisPasses(run, startMoved);
+
+  const bool listing = run.settings.sourceMode == SourceMode::listing;
+  const std::string bodyName = listing ? run.outputName : std::string(temporarySourceName);
+  run.output = run.platform.open(bodyName, OpenMode::writeText);
+  if (!run.output) {
+    run.say("File Create Error.\n");
+    return exitWriteFailed;
+  }
+  if (listing) {
+    run.output->writeFormatted("%s%s - ", bannerTitle, bannerRevision);
+    run.output->writeFormatted("DISASSEMBLY LIST OF [%s]\n", run.settings.sourceName.c_str());
+  }
+  outputPass(run);
+
+  // The console reports completion only once the file is known to be complete.
+  if (listing) writeListingTrailer(run);
+  if (!finishOutput(run, bodyName)) return exitWriteFailed;
+  run.say(" PASS %d END\n", passCount + 1);
+  run.say("DISASSEMBLY COMPLETE\n");
+  return listing ? exitDisassembled : writeSourceFile(run);
+}
+
+/// Releases the tables and the image at the end of every run.
+void cleanup(RunState& run) {
+  run.output.reset();
+  run.input.reset();
   run.areas.clear();
   run.labels.clear();
   run.image.reset();
@@ -14,19 +230,22 @@ void releaseTables(RunState &run) {
 
 } // namespace
 
-int runDisassembly(RunState &run) {
-  const DispatchOutcome outcome = dispatchInput(run);
-  releaseTables(run);
-  switch (outcome) {
-  case DispatchOutcome::conversionDone:
-    return 0;
-  case DispatchOutcome::failed:
-    return 1;
-  case DispatchOutcome::writeFailed:
-    return exitWriteFailed;
+int runDisassembly(RunState& run) {
+  int status = exitDisassembled;
+  switch (dispatchInput(run)) {
   case DispatchOutcome::disassemble:
-    // The analysis and output passes are not part of this build yet.
-    return 1;
+    status = disassemble(run);
+    break;
+  case DispatchOutcome::conversionDone:
+    status = 0;
+    break;
+  case DispatchOutcome::failed:
+    status = 1;
+    break;
+  case DispatchOutcome::writeFailed:
+    status = exitWriteFailed;
+    break;
   }
-  return 1;
+  cleanup(run);
+  return status;
 }
