@@ -1,7 +1,281 @@
 #include "disasm/decoder.h"
 
-#include "app/run_state.h"
+#include <algorithm>
+#include <array>
+#include <cstddef>
 
-int decodeStep(RunState &) {
-  return passEnded;
+#include "app/run_state.h"
+#include "disasm/opcode_table.h"
+#include "disasm/operand_naming.h"
+#include "platform/format.h"
+
+namespace {
+
+constexpr std::uint8_t regABit = 1;
+constexpr std::uint8_t regBBit = 2;
+constexpr std::uint8_t bothRegs = regABit | regBBit;
+
+constexpr std::uint8_t opLIA = 0x02;
+constexpr std::uint8_t opLIB = 0x03;
+constexpr std::uint8_t opLIDP = 0x10;
+constexpr std::uint8_t opLIDL = 0x11;
+constexpr std::uint8_t opLIP = 0x12;
+constexpr std::uint8_t opLIQ = 0x13;
+constexpr std::uint8_t opCLRA = 0x23;
+constexpr std::uint8_t opADIA = 0x74;
+constexpr std::uint8_t opSBIA = 0x75;
+constexpr std::uint8_t opCALL = 0x78;
+constexpr std::uint8_t opCAL = 0xE0;
+
+constexpr std::uint32_t caseEntryCycles = 7;
+constexpr std::uint32_t caseDefaultCycles = 18;
+
+// Descriptions are formats taken from the opcode table at run time. A table test checks that
+// every row's placeholders match its operand kind, so at most two unsigned values are consumed.
+std::string formatDescription(const OpcodeEntry &row, unsigned first, unsigned second) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  return formatText(row.description.data(), first, second);
+#pragma GCC diagnostic pop
+}
+
+// Bytes of the image at an offset; those beyond the buffer read as FF.
+struct Fetched {
+  std::array<std::uint8_t, 4> b{0xFF, 0xFF, 0xFF, 0xFF};
+};
+
+Fetched fetchBytes(RunState &run) {
+  const MemoryImage &image = run.image;
+  const std::uint32_t offset = run.pass.currentOffset;
+  const std::size_t held = std::min<std::size_t>(image.capacity, image.data.size());
+  const std::size_t available = offset < held ? held - offset : 0;
+  const std::size_t count = std::min<std::size_t>(4, available);
+  Fetched fetched;
+  for (std::size_t i = 0; i < count; ++i) {
+    run.line.code[i] = image.data[offset + i];
+    fetched.b[i] = image.data[offset + i];
+  }
+  return fetched;
+}
+
+// Bytes from the position to the end of the area, cut at the image end. The area holds the
+// position without wrapping, so the result is at least 1 and never carries the position past
+// 2^32 - 1.
+std::uint32_t areaStepLength(const DataArea &area, std::uint32_t position, std::uint32_t imageEnd) {
+  std::uint32_t length = area.length - (position - area.start);
+  if (position <= imageEnd) length = std::min(length, imageEnd - position + 1);
+  return length;
+}
+
+// An internal register address: its label if there is one (with that label's comment), else hex.
+void registerText(RunState &run, std::uint8_t value) {
+  if (const LabelEntry *label = labelAt(run, value)) {
+    const std::string name = label->name;
+    run.line.operand[0] = name;
+    const std::string *comment = commentOf(run, name);
+    run.line.comment = comment != nullptr ? *comment : std::string{};
+  } else {
+    run.line.operand[0] = formatText("$%02X", value);
+  }
+}
+
+// Only the loads and arithmetic that keep A and B meaningful, and the call that reads them.
+bool keepsRegisters(std::uint8_t key) {
+  return key == opLIA || key == opLIB || key == opCLRA || key == opADIA || key == opSBIA ||
+         key == opCAL;
+}
+
+void decodeImmediate8(RunState &run, const OpcodeEntry &row, std::uint8_t key, std::uint8_t b1) {
+  DecoderState &regs = run.decoder;
+  switch (key) {
+  case opLIA:
+    regs.regA = b1;
+    regs.knownRegs |= regABit;
+    break;
+  case opLIB:
+    regs.regB = b1;
+    regs.knownRegs |= regBBit;
+    break;
+  case opADIA:
+    regs.regA = static_cast<std::uint8_t>(regs.regA + b1);
+    regs.knownRegs |= regABit;
+    break;
+  case opSBIA:
+    regs.regA = static_cast<std::uint8_t>(regs.regA - b1);
+    regs.knownRegs |= regABit;
+    break;
+  case opLIDL:
+    regs.regDP = (regs.regDP & 0xFF00u) | b1;
+    // Named only for the automatic data label it gives; the operand shows the byte below.
+    if (regs.dpKnown) nameAddressOperand(run, 0, ReferenceKind::Data, regs.regDP);
+    break;
+  case opLIP:
+  case opLIQ:
+    registerText(run, b1);
+    if (run.settings.explain) run.line.comment = formatDescription(row, b1, 0);
+    return;
+  default:
+    break;
+  }
+  run.line.operand[0] = formatText("$%02X", b1);
+  if (run.settings.explain) run.line.comment = formatDescription(row, b1, 0);
+}
+
+// One entry of a CASE2 jump table: "DL value, target" cases, then one "DW target" default.
+std::uint32_t decodeCaseEntry(RunState &run, const Fetched &f) {
+  DecoderState &regs = run.decoder;
+  LineRecord &line = run.line;
+  --regs.caseRemaining;
+  if (regs.caseRemaining > 0) {
+    line.mnemonic = "DL";
+    line.operand[0] = formatText("$%02X,", f.b[0]);
+    nameAddressOperand(run, 1, ReferenceKind::Jump, f.b[1] * 256u + f.b[2]);
+    line.cycleIndex = caseEntryCycles;
+    if (run.settings.explain)
+      line.comment = formatText("IF A=%02X JUMP %s", f.b[0], line.operand[1].c_str());
+    return 3;
+  }
+  line.mnemonic = "DW";
+  nameAddressOperand(run, 0, ReferenceKind::Jump, f.b[0] * 256u + f.b[1]);
+  line.cycleIndex = caseDefaultCycles;
+  regs.caseCount = 0;
+  if (run.settings.explain) line.comment = formatText("ELSE JUMP %s", line.operand[0].c_str());
+  return 2;
+}
+
+// Decodes the instruction at the pass position into the line; returns its length, or 0 when
+// the pass ends at three zero bytes.
+std::uint32_t decodeInstruction(RunState &run) {
+  LineRecord &line = run.line;
+  DecoderState &regs = run.decoder;
+  const RunSettings &settings = run.settings;
+  const std::uint32_t address = run.pass.currentAddress;
+
+  const Fetched f = fetchBytes(run);
+  const std::uint8_t b0 = f.b[0];
+  const std::uint8_t b1 = f.b[1];
+  const std::uint8_t b2 = f.b[2];
+  const std::uint8_t b3 = f.b[3];
+  if (settings.detectData && b0 == 0 && b1 == 0 && b2 == 0) return 0;
+
+  if (run.pass.outputPass) {
+    if (const LabelEntry *label = labelAt(run, address)) line.label = label->name;
+  }
+
+  OperandKind kind = OperandKind::caseEntry;
+  std::uint8_t key = b0;
+  const OpcodeEntry *row = nullptr;
+  std::uint32_t length = 0;
+  if (regs.caseRemaining == 0) {
+    key = foldOpcode(b0);
+    kind = OperandKind::noRow;
+    row = findOpcode(key);
+    if (row != nullptr) {
+      length = row->length;
+      kind = row->kind;
+      line.mnemonic = std::string(row->mnemonic);
+      line.cycleIndex = row->cycleIndex;
+    }
+  }
+
+  if (!keepsRegisters(key)) regs.knownRegs = 0;
+
+  const bool explain = settings.explain;
+  switch (kind) {
+  case OperandKind::noRow:
+    length = 1;
+    line.mnemonic = "DB";
+    line.operand[0] = formatText("$%02X", b0);
+    break;
+  case OperandKind::implied:
+    if (key == opCLRA) {
+      regs.regA = 0;
+      regs.knownRegs |= regABit;
+    }
+    if (explain) line.comment = std::string(row->description);
+    break;
+  case OperandKind::immediate8:
+    decodeImmediate8(run, *row, key, b1);
+    break;
+  case OperandKind::immediate16: {
+    const std::uint32_t value = b1 * 256u + b2;
+    if (key == opLIDP) {
+      nameAddressOperand(run, 0, ReferenceKind::Data, value);
+      regs.dpKnown = true;
+      regs.regDP = value;
+    } else {
+      nameAddressOperand(run, 0, key == opCALL ? ReferenceKind::Call : ReferenceKind::Jump, value);
+    }
+    if (explain) line.comment = formatDescription(*row, value, 0);
+    break;
+  }
+  case OperandKind::relativeForward:
+  case OperandKind::relativeBackward: {
+    // Unsigned 32-bit on purpose: a backward jump below 0 shows as $FFFFFFxx and names nothing.
+    const std::uint32_t target =
+        kind == OperandKind::relativeForward ? address + 1 + b1 : address + 1 - b1;
+    nameAddressOperand(run, 0, ReferenceKind::Jump, target);
+    if (explain) line.comment = formatDescription(*row, target, 0);
+    break;
+  }
+  case OperandKind::embedded6: {
+    const std::uint8_t value = b0 & 0x3F;
+    registerText(run, value);
+    if (explain) line.comment = formatDescription(*row, value, 0);
+    break;
+  }
+  case OperandKind::call13: {
+    const std::uint32_t target = (b0 & 0x1Fu) * 256u + b1;
+    // B and A loaded just before the call usually hold a data address passed to it.
+    if (regs.knownRegs == bothRegs)
+      nameAddressOperand(run, 0, ReferenceKind::Data, regs.regB * 256u + regs.regA);
+    nameAddressOperand(run, 0, ReferenceKind::Call, target);
+    if (explain) line.comment = formatDescription(*row, target, 0);
+    break;
+  }
+  case OperandKind::caseHeader: {
+    const std::uint32_t value = b2 * 256u + b3;
+    regs.caseCount = b1;
+    line.operand[0] = formatText("$%02X,", b1);
+    nameAddressOperand(run, 1, ReferenceKind::Jump, value);
+    if (explain) line.comment = formatDescription(*row, b1, value);
+    break;
+  }
+  case OperandKind::caseTableStart:
+    regs.caseRemaining = static_cast<std::uint8_t>(regs.caseCount + 1);
+    if (explain) line.comment = std::string(row->description);
+    break;
+  case OperandKind::caseEntry:
+    length = decodeCaseEntry(run, f);
+    break;
+  }
+
+  if (settings.labelOffsets) markLabelsInSpan(run, address, length);
+  if (settings.detectData && kind != OperandKind::relativeForward)
+    line.kindMark = static_cast<std::uint8_t>(kind);
+  return length;
+}
+
+} // namespace
+
+int decodeStep(RunState &run) {
+  LineRecord &line = run.line;
+  PassState &pass = run.pass;
+  line.clear();
+  line.address = pass.currentAddress;
+  pass.dataStep = false;
+
+  std::uint32_t length = 0;
+  if (const DataArea *area = run.areas.find(pass.currentAddress)) {
+    length = areaStepLength(*area, pass.currentAddress, run.image.end);
+    pass.dataStep = true;
+  } else {
+    length = decodeInstruction(run);
+    if (length == 0) return passEnded;
+  }
+
+  line.length = length;
+  pass.currentOffset += length;
+  pass.currentAddress += length;
+  return pass.currentAddress > run.image.end ? passEnded : stepContinues;
 }
