@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "symbols/messages.h"
+#include "test_support.h"
+
+namespace {
+
+int addLabel(RunState &run, std::string_view name, std::uint32_t value,
+             std::string_view comment = {}) {
+  LineRecord record;
+  record.label = name;
+  record.comment = comment;
+  return addSymbolLabel(run, record, value);
+}
+
+std::vector<std::string> labelNames(const RunState &run) {
+  std::vector<std::string> names;
+  for (const LabelEntry &entry : run.labels.entries())
+    names.push_back(entry.name);
+  return names;
+}
+
+// Image 4000..40FF, labels enabled, candidate at the image end.
+void setUp(RunState &run) {
+  loadImage(run, 0x4000, std::vector<std::uint8_t>(0x100, 0));
+  run.pass.autoLabelsEnabled = true;
+  run.pass.codeStartCandidate = 0x40FF;
+}
+
+} // namespace
+
+TEST(LabelTable, KeepsInsertionOrderAndFindsTheFirstMatch) {
+  TestRun t;
+  setUp(t.run);
+  EXPECT_EQ(addLabel(t.run, "ONE", 0x10, "first"), kOk);
+  EXPECT_EQ(addLabel(t.run, "TWO", 0x10, "second"), kSameValueLabel);
+  EXPECT_EQ(addLabel(t.run, "ONE", 0x20), kLabelAlreadyDefined);
+  EXPECT_EQ(addNamedLabel(t.run, "START", 0x4000), kOk);
+  EXPECT_EQ(addNamedLabel(t.run, "START", 0x4001), kLabelAlreadyDefined);
+  EXPECT_EQ(addNamedLabel(t.run, "AGAIN", 0x10), kOk); // no same-value check
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Jump, 0x4080), kOk);
+
+  EXPECT_EQ(labelNames(t.run),
+            (std::vector<std::string>{"ONE", "TWO", "START", "AGAIN", "LBL4080"}));
+  EXPECT_EQ(t.run.labels.count(), 5);
+  EXPECT_EQ(addressOf(t.run, "ONE"), 0x10u);
+  EXPECT_EQ(addressOf(t.run, "START"), 0x4000u);
+  EXPECT_EQ(addressOf(t.run, "NONE"), std::nullopt);
+  ASSERT_NE(commentOf(t.run, "TWO"), nullptr);
+  EXPECT_EQ(*commentOf(t.run, "TWO"), "second");
+  EXPECT_EQ(*commentOf(t.run, "START"), "");
+  EXPECT_EQ(commentOf(t.run, "one"), nullptr); // names are case-sensitive
+
+  const LabelEntry *found = labelAt(t.run, 0x10);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->name, "ONE");
+  EXPECT_TRUE(t.run.labels.entries()[0].used);
+  EXPECT_FALSE(t.run.labels.entries()[1].used);
+  EXPECT_EQ(labelAt(t.run, 0x11), nullptr);
+}
+
+TEST(LabelTable, ValuesAreCompared32Bit) {
+  TestRun t;
+  EXPECT_EQ(addLabel(t.run, "HIGH", 0x12345), kOk);
+  EXPECT_EQ(addLabel(t.run, "LOW", 0x2345), kOk);
+  EXPECT_EQ(labelAt(t.run, 0x2345)->name, "LOW");
+  EXPECT_EQ(labelAt(t.run, 0x12345)->name, "HIGH");
+  EXPECT_EQ(labelAt(t.run, 0x22345), nullptr);
+}
+
+TEST(LabelTable, ModelNeverCountsAsASameValueLabel) {
+  TestRun t;
+  EXPECT_EQ(addLabel(t.run, "MODEL", 0x10), kOk);
+  EXPECT_EQ(addLabel(t.run, "A", 0x10), kOk);
+  EXPECT_EQ(addLabel(t.run, "B", 0x10), kSameValueLabel);
+  EXPECT_EQ(addLabel(t.run, "C", 0x20), kOk);
+  EXPECT_EQ(addLabel(t.run, "MODEL", 0x20), kLabelAlreadyDefined);
+  // The first label at a value is found even when it is MODEL.
+  EXPECT_EQ(labelAt(t.run, 0x10)->name, "MODEL");
+}
+
+TEST(LabelTable, AutoLabelsOnlyInsideTheImage) {
+  struct Case {
+    ReferenceKind kind;
+    std::uint32_t address;
+    int status;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {ReferenceKind::Jump, 0x4000, kOk, "LBL4000"},
+      {ReferenceKind::Call, 0x40FF, kOk, "MDL40FF"},
+      {ReferenceKind::Data, 0x4080, kOk, "DAT4080"},
+      {ReferenceKind::Jump, 0x3FFF, kCouldNotDefineLabel, ""},
+      {ReferenceKind::Call, 0x4100, kCouldNotDefineLabel, ""},
+      {ReferenceKind::Jump, 0x14000, kCouldNotDefineLabel, ""},
+      {ReferenceKind::Jump, 0xFFFFFFFE, kCouldNotDefineLabel, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.address);
+    TestRun t;
+    setUp(t.run);
+    t.run.pass.codeStartCandidate = 0x4050;
+    EXPECT_EQ(requestAutoLabel(t.run, c.kind, c.address), c.status);
+    if (c.name.empty()) {
+      EXPECT_TRUE(t.run.labels.empty());
+      EXPECT_EQ(t.run.pass.codeStartCandidate, 0x4050u);
+    } else {
+      EXPECT_EQ(labelNames(t.run), std::vector<std::string>{std::string(c.name)});
+    }
+  }
+}
+
+TEST(LabelTable, CodeStartCandidateFollowsJumpAndCallTargets) {
+  struct Case {
+    std::string_view name;
+    ReferenceKind kind;
+    std::uint32_t address;
+    std::uint32_t candidate;
+  };
+  // Candidate starts at 4050; the area 4010..401F lies in the image, 40F0..410F reaches past it.
+  const Case cases[] = {
+      {"jump below", ReferenceKind::Jump, 0x4020, 0x4020},
+      {"call below", ReferenceKind::Call, 0x4001, 0x4001},
+      {"jump above", ReferenceKind::Jump, 0x4060, 0x4050},
+      {"data reference", ReferenceKind::Data, 0x4001, 0x4050},
+      {"into an area: its last address", ReferenceKind::Jump, 0x4012, 0x401F},
+      {"into an area that leaves the image", ReferenceKind::Call, 0x40F8, 0x4050},
+  };
+  for (const bool autoLabels : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      TestRun t;
+      setUp(t.run);
+      t.run.areas.add(DataAreaKind::Bytes, 0x4010, 0x10, 0);
+      t.run.areas.add(DataAreaKind::Bytes, 0x40F0, 0x20, 0);
+      t.run.pass.autoLabelsEnabled = autoLabels;
+      t.run.pass.codeStartCandidate = 0x4050;
+      const int status = requestAutoLabel(t.run, c.kind, c.address);
+      EXPECT_EQ(status, autoLabels ? kOk : kCouldNotDefineLabel);
+      EXPECT_EQ(t.run.labels.count(), autoLabels ? 1 : 0);
+      EXPECT_EQ(t.run.pass.codeStartCandidate, c.candidate);
+    }
+  }
+
+  // Inside an area the candidate never rises again, so passes that restart there settle.
+  TestRun t;
+  setUp(t.run);
+  t.run.areas.add(DataAreaKind::Bytes, 0x4010, 0x10, 0);
+  t.run.pass.codeStartCandidate = 0x4015;
+  requestAutoLabel(t.run, ReferenceKind::Jump, 0x4012);
+  EXPECT_EQ(t.run.pass.codeStartCandidate, 0x4015u);
+}
+
+TEST(LabelTable, CallRenamesAJumpLabelInPlace) {
+  TestRun t;
+  setUp(t.run);
+  EXPECT_EQ(addLabel(t.run, "LBLTOP", 0x4010, "top"), kOk);
+  EXPECT_EQ(addLabel(t.run, "MDL4020", 0x10), kOk);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Jump, 0x4020), kOk);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Jump, 0x4030), kOk);
+
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Data, 0x4030), kLabelAlreadyDefined);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4010), kLabelAlreadyDefined);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4020), kLabelAlreadyDefined);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Jump, 0x4020), kLabelAlreadyDefined);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4030), kLabelAlreadyDefined);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4030), kLabelAlreadyDefined);
+
+  EXPECT_EQ(labelNames(t.run),
+            (std::vector<std::string>{"MDLTOP", "MDL4020", "MDL4020", "MDL4030"}));
+  EXPECT_EQ(addressOf(t.run, "LBLTOP"), std::nullopt);
+  EXPECT_EQ(addressOf(t.run, "MDLTOP"), 0x4010u);
+  EXPECT_EQ(*commentOf(t.run, "MDLTOP"), "top");
+  // Two entries now share a name; the earlier one answers.
+  EXPECT_EQ(addressOf(t.run, "MDL4020"), 0x10u);
+  EXPECT_EQ(addressOf(t.run, "LBL4020"), std::nullopt);
+  EXPECT_EQ(labelAt(t.run, 0x4020)->name, "MDL4020");
+  EXPECT_EQ(addLabel(t.run, "MDL4030", 0x1), kLabelAlreadyDefined);
+}
+
+TEST(LabelTable, RenameKeepsTheEarlierEntryFirstByName) {
+  TestRun t;
+  setUp(t.run);
+  EXPECT_EQ(addLabel(t.run, "LBLX", 0x4010), kOk);
+  EXPECT_EQ(addLabel(t.run, "MDLX", 0x20), kOk);
+  requestAutoLabel(t.run, ReferenceKind::Call, 0x4010);
+  EXPECT_EQ(addressOf(t.run, "MDLX"), 0x4010u);
+}
+
+TEST(LabelTable, MarkOffsetLabelNeedsAUsedLabel) {
+  TestRun t;
+  setUp(t.run);
+  addLabel(t.run, "A", 0x4001);
+  addLabel(t.run, "B", 0x4002);
+  labelAt(t.run, 0x4002);
+  EXPECT_EQ(markOffsetLabel(t.run, 0x4003, 1), kUndefinedLabel);
+  EXPECT_EQ(markOffsetLabel(t.run, 0x4001, 1), kOk);
+  EXPECT_EQ(markOffsetLabel(t.run, 0x4002, 0), kOk);
+  EXPECT_FALSE(t.run.labels.entries()[0].isOffset);
+  EXPECT_FALSE(t.run.labels.entries()[1].isOffset);
+  EXPECT_EQ(markOffsetLabel(t.run, 0x4002, 2), kOk);
+  EXPECT_TRUE(t.run.labels.entries()[1].isOffset);
+  EXPECT_EQ(t.run.labels.entries()[1].offsetBase, 0x4000u);
+}
+
+TEST(LabelTable, MarkLabelsInSpanInTheOutputPass) {
+  struct Case {
+    std::string_view name;
+    bool ownLabel;
+    bool firstUsed;
+    bool firstMarked;
+    bool secondMarked;
+  };
+  // A 3-byte instruction at 4000 with labels at 4001 (FIRST) and 4002 (SECOND, used).
+  const Case cases[] = {
+      {"own label, first used", true, true, true, false},
+      {"own label, first unused: the second is not looked at", true, false, false, false},
+      {"no own label", false, true, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun t;
+    setUp(t.run);
+    if (c.ownLabel) addLabel(t.run, "OWN", 0x4000);
+    addLabel(t.run, "FIRST", 0x4001);
+    addLabel(t.run, "SECOND", 0x4002);
+    if (c.firstUsed) labelAt(t.run, 0x4001);
+    labelAt(t.run, 0x4002);
+    const int count = t.run.labels.count();
+    t.run.pass.outputPass = true;
+    markLabelsInSpan(t.run, 0x4000, 3);
+    const auto &entries = t.run.labels.entries();
+    const std::size_t first = t.run.labels.firstWithName("FIRST");
+    const std::size_t second = t.run.labels.firstWithName("SECOND");
+    EXPECT_EQ(entries[first].isOffset, c.firstMarked);
+    if (c.firstMarked) {
+      EXPECT_EQ(entries[first].offsetBase, 0x4000u);
+    }
+    EXPECT_EQ(entries[second].isOffset, c.secondMarked);
+    EXPECT_EQ(t.run.labels.count(), count); // the output pass adds nothing
+  }
+}
+
+TEST(LabelTable, MarkLabelsInSpanInAnAnalysisPass) {
+  TestRun t;
+  setUp(t.run);
+  addLabel(t.run, "INNER", 0x4012);
+  labelAt(t.run, 0x4012);
+  t.run.pass.codeStartCandidate = 0x40FF;
+
+  markLabelsInSpan(t.run, 0x4010, 2); // covers no label
+  EXPECT_EQ(t.run.labels.count(), 1);
+
+  markLabelsInSpan(t.run, 0x4011, 3);
+  EXPECT_EQ(labelNames(t.run), (std::vector<std::string>{"INNER", "LBL4011"}));
+  EXPECT_FALSE(t.run.labels.entries()[0].isOffset);
+  EXPECT_EQ(t.run.pass.codeStartCandidate, 0x4011u);
+
+  // Without automatic labels only the code-start tracking sees the inner label.
+  TestRun s;
+  setUp(s.run);
+  addLabel(s.run, "INNER", 0x4012);
+  s.run.pass.autoLabelsEnabled = false;
+  markLabelsInSpan(s.run, 0x4011, 3);
+  EXPECT_EQ(s.run.labels.count(), 1);
+  EXPECT_LE(s.run.pass.codeStartCandidate, 0x4012u);
+}
