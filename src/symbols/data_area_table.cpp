@@ -21,15 +21,22 @@ OwnerMap::iterator splitAt(OwnerMap &owner, std::uint32_t pos) {
 int DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t length,
                        std::uint32_t elementSize) {
   if (find(start) != nullptr) return kAreaAlreadyDefined;
+  // With 32-bit arithmetic an area whose end wraps past the top holds no address at all.
+  const std::uint64_t end = std::uint64_t{start} + length;
+  const bool holdsAddresses = length != 0 && end <= 0xFFFFFFFFu;
   try {
-    const auto index = static_cast<std::int64_t>(areas_.size());
+    // Everything that can fail comes first: extra segment boundaries change no answer, so a
+    // failed add leaves the table as it was.
+    OwnerMap::iterator first;
+    OwnerMap::iterator last;
+    if (holdsAddresses) {
+      first = splitAt(owner_, start);
+      last = splitAt(owner_, static_cast<std::uint32_t>(end));
+    }
     areas_.push_back(DataArea{kind, start, length, elementSize});
-    // With 32-bit arithmetic an area whose end wraps past the top holds no address at all.
-    const std::uint64_t end = std::uint64_t{start} + length;
-    if (length == 0 || end > 0xFFFFFFFFu) return kOk;
-    auto it = splitAt(owner_, start);
-    const auto last = splitAt(owner_, static_cast<std::uint32_t>(end));
-    for (; it != last; ++it) {
+    if (!holdsAddresses) return kOk;
+    const auto index = static_cast<std::int64_t>(areas_.size() - 1);
+    for (auto it = first; it != last; ++it) {
       if (it->second < 0) it->second = index;
     }
   } catch (const std::bad_alloc &) {
