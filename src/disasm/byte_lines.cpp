@@ -1,8 +1,49 @@
 #include "disasm/byte_lines.h"
 
-#include "app/run_state.h"
+#include <algorithm>
 
-void writeByteLines(RunState &, std::int64_t, std::int64_t) {}
-bool writeDbSource(RunState &) {
-  return false;
+#include "app/output_file.h"
+#include "app/run_state.h"
+#include "disasm/label_table.h"
+#include "disasm/line_writer.h"
+#include "platform/format.h"
+
+void writeByteLines(RunState &run, std::int64_t first, std::int64_t last) {
+  const MemoryImage &image = run.image;
+  LineRecord &line = run.line;
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min<std::int64_t>(last, static_cast<std::int64_t>(image.data.size()) - 1);
+
+  std::int64_t p = first;
+  while (p <= last) {
+    line.clear();
+    line.address = image.start + static_cast<std::uint32_t>(p);
+    if (const LabelEntry *label = labelAt(run, line.address)) line.label = label->name;
+    line.mnemonic = "DB";
+    std::uint8_t byte = image.data[static_cast<std::size_t>(p)];
+    line.code[0] = byte;
+    line.operand[0] = formatText("$%02X", byte);
+    line.length = 1;
+    ++p;
+    for (std::uint32_t j = 1; j < 4; ++j) {
+      // The look-ahead comes first, so a label just after the range is marked used as well.
+      if (labelAt(run, image.start + static_cast<std::uint32_t>(p)) != nullptr) break;
+      if (p > last) break;
+      byte = image.data[static_cast<std::size_t>(p)];
+      line.code[j] = byte;
+      line.operand[j] = formatText(",$%02X", byte);
+      line.length = j + 1;
+      ++p;
+    }
+    writeLine(run);
+  }
+}
+
+bool writeDbSource(RunState &run) {
+  if (!run.output) return false;
+  run.output->writeFormatted("ORG\t&H%04X\n", run.image.start);
+  writeByteLines(run, 0, static_cast<std::int64_t>(run.image.length) - 1);
+  if (!finishOutput(run, run.outputName)) return false;
+  run.say("DB format File Created.\n");
+  return true;
 }

@@ -1,7 +1,86 @@
 #include "disasm/image_area.h"
 
-#include "app/run_state.h"
+#include <string>
+#include <vector>
 
-int writeImageArea(RunState &, std::uint32_t, std::uint32_t, std::uint32_t) {
-  return 1;
+#include "app/run_state.h"
+#include "disasm/label_table.h"
+#include "image/bitmap_format.h"
+#include "platform/format.h"
+
+namespace {
+
+/// Largest area, and largest pixel data, written as a picture: a 192 x 64 bitmap.
+constexpr std::uint64_t maxImageBytes = 1536;
+
+} // namespace
+
+int writeImageArea(RunState &run, std::uint32_t offset, std::uint32_t length,
+                   std::uint32_t elementSize) {
+  if (length == 0 || length > maxImageBytes) return 1;
+  if (std::uint64_t{offset} + length > run.image.data.size()) return 1;
+
+  // Each byte is a column of 8 pixels; with an element size the bytes wrap into bands of that
+  // width, a last partial band counting as a whole one.
+  const std::uint64_t width = elementSize > 1 ? elementSize : length;
+  const std::uint64_t bands = elementSize > 1 ? (length + width - 1) / width : 1;
+  const std::uint64_t height = 8 * bands;
+  const std::uint64_t stride = (width + 31) / 32 * 4;
+  const std::uint64_t pixelBytes = stride * height;
+  // A narrow width can need more pixel data than the area has bytes; such a picture is refused
+  // like a too long area, which also bounds the pixel buffer.
+  if (pixelBytes > maxImageBytes) return 1;
+
+  LineRecord &line = run.line;
+  line.clear();
+  line.address = run.image.start + offset;
+  std::string fileName;
+  if (const LabelEntry *label = labelAt(run, line.address)) {
+    line.label = label->name;
+    fileName = label->name + ".bmp";
+  } else {
+    fileName = formatText("Img%04X.bmp", line.address);
+  }
+  line.mnemonic = "INCBIN";
+  line.operand[0] = "(" + fileName + ")";
+  line.length = 0;
+
+  const auto header =
+      bitmapHeader(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                   static_cast<std::uint32_t>(pixelBytes));
+
+  std::unique_ptr<ByteStream> file = run.platform.open(fileName, OpenMode::writeBinary);
+  if (!file) {
+    run.say("Bitmap File [%s] not crated.\n", fileName.c_str());
+    return 1;
+  }
+  file->writeRaw(header.data(), header.size());
+
+  // All pixels start light (palette index 1); a set bit inverts its pixel to dark. Rows are
+  // stored bottom first, so the first band sits at the end of the buffer.
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pixelBytes), 0xFF);
+  std::uint64_t x = 0;
+  std::uint64_t bandRow = height - 1; // stored row of the band's top pixel row
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const std::uint8_t byte = run.image.data[offset + i];
+    for (std::uint32_t k = 0; k < 8; ++k) {
+      if ((byte >> k & 1) == 0) continue;
+      const std::uint64_t row = bandRow - k;
+      pixels[static_cast<std::size_t>(row * stride + x / 8)] ^=
+          static_cast<std::uint8_t>(0x80u >> (x % 8));
+    }
+    if (++x == width) {
+      x = 0;
+      bandRow -= 8;
+    }
+  }
+  file->writeRaw(pixels.data(), pixels.size());
+  if (!file->close()) {
+    // A picture that did not reach the disk completely must not be referenced.
+    file.reset();
+    run.say("Bitmap File [%s] not crated.\n", fileName.c_str());
+    run.platform.remove(fileName);
+    return 1;
+  }
+  return 0;
 }

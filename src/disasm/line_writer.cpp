@@ -1,5 +1,256 @@
 #include "disasm/line_writer.h"
 
-#include "app/run_state.h"
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
 
-void writeLine(RunState &) {}
+#include "app/run_state.h"
+#include "disasm/opcode_table.h"
+
+namespace {
+
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+/// Column width of a label text in the space layout, and the fill after it.
+constexpr std::size_t labelField = 10;
+constexpr std::size_t labelFill = 30;
+
+/// Width from the start of the mnemonic column to the comment column, in the space layout.
+constexpr std::size_t commentColumn = 30;
+
+void appendSpaces(std::string &out, std::size_t count) {
+  out.append(count, ' ');
+}
+
+/// "%04X": at least four upper-case digits, more when the value needs them.
+void appendHex4(std::string &out, std::uint32_t value) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = hexDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  for (int i = n; i < 4; ++i)
+    out.push_back('0');
+  while (n > 0)
+    out.push_back(digits[--n]);
+}
+
+void appendHex2(std::string &out, std::uint8_t value) {
+  out.push_back(hexDigits[value >> 4]);
+  out.push_back(hexDigits[value & 0xF]);
+}
+
+/// ";%04X: " and "%04X: " share this.
+void appendAddress(std::string &out, std::uint32_t address) {
+  appendHex4(out, address);
+  out += ": ";
+}
+
+/// Bytes whose high nibble is 0, 1, 8, 9, E or F are control or graphic codes on the pocket
+/// computers; they are shown as a space.
+char shownCharacter(std::uint8_t byte) {
+  switch (byte >> 4) {
+  case 0x2:
+  case 0x3:
+  case 0x4:
+  case 0x5:
+  case 0x6:
+  case 0x7:
+  case 0xA:
+  case 0xB:
+  case 0xC:
+  case 0xD:
+    return static_cast<char>(byte);
+  default:
+    return ' ';
+  }
+}
+
+/// The byte, character and cycle columns, shared by the listing prefix and the address comment.
+void appendCodeColumns(std::string &out, const LineRecord &line, bool tabs) {
+  const std::uint32_t shown = std::min<std::uint32_t>(line.length, 4);
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    if (i < shown)
+      appendHex2(out, line.code[i]);
+    else if (!tabs)
+      out += "  ";
+  }
+  out += tabs ? "\t" : "  ";
+  out.push_back('"');
+  for (std::uint32_t i = 0; i < shown; ++i)
+    out.push_back(shownCharacter(line.code[i]));
+  out.push_back('"');
+  if (tabs)
+    out.push_back('\t');
+  else if (line.length < 7)
+    appendSpaces(out, 7 - line.length);
+  const std::string_view cycles = cycleText(line.cycleIndex);
+  out += cycles;
+  if (tabs)
+    out.push_back('\t');
+  else if (cycles.size() < 7)
+    appendSpaces(out, 7 - cycles.size());
+}
+
+void appendCommentFill(std::string &out, std::size_t width, bool tabs) {
+  if (tabs) {
+    if (width <= 31) out.append(4 - width / 8, '\t');
+  } else if (width <= commentColumn) {
+    appendSpaces(out, commentColumn - width);
+  }
+}
+
+void appendLabelLine(std::string &out, const RunState &run) {
+  const LineRecord &line = run.line;
+  const bool tabs = run.settings.useTabs;
+  const SourceMode mode = run.settings.sourceMode;
+
+  if (mode == SourceMode::listing) {
+    appendAddress(out, line.address);
+    if (tabs)
+      out += "\t\t\t\t";
+    else
+      appendSpaces(out, 27);
+  }
+
+  const std::size_t textLength = line.label.size() + 1;
+  out += line.label;
+  out.push_back(':');
+  // A label text that overruns its field takes its extra characters from the fill, so that what
+  // follows still starts in the usual column; at least one space stays.
+  std::size_t fill = labelFill;
+  if (tabs) {
+    if (textLength < 8) out.push_back('\t');
+  } else if (textLength < labelField) {
+    appendSpaces(out, labelField - textLength);
+  } else if (textLength > labelField) {
+    fill = std::max<std::size_t>(1, labelFill - std::min(labelFill, textLength - labelField));
+  }
+
+  if (mode == SourceMode::addressed) {
+    if (tabs) {
+      out += "\t\t\t\t;";
+    } else {
+      appendSpaces(out, fill);
+      out.push_back(';');
+    }
+    appendAddress(out, line.address);
+  }
+
+  const std::string *comment = commentOf(run, line.label);
+  if (comment != nullptr && !comment->empty()) {
+    if (mode == SourceMode::addressed) {
+      if (tabs)
+        out += "\t\t\t";
+      else
+        appendSpaces(out, 19);
+      out += ": ";
+    } else {
+      if (tabs)
+        out += "\t\t\t\t";
+      else
+        appendSpaces(out, fill);
+      out += "; ";
+    }
+    out += *comment;
+  }
+  out.push_back('\n');
+}
+
+/// In the address comment of a string line of five or six characters, the characters after the
+/// first four go on lines of their own, inside the comment column.
+void appendStringContinuation(std::string &out, const LineRecord &line) {
+  const std::string &text = line.operand[0];
+  if (line.mnemonic != "DB" || text.size() <= 6 || text[0] != '"') return;
+  const std::size_t closing = text.size() - 1;
+  std::uint32_t address = line.address + 4;
+  for (std::size_t k = 5; k < closing; k += 4, address += 4) {
+    out += "\n\t\t\t\t\t;";
+    appendAddress(out, address);
+    bool quoted = false;
+    for (std::size_t i = k; i < k + 4; ++i) {
+      if (!quoted && (i >= text.size() || text[i] == '"')) quoted = true;
+      if (quoted)
+        out += "  ";
+      else
+        appendHex2(out, static_cast<std::uint8_t>(text[i]));
+    }
+    out += "\t\"";
+    for (std::size_t i = k; i < k + 4 && i < text.size() && text[i] != '"'; ++i)
+      out.push_back(text[i]);
+    out += "\"\t";
+  }
+}
+
+void appendMainLine(std::string &out, const RunState &run) {
+  const LineRecord &line = run.line;
+  const bool tabs = run.settings.useTabs;
+  const SourceMode mode = run.settings.sourceMode;
+
+  if (mode == SourceMode::listing) {
+    appendAddress(out, line.address);
+    if (line.length > 0)
+      appendCodeColumns(out, line, tabs);
+    else if (tabs)
+      out += "\t\t\t\t";
+    else
+      appendSpaces(out, 14);
+  }
+  if (tabs)
+    out.push_back('\t');
+  else
+    appendSpaces(out, 10);
+
+  // The image line's six-character "INCBIN" runs straight into its first operand.
+  std::size_t firstOperand = 0;
+  std::size_t width = 8;
+  const std::size_t mnemonicStart = out.size();
+  out += line.mnemonic;
+  if (line.mnemonic.size() == 6) {
+    out += line.operand[0];
+    width += line.operand[0].size();
+    firstOperand = 1;
+  }
+  const std::size_t mnemonicLength = out.size() - mnemonicStart;
+  if (mnemonicLength < 8) {
+    if (tabs)
+      out.push_back('\t');
+    else
+      appendSpaces(out, 8 - mnemonicLength);
+  }
+
+  for (std::size_t i = firstOperand; i < line.operand.size() && !line.operand[i].empty(); ++i) {
+    out += line.operand[i];
+    width += line.operand[i].size();
+  }
+
+  if (mode == SourceMode::addressed) {
+    appendCommentFill(out, width, tabs);
+    out.push_back(';');
+    appendAddress(out, line.address);
+    appendCodeColumns(out, line, tabs);
+    if (!line.comment.empty()) {
+      out += ": ";
+      out += line.comment;
+    }
+    appendStringContinuation(out, line);
+  } else if (!line.comment.empty()) {
+    appendCommentFill(out, width, tabs);
+    out += "; ";
+    out += line.comment;
+  }
+  out.push_back('\n');
+}
+
+} // namespace
+
+void writeLine(RunState &run) {
+  if (!run.output) return;
+  std::string out;
+  out.reserve(192);
+  if (!run.line.label.empty()) appendLabelLine(out, run);
+  appendMainLine(out, run);
+  run.output->writeText(out);
+}
