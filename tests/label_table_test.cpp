@@ -191,16 +191,18 @@ TEST(LabelTable, RenameKeepsTheEarlierEntryFirstByName) {
   EXPECT_EQ(addressOf(t.run, "MDLX"), 0x4010u);
 }
 
-TEST(LabelTable, MarkOffsetLabelNeedsAUsedLabel) {
+TEST(LabelTable, MarkOffsetLabelMarksUsedAndNotYetUsedLabels) {
   TestRun t;
   setUp(t.run);
   addLabel(t.run, "A", 0x4001);
   addLabel(t.run, "B", 0x4002);
   labelAt(t.run, 0x4002);
   EXPECT_EQ(markOffsetLabel(t.run, 0x4003, 1), kUndefinedLabel);
+  // A label not used yet is marked too: a later reference still needs its definition.
   EXPECT_EQ(markOffsetLabel(t.run, 0x4001, 1), kOk);
+  EXPECT_TRUE(t.run.labels.entries()[0].isOffset);
+  EXPECT_EQ(t.run.labels.entries()[0].offsetBase, 0x4000u);
   EXPECT_EQ(markOffsetLabel(t.run, 0x4002, 0), kOk);
-  EXPECT_FALSE(t.run.labels.entries()[0].isOffset);
   EXPECT_FALSE(t.run.labels.entries()[1].isOffset);
   EXPECT_EQ(markOffsetLabel(t.run, 0x4002, 2), kOk);
   EXPECT_TRUE(t.run.labels.entries()[1].isOffset);
@@ -218,7 +220,8 @@ TEST(LabelTable, MarkLabelsInSpanInTheOutputPass) {
   // A 3-byte instruction at 4000 with labels at 4001 (FIRST) and 4002 (SECOND, used).
   const Case cases[] = {
       {"own label, first used", true, true, true, false},
-      {"own label, first unused: the second is not looked at", true, false, false, false},
+      {"own label, first not used yet: still marked, the second not looked at", true, false,
+       true, false},
       {"no own label", false, true, false, false},
   };
   for (const Case &c : cases) {
@@ -268,4 +271,17 @@ TEST(LabelTable, MarkLabelsInSpanInAnAnalysisPass) {
   markLabelsInSpan(s.run, 0x4011, 3);
   EXPECT_EQ(s.run.labels.count(), 1);
   EXPECT_LE(s.run.pass.codeStartCandidate, 0x4012u);
+}
+
+TEST(LabelTable, LabelInsideAnEarlierInstructionGetsABaseLabel) {
+  // 4000 LIDP $1234 covers 4001; the JRM at 4003 jumps to 4001 only after LIDP was decoded.
+  TestRun t;
+  loadImage(t.run, 0x4000, hexBytes("10 12 34 2D 03"));
+  t.run.settings.labelOffsets = true;
+  t.run.pass.autoLabelsEnabled = true;
+  t.run.pass.currentAddress = 0x4000;
+  t.run.pass.codeStartCandidate = 0x4004;
+  while (decodeStep(t.run) != passEnded) {
+  }
+  EXPECT_EQ(labelNames(t.run), (std::vector<std::string>{"LBL4001", "LBL4000"}));
 }

@@ -250,7 +250,10 @@ std::uint32_t decodeInstruction(RunState &run) {
     break;
   }
 
-  if (settings.labelOffsets) markLabelsInSpan(run, address, length);
+  if (settings.labelOffsets) {
+    markLabelsInSpan(run, address, length);
+    recordInstructionSpan(run, address, length);
+  }
   if (settings.detectData && kind != OperandKind::relativeForward)
     line.kindMark = static_cast<std::uint8_t>(kind);
   return length;

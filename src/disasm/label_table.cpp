@@ -13,6 +13,19 @@ constexpr std::string_view modelName = "MODEL";
 
 } // namespace
 
+/// With "/lo": a new label inside an instruction decoded earlier in this pass gets the label at
+/// that instruction's start that its definition is relative to.
+static void labelInstructionCovering(RunState &run, std::uint32_t address) {
+  const auto &cover = run.pass.coveringInstruction;
+  const std::uint32_t offset = address - run.image.start;
+  if (!run.settings.labelOffsets || run.pass.outputPass || offset >= cover.size()) return;
+  if (cover[offset] == 0) return;
+  const std::uint32_t base = run.image.start + cover[offset] - 1;
+  if (run.labels.firstWithValue(base) == LabelTable::npos) {
+    requestAutoLabel(run, ReferenceKind::Jump, base);
+  }
+}
+
 std::size_t LabelTable::firstWithValue(std::uint32_t value) const {
   auto it = firstByValue_.find(value);
   return it == firstByValue_.end() ? npos : it->second;
@@ -119,6 +132,7 @@ int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address) {
     }
     return kCouldNotDefineLabel;
   }
+  labelInstructionCovering(run, address);
   return kOk;
 }
 
@@ -146,7 +160,9 @@ int markOffsetLabel(RunState &run, std::uint32_t address, std::uint32_t offset) 
   const std::size_t index = run.labels.firstWithValue(address);
   if (index == LabelTable::npos) return kUndefinedLabel;
   LabelEntry &entry = run.labels.at(index);
-  if (offset != 0 && entry.used) {
+  // Marked whether or not it is used yet: a reference later in the output pass still needs the
+  // definition, and the EQU block only writes labels that ended up used.
+  if (offset != 0) {
     entry.isOffset = true;
     entry.offsetBase = address - offset;
   }
@@ -171,4 +187,13 @@ void markLabelsInSpan(RunState &run, std::uint32_t address, std::uint32_t length
   // An inner label can only be defined relative to a label of the instruction itself, so the
   // analysis passes give such an instruction an automatic label of its own.
   if (!run.pass.outputPass && !ownLabel) requestAutoLabel(run, ReferenceKind::Jump, address);
+}
+
+void recordInstructionSpan(RunState &run, std::uint32_t address, std::uint32_t length) {
+  if (run.pass.outputPass) return;
+  auto &cover = run.pass.coveringInstruction;
+  if (cover.size() != run.image.capacity) cover.assign(run.image.capacity, 0);
+  const std::uint32_t first = address - run.image.start;
+  for (std::uint32_t i = 1; i < length && first + i < cover.size(); ++i)
+    cover[first + i] = first + 1;
 }

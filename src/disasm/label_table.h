@@ -70,3 +70,5 @@ const std::string *commentOf(const RunState &run, std::string_view name);
 int markOffsetLabel(RunState &run, std::uint32_t address, std::uint32_t offset);
 /// Finds the first label inside an instruction and marks it relative to the instruction's label.
 void markLabelsInSpan(RunState &run, std::uint32_t address, std::uint32_t length);
+/// Notes, in an analysis pass with "/lo", which instruction covers each of its inner bytes.
+void recordInstructionSpan(RunState &run, std::uint32_t address, std::uint32_t length);

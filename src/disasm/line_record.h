@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// The one work record for a line: a decoded instruction, a data line, an image line, or a
 /// split symbol-file line. Every producer clears it before filling it.
@@ -28,4 +29,7 @@ struct PassState {
   bool autoLabelsEnabled = false;
   std::uint32_t codeStartCandidate = 0;
   bool dataStep = false;
+  /// With "/lo" in analysis passes: for each image offset inside an instruction decoded in this
+  /// pass, 1 + the offset of that instruction's first byte; 0 elsewhere.
+  std::vector<std::uint32_t> coveringInstruction;
 };

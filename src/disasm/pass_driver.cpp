@@ -19,25 +19,26 @@ constexpr int maxAnalysisPasses = 100;
 /// Exit status of every run that reached the passes.
 constexpr int exitDisassembled = 1;
 
-void setPosition(RunState& run, std::uint32_t offset) {
+void setPosition(RunState &run, std::uint32_t offset) {
   run.pass.currentOffset = offset;
   run.pass.currentAddress = run.image.start + offset;
 }
 
-void startPass(RunState& run, bool outputPass) {
+void startPass(RunState &run, bool outputPass) {
   run.decoder.caseCount = 0;
   run.decoder.caseRemaining = 0;
   run.pass.outputPass = outputPass;
+  run.pass.coveringInstruction.clear();
 }
 
-void analysisPass(RunState& run) {
+void analysisPass(RunState &run) {
   startPass(run, false);
   while (decodeStep(run) != passEnded) {
   }
 }
 
 /// Where the next pass begins: the lowest code target with "/s", else the image start.
-std::uint32_t nextStartOffset(const RunState& run, bool startMoved) {
+std::uint32_t nextStartOffset(const RunState &run, bool startMoved) {
   if (!startMoved) return 0;
   const std::uint32_t candidate =
       std::clamp(run.pass.codeStartCandidate, run.image.start, run.image.end);
@@ -45,7 +46,7 @@ std::uint32_t nextStartOffset(const RunState& run, bool startMoved) {
 }
 
 /// Runs analysis passes until the start of decoding is stable; returns the number of passes.
-int runAnalysisPasses(RunState& run, bool startMoved) {
+int runAnalysisPasses(RunState &run, bool startMoved) {
   int passCount = 0;
   for (;;) {
     const std::uint32_t firstOffset = run.pass.currentOffset;
@@ -77,13 +78,13 @@ int runAnalysisPasses(RunState& run, bool startMoved) {
   }
 }
 
-void writeStepAsData(RunState& run) {
+void writeStepAsData(RunState &run) {
   const std::int64_t end = run.pass.currentOffset;
   writeDataRange(run, end - run.line.length, end - 1);
 }
 
 /// The output pass: every step of the final layout goes to run.output.
-void outputPass(RunState& run) {
+void outputPass(RunState &run) {
   if (run.pass.currentOffset != 0) writeDataRange(run, 0, std::int64_t{run.pass.currentOffset} - 1);
   startPass(run, true);
   int result = stepContinues;
@@ -94,24 +95,26 @@ void outputPass(RunState& run) {
     } else if (run.settings.detectData && run.line.kindMark != 1) {
       const std::uint8_t first = run.line.code[0];
       const std::uint32_t next = (first == 0xDD || first == 0xED || first == 0xFD) ? 2 : 1;
-      if (labelAt(run, run.line.address + next) != nullptr) writeStepAsData(run);
-      else writeLine(run);
+      if (labelAt(run, run.line.address + next) != nullptr)
+        writeStepAsData(run);
+      else
+        writeLine(run);
     } else {
       writeLine(run);
     }
   }
 }
 
-void writeListingTrailer(RunState& run) {
-  ByteStream& out = *run.output;
+void writeListingTrailer(RunState &run) {
+  ByteStream &out = *run.output;
   out.writeText("\nDISASSEMBLY COMPLETE\n");
-  const LabelTable& labels = run.labels;
+  const LabelTable &labels = run.labels;
   if (!labels.empty()) {
     out.writeFormatted("\n%s%s - ", bannerTitle, bannerRevision);
     out.writeFormatted("MAP LIST OF [%s]\n", run.settings.sourceName.c_str());
     out.writeText(" LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n");
     out.writeText("------------------------------------------------------------------\n");
-    const auto& entries = labels.entries();
+    const auto &entries = labels.entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (i % 2 == 0) {
         out.writeFormatted(" %-16s:   %04Xh        ", entries[i].name.c_str(), entries[i].value);
@@ -126,9 +129,9 @@ void writeListingTrailer(RunState& run) {
   out.writeFormatted(" EXECUTE ADDRESS = %04Xh\n", run.image.execute);
 }
 
-void writeEquBlock(RunState& run) {
-  ByteStream& out = *run.output;
-  const MemoryImage& image = run.image;
+void writeEquBlock(RunState &run) {
+  ByteStream &out = *run.output;
+  const MemoryImage &image = run.image;
   // labelAt below may mark a base label used while the block is written, so walk by index.
   for (std::size_t i = 0; i < run.labels.entries().size(); ++i) {
     const LabelEntry entry = run.labels.entries()[i];
@@ -137,7 +140,7 @@ void writeEquBlock(RunState& run) {
       out.writeFormatted("%s\tEQU\t$%04X\t;%s\n", entry.name.c_str(), entry.value,
                          entry.comment.c_str());
     } else if (run.settings.labelOffsets && entry.isOffset) {
-      const LabelEntry* base = labelAt(run, entry.offsetBase);
+      const LabelEntry *base = labelAt(run, entry.offsetBase);
       if (base == nullptr) continue;
       out.writeFormatted("%s\tEQU\t%s+%d\t;%s\n", entry.name.c_str(), base->name.c_str(),
                          static_cast<int>(entry.value - entry.offsetBase), entry.comment.c_str());
@@ -146,7 +149,7 @@ void writeEquBlock(RunState& run) {
 }
 
 /// Copies the body from the temporary file behind the header already written to run.output.
-bool copyTemporaryBody(RunState& run, ByteStream& body) {
+bool copyTemporaryBody(RunState &run, ByteStream &body) {
   std::array<char, 258> block;
   for (;;) {
     const std::size_t got = body.read(block.data(), block.size());
@@ -160,13 +163,13 @@ bool copyTemporaryBody(RunState& run, ByteStream& body) {
 }
 
 /// Builds the ".s" file: header, EQU block, ORG and START lines, then the body.
-int writeSourceFile(RunState& run) {
+int writeSourceFile(RunState &run) {
   run.output = run.platform.open(run.outputName, OpenMode::writeText);
   if (!run.output) {
     run.say("File Create Error.\n");
     return exitWriteFailed;
   }
-  ByteStream& out = *run.output;
+  ByteStream &out = *run.output;
   out.writeFormatted("\n;%s%s - ", bannerTitle, bannerRevision);
   out.writeFormatted("DISASSEMBLY LIST OF [%s]\n\n", run.settings.sourceName.c_str());
   if (!run.labels.empty()) writeEquBlock(run);
@@ -187,8 +190,8 @@ int writeSourceFile(RunState& run) {
   return finishOutput(run, run.outputName) ? exitDisassembled : exitWriteFailed;
 }
 
-int disassemble(RunState& run) {
-  MemoryImage& image = run.image;
+int disassemble(RunState &run) {
+  MemoryImage &image = run.image;
   if (image.execute != 0) addNamedLabel(run, "START", image.execute);
   const bool startMoved =
       run.settings.startAtExecute && image.execute != 0 && image.start != image.execute;
@@ -220,7 +223,7 @@ int disassemble(RunState& run) {
 }
 
 /// Releases the tables and the image at the end of every run.
-void cleanup(RunState& run) {
+void cleanup(RunState &run) {
   run.output.reset();
   run.input.reset();
   run.areas.clear();
@@ -230,7 +233,7 @@ void cleanup(RunState& run) {
 
 } // namespace
 
-int runDisassembly(RunState& run) {
+int runDisassembly(RunState &run) {
   int status = exitDisassembled;
   switch (dispatchInput(run)) {
   case DispatchOutcome::disassemble:
