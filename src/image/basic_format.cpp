@@ -1,10 +1,169 @@
 #include "image/basic_format.h"
 
-#include "app/run_state.h"
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
 
-int readBasicImage(RunState &) {
-  return 1;
+#include "app/output_file.h"
+#include "app/run_state.h"
+#include "image/pbf_format.h"
+#include "image/text_readers.h"
+#include "platform/format.h"
+
+namespace {
+
+constexpr std::uint32_t bytesPerLine = 8;
+constexpr int headerLineNumber = 999;
+constexpr int firstDataLineNumber = 1000;
+constexpr std::uint32_t addressSpace = 65536;
+constexpr std::string_view keyword = "DATA";
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
 }
-bool writeBasicImage(RunState &) {
-  return false;
+
+/// The hex checksum at the start of text, any number of digits; none without a leading digit.
+/// Saturates, so a long run of digits cannot wrap round onto a matching value.
+std::optional<std::uint32_t> expectedChecksum(std::string_view text) {
+  if (text.empty() || hexDigit(text.front()) < 0) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    const int digit = hexDigit(c);
+    if (digit < 0) break;
+    value = std::min<std::uint64_t>(value * 16 + static_cast<std::uint64_t>(digit),
+                                    std::numeric_limits<std::uint32_t>::max());
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+/// True when text ends with count fields of ",&H" and at least one hex digit. This is how the
+/// header line written by this tool ends (name, start, end and execute address), and no data
+/// line can end like that, since "&" is not a hex digit.
+bool endsWithAddressFields(std::string_view text, int count) {
+  std::size_t end = text.size();
+  for (int field = 0; field < count; ++field) {
+    std::size_t digits = end;
+    while (digits > 0 && hexDigit(text[digits - 1]) >= 0)
+      --digits;
+    if (digits == end || digits < 3) return false;
+    const std::string_view prefix = text.substr(digits - 3, 3);
+    if (prefix[0] != ',' || prefix[1] != '&' || (prefix[2] != 'H' && prefix[2] != 'h'))
+      return false;
+    end = digits - 3;
+  }
+  return true;
+}
+
+void appendHexByte(std::string &line, std::uint8_t value) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  line.push_back(digits[value >> 4]);
+  line.push_back(digits[value & 0x0F]);
+}
+
+enum class LineStatus { stored, skipped, failed };
+
+/// Stores the bytes of one DATA token after those already loaded and checks its checksum.
+LineStatus readDataLine(RunState &run, const std::string &token) {
+  // "DATA" must be followed by at least one character; the line number before it is ignored.
+  if (token.size() <= keyword.size()) return LineStatus::skipped;
+  const std::size_t at = token.find(keyword);
+  if (at == std::string::npos || at + keyword.size() >= token.size()) return LineStatus::skipped;
+  const std::string_view body = std::string_view(token).substr(at + keyword.size());
+  // The header line carries the name and addresses; the addresses come from "/adr" instead.
+  if (endsWithAddressFields(body, 3)) return LineStatus::skipped;
+
+  const std::size_t comma = body.find(',');
+  if (comma == std::string_view::npos) {
+    run.say("%s\nBAS File Read Error.\n", token.c_str());
+    return LineStatus::failed;
+  }
+  const std::string_view field = body.substr(0, comma);
+  const auto expected = expectedChecksum(body.substr(comma + 1));
+  MemoryImage &image = run.image;
+  std::uint32_t sum = 0;
+  for (std::size_t pos = 0; pos < field.size(); pos += 2) {
+    const auto value = hexFieldValue(field, pos, 2);
+    if (!value) {
+      run.say("%sIlligal data\n", token.c_str());
+      return LineStatus::failed;
+    }
+    if (image.length >= image.capacity) {
+      run.say("%s\nBuffer over flow.\n", token.c_str());
+      return LineStatus::failed;
+    }
+    image.data[image.length++] = static_cast<std::uint8_t>(*value);
+    sum += *value;
+  }
+  // Without a readable checksum the line cannot be trusted; 0 stands in for it in the message.
+  if (!expected || *expected != sum % 256) {
+    run.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(field.size()), sum,
+            expected.value_or(0));
+    return LineStatus::failed;
+  }
+  return LineStatus::stored;
+}
+
+} // namespace
+
+bool writeBasicImage(RunState &run) {
+  if (!run.output) return false;
+  const MemoryImage &image = run.image;
+  ByteStream &out = *run.output;
+  out.writeFormatted("%d DATA %s,&H%X,&H%X,&H%X\n", headerLineNumber, imageName(run).c_str(),
+                     image.start, image.end, image.execute);
+  int lineNumber = firstDataLineNumber;
+  std::string line;
+  std::uint32_t count = 0;
+  std::uint32_t sum = 0;
+  for (std::uint32_t i = 0; i < image.length; ++i) {
+    if (count == 0) line = formatText("%d DATA ", lineNumber++);
+    appendHexByte(line, image.data[i]);
+    sum += image.data[i];
+    if (++count == bytesPerLine) {
+      out.writeText(line + formatText(",%02X\n", sum % 256));
+      count = sum = 0;
+    }
+  }
+  if (count != 0) out.writeText(line + formatText(",%02X\n", sum % 256));
+  if (!finishOutput(run, run.outputName)) return false;
+  run.say("BASIC format File Created.\n");
+  return true;
+}
+
+int readBasicImage(RunState &run) {
+  if (!run.input) return 1;
+  const RunSettings &settings = run.settings;
+  MemoryImage &image = run.image;
+  if (settings.addressCount == 0) {
+    run.say("Address not defined.\n");
+    return 1;
+  }
+  image.start = settings.addresses[0];
+  if (settings.addressCount >= 2) image.execute = settings.addresses[1];
+  if (image.start >= addressSpace) {
+    run.say("Illigal Address\n");
+    return 1;
+  }
+  const std::uint32_t capacity = addressSpace - image.start;
+  if (!image.allocate(capacity)) {
+    run.say("Output Buffer Not Allocated. %d %d\n", static_cast<int>(image.start),
+            static_cast<int>(capacity));
+    return 1;
+  }
+  image.length = 0;
+
+  std::string token;
+  ReadResult result = ReadResult::endCharacter;
+  while (result == ReadResult::endCharacter) {
+    result = readToken(*run.input, token);
+    if (token.empty()) continue;
+    if (readDataLine(run, token) == LineStatus::failed) return 1;
+  }
+  image.end = image.start + image.length - 1;
+  return 0;
 }

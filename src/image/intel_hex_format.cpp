@@ -1,10 +1,187 @@
 #include "image/intel_hex_format.h"
 
-#include "app/run_state.h"
+#include <algorithm>
+#include <cstdint>
 
-int readIntelHexImage(RunState &) {
-  return 1;
+#include "app/output_file.h"
+#include "app/run_state.h"
+#include "image/text_readers.h"
+#include "platform/format.h"
+
+namespace {
+
+constexpr std::uint32_t bytesPerRecord = 16;
+constexpr std::uint32_t highestAddress = 65535;
+constexpr std::uint32_t dataRecord = 0;
+constexpr std::uint32_t endOfFileRecord = 1;
+constexpr std::size_t dataPosition = 9;
+
+std::uint32_t checksumOf(std::uint32_t sum) {
+  return (256 - sum % 256) % 256;
 }
-bool writeIntelHexImage(RunState &) {
-  return false;
+
+void appendHexByte(std::string &line, std::uint8_t value) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  line.push_back(digits[value >> 4]);
+  line.push_back(digits[value & 0x0F]);
+}
+
+/// The fields every record starts with.
+struct RecordHeader {
+  std::uint32_t count = 0;
+  std::uint32_t type = 0;
+  std::uint32_t address = 0;
+};
+
+enum class HeaderStatus { data, endOfRecords, failed };
+
+/// Reads count, type and (for a data record) address of one record; the type of the record is
+/// kept in header.type also when it ends the records.
+HeaderStatus readRecordHeader(RunState &run, const std::string &token, RecordHeader &header) {
+  if (token.front() != ':') return HeaderStatus::failed;
+  const auto count = hexFieldValue(token, 1, 2);
+  if (!count) {
+    run.say("%s\nIlligal data\n", token.c_str());
+    return HeaderStatus::failed;
+  }
+  const auto type = hexFieldValue(token, 7, 2);
+  if (!type) {
+    run.say("%s\nIlligal type\n", token.c_str());
+    return HeaderStatus::failed;
+  }
+  header.count = *count;
+  header.type = *type;
+  if (header.type != dataRecord) return HeaderStatus::endOfRecords;
+  const auto address = hexFieldValue(token, 3, 4);
+  if (!address) {
+    run.say("%s\nIlligal address\n", token.c_str());
+    return HeaderStatus::failed;
+  }
+  header.address = *address;
+  return HeaderStatus::data;
+}
+
+/// Second pass over one data record: stores its bytes and checks its checksum.
+bool storeRecord(RunState &run, const std::string &token, const RecordHeader &header) {
+  MemoryImage &image = run.image;
+  // The first pass sized the image to hold every record; a record that does not fit now can only
+  // come from a file that changed under us, and must not be written anywhere.
+  if (header.count != 0 &&
+      (header.address < image.start || header.address + header.count - 1 > image.end ||
+       header.address - image.start + header.count > image.capacity)) {
+    run.say("%s\nIlligal Address\n", token.c_str());
+    return false;
+  }
+  std::uint32_t sum = header.address / 256 + header.count + header.address % 256;
+  for (std::uint32_t j = 0; j < header.count; ++j) {
+    const auto value = hexFieldValue(token, dataPosition + 2 * j, 2);
+    if (!value) {
+      run.say("%sIlligal data\n", token.c_str());
+      return false;
+    }
+    image.data[header.address - image.start + j] = static_cast<std::uint8_t>(*value);
+    sum += *value;
+  }
+  const auto checksum = hexFieldValue(token, dataPosition + 2 * header.count, 2);
+  if (!checksum) {
+    run.say("%sIlligal data\n", token.c_str());
+    return false;
+  }
+  if (checksumOf(sum) != *checksum) {
+    run.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(header.count),
+            checksumOf(sum), *checksum);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool writeIntelHexImage(RunState &run) {
+  if (!run.output) return false;
+  const MemoryImage &image = run.image;
+  ByteStream &out = *run.output;
+  std::uint32_t address = image.start;
+  std::string line;
+  std::uint32_t count = 0;
+  std::uint32_t sum = 0;
+  for (std::uint32_t i = 0; i < image.length; ++i) {
+    if (count == 0) {
+      const std::uint32_t n = std::min(bytesPerRecord, image.length - i);
+      line = formatText(":%02X%04X00", n, address);
+      sum = n + address / 256 + address % 256;
+    }
+    appendHexByte(line, image.data[i]);
+    sum += image.data[i];
+    if (++count == bytesPerRecord) {
+      out.writeText(line + formatText("%02X\n", checksumOf(sum)));
+      address += bytesPerRecord;
+      count = sum = 0;
+    }
+  }
+  if (count != 0) out.writeText(line + formatText("%02X\n", checksumOf(sum)));
+  out.writeText(":00000001FF\n");
+  if (!finishOutput(run, run.outputName)) return false;
+  run.say("INTEL HEX format File Created.\n");
+  return true;
+}
+
+int readIntelHexImage(RunState &run) {
+  if (!run.input) return 1;
+  ByteStream &in = *run.input;
+  MemoryImage &image = run.image;
+  if (run.settings.addressCount >= 1) image.execute = run.settings.addresses[0];
+  image.length = 0;
+
+  // First pass: the range the data records cover. A record of no bytes covers nothing.
+  std::uint32_t lowest = highestAddress;
+  std::uint32_t highest = 0;
+  bool anyData = false;
+  RecordHeader header;
+  std::string token;
+  ReadResult result = ReadResult::endCharacter;
+  while (result == ReadResult::endCharacter) {
+    result = readToken(in, token);
+    if (token.empty()) continue;
+    const HeaderStatus status = readRecordHeader(run, token, header);
+    if (status == HeaderStatus::failed) return 1;
+    if (status == HeaderStatus::endOfRecords) break;
+    if (header.count == 0) continue;
+    anyData = true;
+    lowest = std::min(lowest, header.address);
+    highest = std::max(highest, header.address + header.count - 1);
+  }
+  if (header.type > endOfFileRecord) {
+    run.say("%s\nIlligal Type = %02x\n", token.c_str(), header.type);
+    return 1;
+  }
+  if (highest > highestAddress) {
+    run.say("%s\nIlligal Address\n", token.c_str());
+    return 1;
+  }
+  // No data record: an empty image, which input dispatch reports as having no data.
+  if (!anyData) return 0;
+  image.start = lowest;
+  image.end = highest;
+  image.length = highest - lowest + 1;
+  if (!image.allocate(image.length + 1)) {
+    run.say("Output Buffer Not Allocated.\n");
+    return 1;
+  }
+  if (!in.seek(0, SeekFrom::begin)) {
+    run.say("File seek error.\n");
+    return 1;
+  }
+
+  // Second pass: the bytes and checksums of the same records.
+  result = ReadResult::endCharacter;
+  while (result == ReadResult::endCharacter) {
+    result = readToken(in, token);
+    if (token.empty()) continue;
+    const HeaderStatus status = readRecordHeader(run, token, header);
+    if (status == HeaderStatus::failed) return 1;
+    if (status == HeaderStatus::endOfRecords) break;
+    if (!storeRecord(run, token, header)) return 1;
+  }
+  return 0;
 }

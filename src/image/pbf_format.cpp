@@ -1,13 +1,196 @@
 #include "image/pbf_format.h"
 
-#include "app/run_state.h"
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
 
-int readPbfImage(RunState &) {
-  return 1;
+#include "app/output_file.h"
+#include "app/run_state.h"
+#include "image/text_readers.h"
+#include "platform/format.h"
+
+namespace {
+
+constexpr std::uint32_t bytesPerLine = 120;
+constexpr std::uint32_t highestAddress = 65535;
+
+bool isDecimalDigit(char c) {
+  return c >= '0' && c <= '9';
 }
-bool writePbfImage(RunState &) {
-  return false;
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-std::string imageName(const RunState &) {
-  return {};
+
+/// One signed decimal header number from pos on: leading white space, an optional sign, at least
+/// one digit. Values too large for 32 bits stick at the 32-bit limits, so a huge number can never
+/// wrap round into a plausible address.
+std::optional<std::int32_t> headerNumber(std::string_view text, std::size_t &pos) {
+  while (pos < text.size() && isBlank(text[pos]))
+    ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    negative = text[pos] == '-';
+    ++pos;
+  }
+  if (pos >= text.size() || !isDecimalDigit(text[pos])) return std::nullopt;
+  constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::int64_t magnitude = 0;
+  while (pos < text.size() && isDecimalDigit(text[pos])) {
+    if (magnitude < limit) magnitude = magnitude * 10 + (text[pos] - '0');
+    ++pos;
+  }
+  if (negative) return static_cast<std::int32_t>(-std::min(magnitude, limit));
+  return static_cast<std::int32_t>(std::min(magnitude, limit - 1));
+}
+
+/// Start, end and execute address from the header text after the name's comma.
+std::optional<std::array<std::uint32_t, 3>> headerAddresses(std::string_view text) {
+  std::array<std::uint32_t, 3> values{};
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i != 0) {
+      if (pos >= text.size() || text[pos] != ',') return std::nullopt;
+      ++pos;
+    }
+    const auto number = headerNumber(text, pos);
+    if (!number) return std::nullopt;
+    // Negative numbers become huge unsigned ones, which the range test refuses.
+    values[i] = static_cast<std::uint32_t>(*number);
+  }
+  return values;
+}
+
+/// The decimal line sum at the start of text; none when it starts without a digit. Saturates,
+/// so an absurdly long number cannot wrap round onto the computed sum.
+std::optional<std::uint32_t> expectedSum(std::string_view text) {
+  if (text.empty() || !isDecimalDigit(text.front())) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (!isDecimalDigit(c)) break;
+    value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'),
+                                    std::numeric_limits<std::uint32_t>::max());
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+void appendHexByte(std::string &line, std::uint8_t value) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  line.push_back(digits[value >> 4]);
+  line.push_back(digits[value & 0x0F]);
+}
+
+enum class LineStatus { stored, failed };
+
+/// Stores the bytes of one data line after those already loaded and checks its sum.
+LineStatus readDataLine(RunState &run, const std::string &token) {
+  const std::size_t comma = token.find(',');
+  if (comma == std::string::npos) {
+    run.say("PBF File Read Error.\n");
+    return LineStatus::failed;
+  }
+  const std::string_view field = std::string_view(token).substr(0, comma);
+  const auto expected = expectedSum(std::string_view(token).substr(comma + 1));
+  MemoryImage &image = run.image;
+  std::uint32_t sum = 0;
+  for (std::size_t pos = 0; pos < field.size(); pos += 2) {
+    const auto value = hexFieldValue(field, pos, 2);
+    if (!value) {
+      run.say("%s\nIlligal data\n", token.c_str());
+      return LineStatus::failed;
+    }
+    if (image.length >= image.capacity) {
+      run.say("%s\nBuffer over flow.\n", token.c_str());
+      return LineStatus::failed;
+    }
+    image.data[image.length++] = static_cast<std::uint8_t>(*value);
+    sum += *value;
+  }
+  // A line without a readable sum cannot be trusted any more than one with a wrong sum.
+  if (!expected || *expected != sum) {
+    run.say("%s\nSum Error. %d %d\n", token.c_str(), static_cast<int>(field.size()),
+            static_cast<int>(sum));
+    return LineStatus::failed;
+  }
+  return LineStatus::stored;
+}
+
+} // namespace
+
+std::string imageName(const RunState &run) {
+  std::string name = run.outputName;
+  if (const std::size_t slash = name.rfind('\\'); slash != std::string::npos)
+    name.erase(0, slash + 1);
+  for (char &c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+  name += run.image.execute == 0 ? ".BIN" : ".EXE";
+  return name;
+}
+
+bool writePbfImage(RunState &run) {
+  if (!run.output) return false;
+  const MemoryImage &image = run.image;
+  ByteStream &out = *run.output;
+  out.writeFormatted("%s,%u,%u,%u\n", imageName(run).c_str(), image.start, image.end,
+                     image.execute);
+  std::string line;
+  std::uint32_t count = 0;
+  std::uint32_t sum = 0;
+  for (std::uint32_t i = 0; i < image.length; ++i) {
+    appendHexByte(line, image.data[i]);
+    sum += image.data[i];
+    if (++count == bytesPerLine) {
+      out.writeText(line + formatText(",%u\n", sum));
+      line.clear();
+      count = sum = 0;
+    }
+  }
+  if (count != 0) out.writeText(line + formatText(",%u\n", sum));
+  if (!finishOutput(run, run.outputName)) return false;
+  run.say("PBF format File Created.\n");
+  return true;
+}
+
+int readPbfImage(RunState &run) {
+  if (!run.input) return 1;
+  ByteStream &in = *run.input;
+  std::string text;
+  if (readLine(in, text) != ReadResult::endCharacter) {
+    run.say("PBF File Read Error.\n");
+    return 1;
+  }
+  const std::size_t nameEnd = text.find(',');
+  const auto addresses = nameEnd == std::string::npos
+                             ? std::nullopt
+                             : headerAddresses(std::string_view(text).substr(nameEnd + 1));
+  if (!addresses) {
+    run.say("PBF File Read Error.\n");
+    return 1;
+  }
+  const auto [start, end, execute] = *addresses;
+  if (start > end || end > highestAddress) {
+    run.say("Illigal address data\n");
+    return 1;
+  }
+  MemoryImage &image = run.image;
+  image.start = start;
+  image.end = end;
+  image.execute = execute;
+  if (!image.allocate(end - start + 1)) {
+    run.say("Output Buffer Not Allocated.\n");
+    return 1;
+  }
+  image.length = 0;
+
+  ReadResult result = ReadResult::endCharacter;
+  while (result == ReadResult::endCharacter) {
+    result = readToken(in, text);
+    if (text.empty()) continue;
+    if (readDataLine(run, text) == LineStatus::failed) return 1;
+  }
+  return 0;
 }

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "format_test_support.h"
+#include "image/basic_format.h"
+#include "image/intel_hex_format.h"
+#include "image/pbf_format.h"
+#include "image/pj_hex_format.h"
+
+namespace {
+
+/// One text format: its writer, its reader, and the "/adr" values its reader needs to give back
+/// the image's start and execute address.
+struct TextFormat {
+  const char *name;
+  const char *outputName;
+  bool (*write)(RunState &);
+  int (*read)(RunState &);
+  std::vector<std::uint32_t> (*addresses)(const MemoryImage &);
+};
+
+std::vector<std::uint32_t> none(const MemoryImage &) {
+  return {};
+}
+std::vector<std::uint32_t> loadAndExecute(const MemoryImage &image) {
+  return {image.start, image.execute};
+}
+std::vector<std::uint32_t> executeOnly(const MemoryImage &image) {
+  return {image.execute};
+}
+
+const TextFormat formats[] = {
+    {"PBF", "game.pbf", writePbfImage, readPbfImage, none},
+    {"BASIC", "game.bas", writeBasicImage, readBasicImage, loadAndExecute},
+    {"PJ HEX", "game.hex", writePjHexImage, readPjHexImage, executeOnly},
+    {"Intel HEX", "game.ihx", writeIntelHexImage, readIntelHexImage, executeOnly},
+};
+
+TEST(FormatRoundTrip, EveryTextFormatGivesBackTheSameImage) {
+  struct Shape {
+    std::uint32_t length;
+    std::uint32_t start;
+  };
+  const Shape shapes[] = {{1, 0xC000},   {7, 0x0000},   {8, 0x1234},   {9, 0xFFF7},
+                          {119, 0x4000}, {120, 0xFF88}, {121, 0x0101}, {65536, 0}};
+  for (const TextFormat &format : formats) {
+    for (const Shape &shape : shapes) {
+      SCOPED_TRACE(std::string(format.name) + ", " + std::to_string(shape.length) + " bytes");
+      TestRun writer;
+      const std::vector<std::uint8_t> bytes = patternBytes(shape.length);
+      loadImage(writer.run, shape.start, bytes);
+      writer.run.image.execute = shape.start + shape.length / 2;
+      openOutput(writer, format.outputName);
+      ASSERT_TRUE(format.write(writer.run));
+
+      TestRun reader;
+      openInput(reader, writer.platform.fileText(format.outputName),
+                format.addresses(writer.run.image));
+      ASSERT_EQ(format.read(reader.run), 0) << reader.platform.out;
+      EXPECT_EQ(reader.platform.out, "");
+      EXPECT_EQ(reader.run.image.start, shape.start);
+      EXPECT_EQ(reader.run.image.end, shape.start + shape.length - 1);
+      EXPECT_EQ(reader.run.image.execute, writer.run.image.execute);
+      EXPECT_EQ(loadedBytes(reader.run), bytes);
+    }
+  }
+}
+
+TEST(FormatRoundTrip, WritersReportALostWriteInsteadOfSuccess) {
+  for (const TextFormat &format : formats) {
+    SCOPED_TRACE(format.name);
+    TestRun t;
+    loadImage(t.run, 0x1000, patternBytes(100));
+    t.platform.writeLimit[format.outputName] = 20;
+    openOutput(t, format.outputName);
+    EXPECT_FALSE(format.write(t.run));
+    EXPECT_EQ(t.platform.out, "File Write Error.\n");
+    EXPECT_FALSE(t.platform.hasFile(format.outputName));
+  }
+}
+
+} // namespace

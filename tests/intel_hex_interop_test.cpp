@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "format_test_support.h"
+#include "image/intel_hex_format.h"
+#include "platform/real_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A scratch folder under the build tree (the tests run there), removed afterwards.
+class IntelHexInterop : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (std::system("command -v objcopy >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "objcopy is not on PATH";
+    dir_ =
+        fs::current_path() /
+        ("interop_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  std::string path(const char *name) const { return (dir_ / name).string(); }
+
+  static bool objcopy(const std::string &arguments) {
+    return std::system(("objcopy " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+  }
+
+  static std::vector<std::uint8_t> fileBytes(const std::string &name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  static void putBytes(const std::string &name, const std::vector<std::uint8_t> &bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(IntelHexInterop, ObjcopyReadsWhatTheWriterWrites) {
+  RealPlatform platform;
+  RunState run(platform);
+  const std::vector<std::uint8_t> bytes = patternBytes(3001);
+  loadImage(run, 0x4000, bytes);
+  run.outputName = path("out.ihx");
+  run.output = platform.open(run.outputName, OpenMode::writeText);
+  ASSERT_TRUE(run.output);
+  ASSERT_TRUE(writeIntelHexImage(run));
+
+  ASSERT_TRUE(objcopy("-I ihex -O binary " + path("out.ihx") + " " + path("out.bin")));
+  EXPECT_EQ(fileBytes(path("out.bin")), bytes);
+}
+
+TEST_F(IntelHexInterop, ReaderReadsWhatObjcopyWrites) {
+  const std::vector<std::uint8_t> bytes = patternBytes(3001);
+  putBytes(path("in.bin"), bytes);
+  ASSERT_TRUE(objcopy("-I binary -O ihex --change-section-address .data=0x4000 " + path("in.bin") +
+                      " " + path("in.ihx")));
+
+  RealPlatform platform;
+  RunState run(platform);
+  run.input = platform.open(path("in.ihx"), OpenMode::readBinary);
+  ASSERT_TRUE(run.input);
+  ASSERT_EQ(readIntelHexImage(run), 0);
+  EXPECT_EQ(run.image.start, 0x4000u);
+  EXPECT_EQ(run.image.end, 0x4000u + 3000u);
+  EXPECT_EQ(loadedBytes(run), bytes);
+}
+
+} // namespace
