@@ -8,6 +8,7 @@ bool MemoryImage::allocate(std::uint32_t bytes) {
     data.assign(bytes, 0);
   } catch (const std::bad_alloc &) {
     data.clear();
+    capacity = 0;
     return false;
   }
   capacity = bytes;
