@@ -108,7 +108,7 @@ int SymbolFileReader::processLine() {
     if (const int status = unfoldLabelFirstForm(); status != kOk) return status;
   }
 
-  std::string word = upperCopy(line_.operand[0]);
+  const std::string word = upperCopy(line_.operand[0]);
   if (!line_.label.empty()) {
     if (const int status = checkLabelName(line_.label); status != kOk) return status;
     if (word == "EQU") {
