@@ -257,8 +257,7 @@ TEST_F(SymbolReaderTest, ConditionalSections) {
 TEST_F(SymbolReaderTest, ConditionalStateSpansIncludedFiles) {
   t.platform.putFile("open.h", "IF 0\n");
   t.platform.putFile("close.h", "B EQU 2\nENDIF\nIF 0\n");
-  EXPECT_EQ(read("INCLUDE(open.h)\nA EQU 1\nELSE\nINCLUDE(close.h)\nC EQU 3\nENDIF\nD EQU 4\n"),
-            1);
+  EXPECT_EQ(read("INCLUDE(open.h)\nA EQU 1\nELSE\nINCLUDE(close.h)\nC EQU 3\nENDIF\nD EQU 4\n"), 1);
   EXPECT_EQ(labelNames(), (std::vector<std::string>{"B", "D"}));
 }
 
