@@ -1,7 +1,236 @@
 #include "symbols/expression.h"
 
-#include "app/run_state.h"
+#include <array>
+#include <cstddef>
 
-ExpressionResult evaluateExpression(const RunState &, std::string_view) {
-  return {6, 0, false};
+#include "app/run_state.h"
+#include "disasm/label_table.h"
+#include "symbols/messages.h"
+#include "symbols/terms.h"
+
+namespace {
+
+// The evaluator works on a copy in a buffer of this size, so at most maxExpressionLength
+// characters are looked at. Every level of recursion consumes at least one "(", which keeps
+// the recursion depth below this bound as well.
+constexpr std::size_t bufferSize = 258;
+constexpr std::size_t maxExpressionLength = bufferSize - 1;
+
+// Characters that end a term. "&" ends a term too, but not as its first character.
+constexpr std::string_view termEnders = "+-*/|^%().<>=";
+
+struct Operand {
+  int status = kOk;
+  std::uint32_t value = 0;
+};
+
+class Evaluator {
+public:
+  Evaluator(const RunState &run, std::string_view text) : run_(run), text_(text) {}
+
+  Operand comparison();
+  bool undefined() const { return undefined_; }
+
+private:
+  // The character at the position, or NUL at the end of the text.
+  char peek(std::size_t ahead = 0) const {
+    const std::size_t at = pos_ + ahead;
+    return at < text_.size() ? text_[at] : '\0';
+  }
+  void advance(std::size_t count = 1) { pos_ = std::min(pos_ + count, text_.size()); }
+
+  Operand bitwise();
+  Operand shift();
+  Operand additive();
+  Operand multiplicative();
+  Operand operand();
+  Operand term();
+
+  const RunState &run_;
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  bool undefined_ = false;
+};
+
+enum class Comparison { equal, notEqual, less, greater, lessOrEqual, greaterOrEqual };
+
+Operand Evaluator::comparison() {
+  Operand left = bitwise();
+  for (;;) {
+    if (left.status != kOk) return left;
+    Comparison op;
+    const char c = peek();
+    const char next = peek(1);
+    std::size_t width = 2;
+    if (c == '=') {
+      op = next == '>'   ? Comparison::greaterOrEqual
+           : next == '<' ? Comparison::lessOrEqual
+                         : Comparison::equal;
+      if (op == Comparison::equal) width = 1;
+    } else if (c == '<') {
+      op = next == '='   ? Comparison::lessOrEqual
+           : next == '>' ? Comparison::notEqual
+                         : Comparison::less;
+      if (op == Comparison::less) width = 1;
+    } else if (c == '>') {
+      op = next == '='   ? Comparison::greaterOrEqual
+           : next == '<' ? Comparison::notEqual
+                         : Comparison::greater;
+      if (op == Comparison::greater) width = 1;
+    } else {
+      return left;
+    }
+    advance(width);
+    const Operand right = bitwise();
+    if (right.status != kOk) return right;
+    const std::uint32_t a = left.value;
+    const std::uint32_t b = right.value;
+    bool result = false;
+    switch (op) {
+    case Comparison::equal:
+      result = a == b;
+      break;
+    case Comparison::notEqual:
+      result = a != b;
+      break;
+    case Comparison::less:
+      result = a < b;
+      break;
+    case Comparison::greater:
+      result = a > b;
+      break;
+    case Comparison::lessOrEqual:
+      result = a <= b;
+      break;
+    case Comparison::greaterOrEqual:
+      result = a >= b;
+      break;
+    }
+    left.value = result ? 1 : 0;
+  }
+}
+
+Operand Evaluator::bitwise() {
+  Operand left = shift();
+  for (;;) {
+    if (left.status != kOk) return left;
+    // An operand followed directly by "(" cannot be combined with it.
+    const char c = peek();
+    if (c == '(') return {kCouldNotCalculate, 0};
+    if (c != '&' && c != '^' && c != '|') return left;
+    advance();
+    const Operand right = shift();
+    if (right.status != kOk) return right;
+    if (c == '&') left.value &= right.value;
+    if (c == '^') left.value ^= right.value;
+    if (c == '|') left.value |= right.value;
+  }
+}
+
+Operand Evaluator::shift() {
+  Operand left = additive();
+  for (;;) {
+    if (left.status != kOk) return left;
+    const char c = peek();
+    if ((c != '<' && c != '>') || peek(1) != c) return left;
+    advance(2);
+    const Operand right = additive();
+    if (right.status != kOk) return right;
+    const std::uint32_t count = right.value % 32;
+    left.value = c == '<' ? left.value << count : left.value >> count;
+  }
+}
+
+Operand Evaluator::additive() {
+  Operand left = multiplicative();
+  for (;;) {
+    if (left.status != kOk) return left;
+    const char c = peek();
+    if (c != '+' && c != '-') return left;
+    advance();
+    const Operand right = multiplicative();
+    if (right.status != kOk) return right;
+    left.value = c == '+' ? left.value + right.value : left.value - right.value;
+  }
+}
+
+Operand Evaluator::multiplicative() {
+  Operand left = operand();
+  for (;;) {
+    if (left.status != kOk) return left;
+    const char c = peek();
+    if (c != '*' && c != '/' && c != '%') return left;
+    advance();
+    const Operand right = operand();
+    if (right.status != kOk) return right;
+    if (c == '*') {
+      left.value *= right.value;
+    } else {
+      if (right.value == 0) return {kCouldNotCalculate, 0};
+      left.value = c == '/' ? left.value / right.value : left.value % right.value;
+    }
+  }
+}
+
+Operand Evaluator::operand() {
+  bool logicalNot = false;
+  if (peek() == '!') {
+    logicalNot = true;
+    advance();
+  }
+  Operand result;
+  if (peek() == '(') {
+    advance();
+    result = comparison();
+    if (result.status != kOk) return result;
+    if (peek() != ')') return {kIllegalParenthesis, 0};
+    advance();
+  } else {
+    result = term();
+    if (result.status != kOk) return result;
+  }
+  if (peek() == '.') {
+    const char suffix = peek(1);
+    advance(2);
+    if (suffix == 'H' || suffix == 'h') {
+      result.value >>= 8;
+    } else if (suffix == 'L' || suffix == 'l') {
+      result.value &= 0xFFu;
+    } else if (suffix == 'N' || suffix == 'n') {
+      result.value = ~result.value;
+    } else {
+      return {kIllegalOperand, 0};
+    }
+  }
+  if (logicalNot) result.value = result.value == 0 ? 1 : 0;
+  return result;
+}
+
+Operand Evaluator::term() {
+  const std::size_t begin = pos_;
+  while (pos_ < text_.size()) {
+    const char c = text_[pos_];
+    if (termEnders.find(c) != std::string_view::npos) break;
+    if (c == '&' && pos_ != begin) break;
+    ++pos_;
+  }
+  const std::string_view text = text_.substr(begin, pos_ - begin);
+  if (const TermResult number = parseTerm(text); number.status == kOk) return {kOk, number.value};
+  if (checkLabelName(text) != kOk) return {kLabelTypeMismatch, 0};
+  if (const auto value = addressOf(run_, text)) return {kOk, *value};
+  undefined_ = true;
+  return {kOk, 0};
+}
+
+} // namespace
+
+ExpressionResult evaluateExpression(const RunState &run, std::string_view text) {
+  // The text ends at its first NUL, and only as much of it as fits the buffer is evaluated.
+  text = text.substr(0, text.find('\0'));
+  text = text.substr(0, maxExpressionLength);
+  if (text.empty()) return {kIllegalOperand, 0, false};
+  Evaluator evaluator(run, text);
+  const Operand result = evaluator.comparison();
+  if (result.status != kOk) return {result.status, 0, false};
+  return {kOk, result.value, evaluator.undefined()};
 }

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "disasm/label_table.h"
+#include "symbols/expression.h"
+#include "test_support.h"
+
+namespace {
+
+struct ValueCase {
+  std::string_view text;
+  std::uint32_t value;
+};
+
+struct StatusCase {
+  std::string_view text;
+  int status;
+};
+
+// Runs with the labels A = 16 and lower = 7 defined.
+class ExpressionTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    defineLabel("A", 16);
+    defineLabel("lower", 7);
+  }
+  void defineLabel(const std::string &name, std::uint32_t value) {
+    LineRecord record;
+    record.label = name;
+    ASSERT_EQ(addSymbolLabel(t.run, record, value), 0);
+  }
+  ExpressionResult eval(std::string_view text) { return evaluateExpression(t.run, text); }
+
+  TestRun t;
+};
+
+TEST_F(ExpressionTest, ValuesAndPrecedence) {
+  constexpr ValueCase cases[] = {
+      {"2+3*4", 14},
+      {"(2+3)*4", 20},
+      {"1+2<<3", 24},
+      {"1|2=3", 1},
+      {"2*3+4*5", 26},
+      {"10-3-2", 5},
+      {"64/4/2", 8},
+      {"1<<2<<3", 32},
+      {"6&3|8", 10},
+      {"6^3", 5},
+      {"0-1", 4294967295u},
+      {"7/2", 3},
+      {"7%2", 1},
+      {"256*256*256*256", 0},
+      {"65535*65535", 4294836225u},
+      {"1<<33", 2},
+      {"1<<32", 1},
+      {"$8000>>15", 1},
+      {"0-1>>31", 1},
+      {"$1234.H", 0x12},
+      {"$1234.h", 0x12},
+      {"$1234.L", 0x34},
+      {"$1234.l", 0x34},
+      {"0.N", 4294967295u},
+      {"0.n", 4294967295u},
+      {"(0-1).H", 0x00FFFFFF},
+      {"!0", 1},
+      {"!5", 0},
+      {"!$100.H", 0},
+      {"!(1-1)", 1},
+      {"3<>4", 1},
+      {"3><4", 1},
+      {"3<4", 1},
+      {"4>3", 1},
+      {"3<=3", 1},
+      {"3=<3", 1},
+      {"4>=4", 1},
+      {"4=>4", 1},
+      {"2=3", 0},
+      {"3<>3", 0},
+      {"4<3", 0},
+      {"0-1>1", 1},
+      {"1=1=1", 1},
+      {"&FF&$0F", 15},
+      {"&B1&&B11", 1},
+      {"&b101", 5},
+      {"\"A\"+1", 66},
+      {"\"AB\"", 16706},
+      {"(1))", 1},
+      {"(1)2", 1},
+      {"$1234.H.L", 0x12},
+      {"$1234.HX", 0x12},
+      {"A+1", 17},
+      {"A*A", 256},
+      {"lower", 7},
+      {"A.N.L", 0xFFFFFFEF},
+      {"((((7))))", 7},
+  };
+  for (const auto &c : cases) {
+    const ExpressionResult r = eval(c.text);
+    EXPECT_EQ(r.status, 0) << c.text;
+    EXPECT_EQ(r.value, c.value) << c.text;
+    EXPECT_FALSE(r.undefined) << c.text;
+  }
+}
+
+TEST_F(ExpressionTest, ErrorCodes) {
+  constexpr StatusCase cases[] = {
+      {"", 6},
+      {"$1234.X", 6},
+      {"A.", 6},
+      {"A.B", 6},
+      {"(1+2", 7},
+      {"((1)", 7},
+      {"(", 9},
+      {"+5", 9},
+      {"-5", 9},
+      {"5+", 9},
+      {"!!0", 9},
+      {"A!=B", 9},
+      {"1==1", 9},
+      {"65536", 9},
+      {"$10000", 9},
+      {"1A", 9},
+      {"A,B", 9},
+      {"\"\"", 9},
+      {"12345678901234567890123456789012X", 9},
+      {"5/0", 14},
+      {"5%0", 14},
+      {"5/(1-1)", 14},
+      {"5(3)", 14},
+      {"(1)(2)", 14},
+      {"1+2(3)", 14},
+      {"1=2(3)", 14},
+      {"A(1)", 14},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(eval(c.text).status, c.status) << c.text;
+  }
+}
+
+TEST_F(ExpressionTest, UndefinedLabelCountsAsZeroWithMark) {
+  const ExpressionResult plus = eval("UNDEF+1");
+  EXPECT_EQ(plus.status, 0);
+  EXPECT_EQ(plus.value, 1u);
+  EXPECT_TRUE(plus.undefined);
+
+  // Names are compared exactly, so case matters.
+  EXPECT_TRUE(eval("a").undefined);
+  EXPECT_TRUE(eval("LOWER").undefined);
+  // The mark belongs to one evaluation only.
+  EXPECT_FALSE(eval("A").undefined);
+  // Dividing by a missing label divides by 0.
+  EXPECT_EQ(eval("A/UNDEF").status, 14);
+}
+
+TEST_F(ExpressionTest, TextEndsAtNulAndAfter257Characters) {
+  EXPECT_EQ(eval(std::string_view("2\0+1", 4)).value, 2u);
+  EXPECT_EQ(eval(std::string_view("\0", 1)).status, 6);
+
+  // 128 pairs "1+" and then "1" reach character 257; the "+9" after it is never seen.
+  std::string text;
+  for (int i = 0; i < 128; ++i)
+    text += "1+";
+  text += "1+9";
+  const ExpressionResult r = eval(text);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.value, 129u);
+}
+
+TEST_F(ExpressionTest, DeepParenthesesStayBounded) {
+  // 125 levels fit the 257 characters: 125 + 1 + 125 = 251.
+  const std::string nested = std::string(125, '(') + "5" + std::string(125, ')');
+  const ExpressionResult fits = eval(nested);
+  EXPECT_EQ(fits.status, 0);
+  EXPECT_EQ(fits.value, 5u);
+
+  // 250 levels: the closing parentheses are cut off with the rest of the text.
+  const std::string deep = std::string(250, '(') + "5" + std::string(250, ')');
+  EXPECT_EQ(eval(deep).status, 7);
+
+  // An endless run of "(" is cut at 257 and ends with an empty term.
+  EXPECT_EQ(eval(std::string(10000, '(')).status, 9);
+  EXPECT_EQ(eval(std::string(10000, '!') + "0").status, 9);
+  EXPECT_EQ(eval(std::string(5000, '(') + std::string(5000, ')')).status, 9);
+}
+
+} // namespace

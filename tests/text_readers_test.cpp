@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/text_readers.h"
+#include "test_support.h"
+
+namespace {
+
+struct Read {
+  std::string text;
+  ReadResult result;
+  bool operator==(const Read &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Read &r) {
+  return os << '"' << r.text << "\" " << static_cast<int>(r.result);
+}
+
+using Reader = ReadResult (*)(ByteStream &, std::string &);
+
+// Every text the reader returns up to and including its first result other than 0.
+std::vector<Read> readAll(Reader reader, std::string_view bytes) {
+  TestRun t;
+  t.platform.putFile("in", bytes);
+  auto stream = t.platform.open("in", OpenMode::readBinary);
+  std::vector<Read> reads;
+  std::string text = "stale";
+  for (;;) {
+    const ReadResult result = reader(*stream, text);
+    reads.push_back({text, result});
+    if (result != ReadResult::endCharacter) return reads;
+  }
+}
+
+using R = ReadResult;
+
+TEST(TextReaders, ReadLineKeepsCharactersAndDropsCarriageReturns) {
+  EXPECT_EQ(readAll(readLine, "AB\rCD\nX Y;z'\n"),
+            (std::vector<Read>{
+                {"ABCD", R::endCharacter}, {"X Y;z'", R::endCharacter}, {"", R::endOfStream}}));
+  EXPECT_EQ(readAll(readLine, "last"), (std::vector<Read>{{"last", R::endOfStream}}));
+  EXPECT_EQ(readAll(readLine, "A\n\x1a"
+                              "B\n"),
+            (std::vector<Read>{{"A", R::endCharacter}, {"", R::endOfStream}}));
+  EXPECT_EQ(
+      readAll(readLine, std::string_view("a\0\xff\n", 4)),
+      (std::vector<Read>{{std::string("a\0\xff", 3), R::endCharacter}, {"", R::endOfStream}}));
+}
+
+TEST(TextReaders, ReadTokenSqueezesBlanksAndStopsAtSeparators) {
+  EXPECT_EQ(readAll(readToken, "AB CD\tEF\r\n"),
+            (std::vector<Read>{
+                {"ABCDEF", R::endCharacter}, {"", R::endCharacter}, {"", R::endOfStream}}));
+  EXPECT_EQ(
+      readAll(readToken, "12;34\n"),
+      (std::vector<Read>{{"12", R::endCharacter}, {"34", R::endCharacter}, {"", R::endOfStream}}));
+  EXPECT_EQ(readAll(readToken, "A'B\x1a"
+                               "C\n"),
+            (std::vector<Read>{{"A", R::endCharacter}, {"B", R::endOfStream}}));
+}
+
+TEST(TextReaders, At256CharactersTheReadStopsAndTheRestStays) {
+  const std::string line(300, 'x');
+  EXPECT_EQ(readAll(readLine, line), (std::vector<Read>{{line.substr(0, 256), R::tooLong}}));
+  EXPECT_EQ(readAll(readToken, line), (std::vector<Read>{{line.substr(0, 256), R::tooLong}}));
+
+  // The carriage return counts: 255 characters and CR fill the 256.
+  EXPECT_EQ(readAll(readLine, std::string(255, 'y') + "\r\n"),
+            (std::vector<Read>{{std::string(255, 'y'), R::tooLong}}));
+  EXPECT_EQ(readAll(readLine, std::string(255, 'y') + "\n"),
+            (std::vector<Read>{{std::string(255, 'y'), R::endCharacter}, {"", R::endOfStream}}));
+  // Dropped blanks count too: 246 stored characters and 10 blanks.
+  EXPECT_EQ(readAll(readToken, std::string(10, ' ') + std::string(300, 'z')),
+            (std::vector<Read>{{std::string(246, 'z'), R::tooLong}}));
+
+  // A second call goes on with the 257th character.
+  TestRun t;
+  t.platform.putFile("in", std::string(256, 'a') + "bc\n");
+  auto stream = t.platform.open("in", OpenMode::readBinary);
+  std::string text;
+  EXPECT_EQ(readLine(*stream, text), R::tooLong);
+  EXPECT_EQ(readLine(*stream, text), R::endCharacter);
+  EXPECT_EQ(text, "bc");
+}
+
+TEST(TextReaders, HexFieldValue) {
+  const struct {
+    std::string_view text;
+    std::size_t position, width;
+    std::optional<std::uint32_t> value;
+  } cases[] = {
+      {"5A", 0, 2, 0x5A},   {"5a", 0, 2, 0x5A},     {"5G", 0, 2, 5},        {"G5", 0, 2, {}},
+      {"C0:0", 0, 4, 0xC0}, {"ABC", 2, 2, 0xC},     {"ABC", 3, 2, {}},      {"ABC", 9, 2, {}},
+      {"", 0, 2, {}},       {"FFFF", 0, 4, 0xFFFF}, {"12345", 1, 3, 0x234}, {":10", 1, 2, 0x10},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(hexFieldValue(c.text, c.position, c.width), c.value)
+        << c.text << " at " << c.position << " width " << c.width;
+  }
+}
+
+} // namespace
