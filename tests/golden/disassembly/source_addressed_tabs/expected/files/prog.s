@@ -1,0 +1,16 @@
+
+;SC61860 DISASSEMBLER Rev 0.15a - DISASSEMBLY LIST OF [prog.bin]
+
+
+ORG	$0000
+;
+	NOPW				;0000: 4D	"M"	2	
+LBL0001:				;0001: 
+	NOPW				;0001: 4D	"M"	2	
+	JRM	$FFFFFFFE		;0002: 2D05	"- "	7	
+	JRZM	LBL0001			;0004: 3904	"9 "	7	
+	CALL	MDL000A			;0006: 78000A	"x  "	8	
+	RTN				;0009: 37	"7"	4	
+MDL000A:				;000A: 
+	CLRA				;000A: 23	"#"	2	
+	RTN				;000B: 37	"7"	4	
