@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the tool on the bundled example image in a scratch directory and shows what it made.
+# Disassembles the bundled demo program in a scratch directory and shows what the tool made.
 # Usage: examples/demo.sh path/to/sc61860dis
 set -euo pipefail
 
@@ -12,20 +12,37 @@ examples="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# demo.bin is a small SC61860 routine meant to be loaded at $4000:
-#   4000 LIP $10 / LIA $41 / LIB $00 / LIDP $4017 / STD / CALL $4013 / INCA / CPIA $5B /
-#   JRNZM $4009 / RTN, a subroutine at 4013 (JRP $4016 / NOPW / RTN) and the text "HELLO".
-# The raw conversion would write demo.bin over itself, so the image is copied under another name.
-cp "$examples/demo.bin" "$work/demo.dat"
+# demo.bin is a 67-byte program loaded and started at $4000; symbol.h names its routines and
+# declares the greeting (text) and the logo (bit pattern) as data areas. See examples/README.md.
+cp "$examples/demo.bin" "$examples/symbol.h" "$work/"
 cd "$work"
 
-echo "\$ sc61860dis demo.dat /adr \$4000 /b"
-"$tool" demo.dat /adr '$4000' /b
-echo
+# A finished disassembly exits with status 1, so the status is checked here instead of letting
+# "set -e" stop the script.
+run() {
+  echo "\$ sc61860dis $*"
+  local status=0
+  "$tool" "$@" || status=$?
+  echo "(exit status $status)"
+  if [[ $status -ne 1 ]]; then
+    echo "demo: the disassembly did not finish as expected" >&2
+    exit 1
+  fi
+  echo
+}
 
-echo "Files in the scratch directory:"
-wc -c -- *
-echo
-echo "demo.bin written by the tool:"
-od -A x -t x1 demo.bin
-cmp demo.dat demo.bin && echo "demo.bin holds the same bytes as the input image."
+# Text files are written with CR LF line ends; they are shown without the CRs.
+show() {
+  echo "===== $1 ====="
+  tr -d '\r' < "$1"
+  echo
+}
+
+run demo.bin /adr '$4000' '$4000'
+run demo.bin /adr '$4000' '$4000' /nc /img
+
+show demo.lst
+show demo.s
+
+echo "===== LOGO.bmp ====="
+od -A d -t x1 LOGO.bmp
