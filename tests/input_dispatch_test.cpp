@@ -187,7 +187,7 @@ TEST(InputDispatch, ConversionWritesTheOutputAndExitsWithZero) {
 TEST(InputDispatch, OutputThatCannotBeCreatedEndsTheRun) {
   ConversionRun r({"prog.dat", "/adr", "0", "/b"},
                   [](MemoryPlatform &p) { p.refuseOpen.insert("prog.bin"); });
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, exitWriteFailed);
   EXPECT_EQ(r.platform.out, std::string(banner) + "Input : prog.dat \nFile Create Error.\n");
   EXPECT_FALSE(r.platform.hasFile("prog.bin"));
 }

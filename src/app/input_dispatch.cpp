@@ -171,7 +171,7 @@ DispatchOutcome dispatchInput(RunState &run) {
   run.output = run.platform.open(run.outputName, outputMode(settings.conversion));
   if (!run.output) {
     run.say("File Create Error.\n");
-    return DispatchOutcome::failed;
+    return DispatchOutcome::writeFailed;
   }
   const bool written = writeImage(run);
   // A writer closes its output through finishOutput, which also deletes a lost file. This
