@@ -8,6 +8,7 @@
 
 #include "app/output_file.h"
 #include "app/run_state.h"
+#include "image/image_loading.h"
 #include "image/pbf_format.h"
 #include "image/text_readers.h"
 #include "platform/format.h"
@@ -17,23 +18,15 @@ namespace {
 constexpr std::uint32_t bytesPerLine = 8;
 constexpr int headerLineNumber = 999;
 constexpr int firstDataLineNumber = 1000;
-constexpr std::uint32_t addressSpace = 65536;
 constexpr std::string_view keyword = "DATA";
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 /// The hex checksum at the start of text, any number of digits; none without a leading digit.
 /// Saturates, so a long run of digits cannot wrap round onto a matching value.
 std::optional<std::uint32_t> expectedChecksum(std::string_view text) {
-  if (text.empty() || hexDigit(text.front()) < 0) return std::nullopt;
+  if (text.empty() || hexDigitValue(text.front()) < 0) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
-    const int digit = hexDigit(c);
+    const int digit = hexDigitValue(c);
     if (digit < 0) break;
     value = std::min<std::uint64_t>(value * 16 + static_cast<std::uint64_t>(digit),
                                     std::numeric_limits<std::uint32_t>::max());
@@ -48,7 +41,7 @@ bool endsWithAddressFields(std::string_view text, int count) {
   std::size_t end = text.size();
   for (int field = 0; field < count; ++field) {
     std::size_t digits = end;
-    while (digits > 0 && hexDigit(text[digits - 1]) >= 0)
+    while (digits > 0 && hexDigitValue(text[digits - 1]) >= 0)
       --digits;
     if (digits == end || digits < 3) return false;
     const std::string_view prefix = text.substr(digits - 3, 3);
@@ -57,12 +50,6 @@ bool endsWithAddressFields(std::string_view text, int count) {
     end = digits - 3;
   }
   return true;
-}
-
-void appendHexByte(std::string &line, std::uint8_t value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  line.push_back(digits[value >> 4]);
-  line.push_back(digits[value & 0x0F]);
 }
 
 enum class LineStatus { stored, skipped, failed };
@@ -84,21 +71,8 @@ LineStatus readDataLine(RunState &run, const std::string &token) {
   }
   const std::string_view field = body.substr(0, comma);
   const auto expected = expectedChecksum(body.substr(comma + 1));
-  MemoryImage &image = run.image;
   std::uint32_t sum = 0;
-  for (std::size_t pos = 0; pos < field.size(); pos += 2) {
-    const auto value = hexFieldValue(field, pos, 2);
-    if (!value) {
-      run.say("%sIlligal data\n", token.c_str());
-      return LineStatus::failed;
-    }
-    if (image.length >= image.capacity) {
-      run.say("%s\nBuffer over flow.\n", token.c_str());
-      return LineStatus::failed;
-    }
-    image.data[image.length++] = static_cast<std::uint8_t>(*value);
-    sum += *value;
-  }
+  if (!storeHexPairs(run, token, field, PairMessage::tokenOnly, sum)) return LineStatus::failed;
   // Without a readable checksum the line cannot be trusted; 0 stands in for it in the message.
   if (!expected || *expected != sum % 256) {
     run.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(field.size()), sum,
@@ -137,18 +111,8 @@ bool writeBasicImage(RunState &run) {
 
 int readBasicImage(RunState &run) {
   if (!run.input) return 1;
-  const RunSettings &settings = run.settings;
   MemoryImage &image = run.image;
-  if (settings.addressCount == 0) {
-    run.say("Address not defined.\n");
-    return 1;
-  }
-  image.start = settings.addresses[0];
-  if (settings.addressCount >= 2) image.execute = settings.addresses[1];
-  if (image.start >= addressSpace) {
-    run.say("Illigal Address\n");
-    return 1;
-  }
+  if (!takeLoadAddress(run, AddressMessage::plain)) return 1;
   const std::uint32_t capacity = addressSpace - image.start;
   if (!image.allocate(capacity)) {
     run.say("Output Buffer Not Allocated. %d %d\n", static_cast<int>(image.start),

@@ -5,6 +5,7 @@
 
 #include "app/output_file.h"
 #include "app/run_state.h"
+#include "image/image_loading.h"
 #include "image/text_readers.h"
 #include "platform/format.h"
 
@@ -18,12 +19,6 @@ constexpr std::size_t dataPosition = 9;
 
 std::uint32_t checksumOf(std::uint32_t sum) {
   return (256 - sum % 256) % 256;
-}
-
-void appendHexByte(std::string &line, std::uint8_t value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  line.push_back(digits[value >> 4]);
-  line.push_back(digits[value & 0x0F]);
 }
 
 /// The fields every record starts with.

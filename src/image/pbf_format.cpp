@@ -9,6 +9,7 @@
 
 #include "app/output_file.h"
 #include "app/run_state.h"
+#include "image/image_loading.h"
 #include "image/text_readers.h"
 #include "platform/format.h"
 
@@ -77,12 +78,6 @@ std::optional<std::uint32_t> expectedSum(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-void appendHexByte(std::string &line, std::uint8_t value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  line.push_back(digits[value >> 4]);
-  line.push_back(digits[value & 0x0F]);
-}
-
 enum class LineStatus { stored, failed };
 
 /// Stores the bytes of one data line after those already loaded and checks its sum.
@@ -94,21 +89,8 @@ LineStatus readDataLine(RunState &run, const std::string &token) {
   }
   const std::string_view field = std::string_view(token).substr(0, comma);
   const auto expected = expectedSum(std::string_view(token).substr(comma + 1));
-  MemoryImage &image = run.image;
   std::uint32_t sum = 0;
-  for (std::size_t pos = 0; pos < field.size(); pos += 2) {
-    const auto value = hexFieldValue(field, pos, 2);
-    if (!value) {
-      run.say("%s\nIlligal data\n", token.c_str());
-      return LineStatus::failed;
-    }
-    if (image.length >= image.capacity) {
-      run.say("%s\nBuffer over flow.\n", token.c_str());
-      return LineStatus::failed;
-    }
-    image.data[image.length++] = static_cast<std::uint8_t>(*value);
-    sum += *value;
-  }
+  if (!storeHexPairs(run, token, field, PairMessage::tokenLine, sum)) return LineStatus::failed;
   // A line without a readable sum cannot be trusted any more than one with a wrong sum.
   if (!expected || *expected != sum) {
     run.say("%s\nSum Error. %d %d\n", token.c_str(), static_cast<int>(field.size()),

@@ -5,24 +5,18 @@
 
 #include "app/output_file.h"
 #include "app/run_state.h"
+#include "image/image_loading.h"
 #include "image/text_readers.h"
 #include "platform/format.h"
 
 namespace {
 
 constexpr std::uint32_t bytesPerLine = 8;
-constexpr std::uint32_t addressSpace = 65536;
 /// Address (4 characters) and checksum (2 characters) leave no room for less.
 constexpr std::size_t shortestLine = 6;
 
 bool isSeparator(char c) {
   return c == ':' || c == ',';
-}
-
-void appendHexByte(std::string &line, std::uint8_t value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  line.push_back(digits[value >> 4]);
-  line.push_back(digits[value & 0x0F]);
 }
 
 /// Where the reader stands between lines: the address the next line must start at.

@@ -4,28 +4,15 @@
 
 #include "app/output_file.h"
 #include "app/run_state.h"
+#include "image/image_loading.h"
 
-namespace {
-
-constexpr std::uint32_t addressSpace = 0x10000;
-
-} // namespace
+namespace {} // namespace
 
 int readRawImage(RunState &run) {
-  const RunSettings &settings = run.settings;
   MemoryImage &image = run.image;
   ByteStream &input = *run.input;
 
-  if (settings.addressCount == 0) {
-    run.say("Address not defined.\n");
-    return 1;
-  }
-  image.start = settings.addresses[0];
-  if (settings.addressCount >= 2) image.execute = settings.addresses[1];
-  if (image.start >= addressSpace) {
-    run.say("Illigal Address. %u\n", image.start);
-    return 1;
-  }
+  if (!takeLoadAddress(run, AddressMessage::withValue)) return 1;
 
   if (!input.seek(0, SeekFrom::end)) {
     run.say("File seek error.\n");

@@ -17,6 +17,8 @@ inline constexpr std::size_t maxLineCharacters = 256;
 ReadResult readLine(ByteStream &stream, std::string &text);
 /// One token: blanks and tabs dropped; LF, CR, "'" and ";" end it. The text is replaced.
 ReadResult readToken(ByteStream &stream, std::string &text);
+/// Value of a hex digit in either case, or -1.
+int hexDigitValue(char c);
 /// Hex field of width characters from position (cut at the end of the text); nullopt when the
 /// field is empty or does not start with a hex digit.
 std::optional<std::uint32_t> hexFieldValue(std::string_view text, std::size_t position,

@@ -1,18 +1,12 @@
 #include "symbols/terms.h"
 
+#include "image/text_readers.h"
 #include "symbols/messages.h"
 
 namespace {
 
 bool isDecimal(char c) {
   return c >= '0' && c <= '9';
-}
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 bool isLabelChar(char c) {
@@ -52,7 +46,7 @@ TermResult parseTerm(std::string_view text) {
   if (text[0] == '$' || text[0] == '&') {
     if (text.size() == 1) return {kIllegalOperand, 0};
     for (char c : text.substr(1)) {
-      const int digit = hexDigit(c);
+      const int digit = hexDigitValue(c);
       if (digit < 0) return {kIllegalOperand, 0};
       value = value * 16 + static_cast<std::uint64_t>(digit);
       if (value > tooLarge) value = tooLarge;
