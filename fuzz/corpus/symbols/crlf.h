@@ -1,0 +1,3 @@
+V EQU &B101 # binary
+W: EQU "AB"
+LONGNAME_SIXTEEN EQU &FF

@@ -1,0 +1,4 @@
+A EQU 1
+A EQU 1
+B EQU 1
+C EQU UNDEF+1

@@ -1,0 +1,3 @@
+INCLUDE(b.h)
+include (a.h)
+Q: SA BINC

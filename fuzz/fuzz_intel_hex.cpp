@@ -1,0 +1,17 @@
+// Intel HEX input, read in two passes; the "/adr" value is its execute address.
+#include "fuzz_support.h"
+#include "image/intel_hex_format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  static const fuzz::FormatCase format{"in.ihx",
+                                       readIntelHexImage,
+                                       writeIntelHexImage,
+                                       ConversionKind::intelHex,
+                                       OpenMode::writeText,
+                                       false,
+                                       false,
+                                       {0x4000},
+                                       "/p"};
+  fuzz::fuzzFormat(format, data, size);
+  return 0;
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+// Shared pieces of the libFuzzer harnesses. Everything runs in-process on an in-memory
+// platform; no harness touches the real filesystem.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/run_state.h"
+#include "counting_platform.h"
+#include "disasm/pass_driver.h"
+#include "platform/format.h"
+
+/// Stops the fuzzer with a report when a promise of the tool does not hold.
+#define FUZZ_CHECK(condition)                                                                      \
+  do {                                                                                             \
+    if (!(condition)) {                                                                            \
+      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);          \
+      std::abort();                                                                                \
+    }                                                                                              \
+  } while (false)
+
+namespace fuzz {
+
+using Bytes = std::vector<std::uint8_t>;
+using ReadFn = int (*)(RunState &);
+using WriteFn = bool (*)(RunState &);
+
+/// A run state over a platform that counts open streams.
+struct FuzzRun {
+  CountingPlatform platform;
+  RunState run{platform};
+};
+
+inline Bytes toBytes(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+inline std::string hexArgument(std::uint32_t value) {
+  return formatText("$%X", value);
+}
+
+/// Runs the whole tool and checks what every run promises: no stream left open and no
+/// temporary file left behind (in memory the ".s" file can always be created).
+inline int runInMemory(CountingPlatform &platform, const std::vector<std::string> &args) {
+  const int status = runTool(args, platform);
+  FUZZ_CHECK(platform.openStreams == 0);
+  FUZZ_CHECK(!platform.memory.hasFile(temporarySourceName));
+  return status;
+}
+
+/// True when the console shows a conversion writer's success line.
+inline bool reportsCreated(const std::string &console) {
+  return console.find("Created.") != std::string::npos;
+}
+
+/// What a successful load promises about the image.
+inline void checkLoadedImage(const MemoryImage &image, bool endFromHeader) {
+  if (image.length == 0) return;
+  FUZZ_CHECK(image.data.size() == image.capacity);
+  FUZZ_CHECK(image.capacity >= image.length);
+  FUZZ_CHECK(image.start <= 0xFFFF);
+  FUZZ_CHECK(image.end <= 0xFFFF);
+  const std::uint32_t lastLoaded = image.start + image.length - 1;
+  if (endFromHeader)
+    FUZZ_CHECK(image.end >= lastLoaded);
+  else
+    FUZZ_CHECK(image.end == lastLoaded);
+  FUZZ_CHECK(std::all_of(image.data.begin() + image.length, image.data.end(),
+                         [](std::uint8_t b) { return b == 0; }));
+}
+
+/// One image format as the harnesses see it.
+struct FormatCase {
+  std::string inputName;                ///< e.g. "in.pbf"; the extension picks the reader
+  ReadFn read;                          ///< its reader
+  WriteFn write;                        ///< its writer, or nullptr (text dump)
+  ConversionKind writerKind;            ///< the conversion that selects that writer
+  OpenMode writeMode;                   ///< how a conversion opens the writer's file
+  bool takesLoadAddress;                ///< the first "/adr" value is the load address
+  bool endFromHeader;                   ///< PBF: end may lie beyond the loaded bytes
+  std::vector<std::uint32_t> addresses; ///< load (or execute) addresses to try
+  std::string conversion;               ///< a conversion to run through the whole tool
+  bool dropFirstLine = false;           ///< BASIC: the header line is not data
+};
+
+/// Loads bytes with the format's reader, as input dispatch would.
+inline int loadDirect(FuzzRun &f, const FormatCase &format, const std::string &name,
+                      const Bytes &bytes, std::uint32_t address, bool withAddress) {
+  f.platform.memory.files[name] = bytes;
+  if (withAddress) {
+    f.run.settings.addresses[0] = address;
+    f.run.settings.addressCount = 1;
+  }
+  f.run.input = f.platform.open(name, OpenMode::readBinary);
+  FUZZ_CHECK(f.run.input != nullptr);
+  const int status = format.read(f.run);
+  f.run.input.reset();
+  FUZZ_CHECK(f.platform.openStreams == 0);
+  return status;
+}
+
+/// Writes a loaded image with the format's own writer and reads it back: the same bytes
+/// at the same addresses must come out.
+inline void checkRoundTrip(const FormatCase &format, const MemoryImage &image) {
+  if (format.write == nullptr || image.length == 0) return;
+  const std::string name = "rt" + format.inputName.substr(format.inputName.rfind('.'));
+
+  FuzzRun writer;
+  writer.run.image = image;
+  writer.run.settings.conversion = format.writerKind;
+  writer.run.outputName = name;
+  writer.run.output = writer.platform.open(name, format.writeMode);
+  FUZZ_CHECK(format.write(writer.run));
+  FUZZ_CHECK(writer.platform.openStreams == 0);
+  Bytes written = writer.platform.memory.files[name];
+  if (format.dropFirstLine) {
+    const auto lineEnd = std::find(written.begin(), written.end(), '\n');
+    written.erase(written.begin(), lineEnd == written.end() ? lineEnd : lineEnd + 1);
+  }
+
+  const bool bitmap = writer.run.settings.isBitmapConversion();
+  // A bitmap reads back as the whole picture; it must still fit below address 65536.
+  const std::uint32_t pictureBytes = image.length > 768 ? 1536 : 768;
+  if (bitmap && image.start + pictureBytes > 0x10000) return;
+
+  FuzzRun reader;
+  const int status =
+      loadDirect(reader, format, name, written, image.start, format.takesLoadAddress);
+  FUZZ_CHECK(status == 0);
+  const MemoryImage &back = reader.run.image;
+  FUZZ_CHECK(back.start == image.start);
+  if (bitmap) {
+    FUZZ_CHECK(back.length == pictureBytes);
+    for (std::uint32_t i = 0; i < pictureBytes; ++i)
+      FUZZ_CHECK(back.data[i] == (i < image.length ? image.data[i] : 0));
+    return;
+  }
+  FUZZ_CHECK(back.length == image.length);
+  FUZZ_CHECK(back.end == image.end);
+  FUZZ_CHECK(std::equal(image.data.begin(), image.data.begin() + image.length, back.data.begin()));
+  if (format.endFromHeader) FUZZ_CHECK(back.execute == image.execute);
+}
+
+/// The body of every reader harness: the fuzz input is the file in the format.
+inline void fuzzFormat(const FormatCase &format, const std::uint8_t *data, std::size_t size) {
+  const Bytes input(data, data + size);
+
+  bool roundTripDone = false;
+  for (const std::uint32_t address : format.addresses) {
+    FuzzRun direct;
+    const int status =
+        loadDirect(direct, format, format.inputName, input, address, format.takesLoadAddress);
+    FUZZ_CHECK(status == 0 || status == 1);
+    if (status != 0) continue;
+    checkLoadedImage(direct.run.image, format.endFromHeader);
+    if (!roundTripDone && direct.run.image.length != 0) {
+      checkRoundTrip(format, direct.run.image);
+      roundTripDone = true;
+    }
+  }
+
+  // The whole tool: dispatch, the reader, and a conversion by another writer.
+  CountingPlatform platform;
+  platform.memory.files[format.inputName] = input;
+  std::vector<std::string> args{"sc61860dis", format.inputName, "/adr",
+                                hexArgument(format.addresses.front())};
+  args.push_back(format.conversion);
+  const int status = runInMemory(platform, args);
+  const bool created = reportsCreated(platform.memory.out);
+  FUZZ_CHECK(status == 0 || status == 1);
+  FUZZ_CHECK(created == (status == 0));
+  FUZZ_CHECK(platform.memory.files.size() == (created ? 2u : 1u));
+}
+
+/// Cuts text at every separator line "\n##\n" (a comment line in a symbol file).
+inline std::vector<std::string_view> splitParts(std::string_view text, std::size_t most) {
+  constexpr std::string_view separator = "\n##\n";
+  std::vector<std::string_view> parts;
+  while (parts.size() + 1 < most) {
+    const std::size_t at = text.find(separator);
+    if (at == std::string_view::npos) break;
+    parts.push_back(text.substr(0, at + 1));
+    text.remove_prefix(at + separator.size());
+  }
+  parts.push_back(text);
+  return parts;
+}
+
+} // namespace fuzz

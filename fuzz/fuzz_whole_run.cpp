@@ -1,0 +1,51 @@
+// A whole disassembly. The fuzz input is four control bytes, then the image, "symbol.h",
+// "a.h" and "b.h", separated by lines "##":
+//   byte 0: bits 0-1 output (listing, "/nc", "/ac"), then "/lo", "/s", "/d", "/ntab", "/c",
+//           "/img" for bits 2 to 7 (at most four switches fit on the command line)
+//   bytes 1-2: load address, high byte first; byte 3: execute address - load address + 1
+//           (modulo 65536), 0 for none
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  if (size < 4) return 0;
+  const std::uint8_t flags = data[0];
+  const std::uint32_t start = std::uint32_t{data[1]} << 8 | data[2];
+  const std::uint32_t executeDelta = data[3];
+  const std::string_view rest(reinterpret_cast<const char *>(data + 4), size - 4);
+  const std::vector<std::string_view> parts = fuzz::splitParts(rest, 4);
+
+  CountingPlatform platform;
+  platform.memory.putFile("p.bin", parts[0]);
+  const char *const names[] = {"symbol.h", "a.h", "b.h"};
+  for (std::size_t i = 1; i < parts.size(); ++i)
+    platform.memory.putFile(names[i - 1], parts[i]);
+
+  std::vector<std::string> args{"sc61860dis", "p.bin", "/adr", fuzz::hexArgument(start)};
+  if (executeDelta != 0) args.push_back(fuzz::hexArgument((start + executeDelta - 1) & 0xFFFF));
+  const unsigned modeBits = flags & 3u;
+  const SourceMode mode = modeBits == 1   ? SourceMode::plain
+                          : modeBits == 2 ? SourceMode::addressed
+                                          : SourceMode::listing;
+  if (mode == SourceMode::plain) args.push_back("/nc");
+  if (mode == SourceMode::addressed) args.push_back("/ac");
+  const char *const switches[] = {"/lo", "/s", "/d", "/ntab", "/c", "/img"};
+  for (int bit = 0; bit < 6 && args.size() < maxArgumentCount; ++bit) {
+    if ((flags >> (bit + 2) & 1) != 0) args.push_back(switches[bit]);
+  }
+
+  const int status = fuzz::runInMemory(platform, args);
+  FUZZ_CHECK(status == 1);
+  const std::string &console = platform.memory.out;
+  const bool complete = console.find("DISASSEMBLY COMPLETE\n") != std::string::npos;
+  // An empty image is the only way such a run fails.
+  FUZZ_CHECK(complete == !parts[0].empty());
+  if (!complete) return 0;
+  if (mode == SourceMode::listing) {
+    const std::string listing = platform.memory.fileText("p.lst");
+    FUZZ_CHECK(listing.find(" EXECUTE ADDRESS = ") != std::string::npos);
+    FUZZ_CHECK(listing.ends_with("h\r\n"));
+  } else {
+    FUZZ_CHECK(platform.memory.fileText("p.s").starts_with("\r\n;"));
+  }
+  return 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/memory_platform.h"
+
+/// A MemoryPlatform that counts its open streams, so that a test can see a stream left open
+/// and the most streams ever open at once.
+class CountingPlatform final : public Platform {
+public:
+  std::unique_ptr<ByteStream> open(const std::string &name, OpenMode mode) override {
+    auto inner = memory.open(name, mode);
+    if (!inner) return nullptr;
+    return std::make_unique<CountedStream>(std::move(inner), mode, *this);
+  }
+  bool remove(const std::string &name) override { return memory.remove(name); }
+  void console(std::string_view text) override { memory.console(text); }
+  void errorConsole(std::string_view text) override { memory.errorConsole(text); }
+
+  MemoryPlatform memory;
+  int openStreams = 0;
+  int mostOpen = 0;
+
+private:
+  class CountedStream final : public ByteStream {
+  public:
+    CountedStream(std::unique_ptr<ByteStream> inner, OpenMode mode, CountingPlatform &owner)
+        : ByteStream(mode), inner_(std::move(inner)), owner_(owner) {
+      ++owner_.openStreams;
+      if (owner_.openStreams > owner_.mostOpen) owner_.mostOpen = owner_.openStreams;
+    }
+    ~CountedStream() override { close(); }
+
+    int getByte() override { return inner_->getByte(); }
+    std::size_t read(void *dst, std::size_t n) override { return inner_->read(dst, n); }
+    bool seek(std::int64_t offset, SeekFrom from) override { return inner_->seek(offset, from); }
+    std::int64_t tell() override { return inner_->tell(); }
+    bool close() override {
+      if (!closed_) {
+        closed_ = true;
+        --owner_.openStreams;
+      }
+      return inner_->close() && !writeFailed();
+    }
+
+  protected:
+    std::size_t writeBytes(const void *src, std::size_t n) override {
+      return inner_->writeRaw(src, n);
+    }
+
+  private:
+    std::unique_ptr<ByteStream> inner_;
+    CountingPlatform &owner_;
+    bool closed_ = false;
+  };
+};
