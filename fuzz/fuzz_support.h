@@ -55,9 +55,10 @@ inline int runInMemory(CountingPlatform &platform, const std::vector<std::string
   return status;
 }
 
-/// True when the console shows a conversion writer's success line.
+/// True when the console ends with a conversion writer's success line. (Readers echo bad
+/// tokens, so the words may appear earlier.)
 inline bool reportsCreated(const std::string &console) {
-  return console.find("Created.") != std::string::npos;
+  return console.ends_with("File Created.\n");
 }
 
 /// What a successful load promises about the image.
@@ -114,15 +115,18 @@ inline void checkRoundTrip(const FormatCase &format, const MemoryImage &image) {
 
   FuzzRun writer;
   writer.run.image = image;
+  // Input dispatch drops an execute address outside the image before any writer runs.
+  MemoryImage &written = writer.run.image;
+  if (written.execute < written.start || written.execute > written.end) written.execute = 0;
   writer.run.settings.conversion = format.writerKind;
   writer.run.outputName = name;
   writer.run.output = writer.platform.open(name, format.writeMode);
   FUZZ_CHECK(format.write(writer.run));
   FUZZ_CHECK(writer.platform.openStreams == 0);
-  Bytes written = writer.platform.memory.files[name];
+  Bytes file = writer.platform.memory.files[name];
   if (format.dropFirstLine) {
-    const auto lineEnd = std::find(written.begin(), written.end(), '\n');
-    written.erase(written.begin(), lineEnd == written.end() ? lineEnd : lineEnd + 1);
+    const auto lineEnd = std::find(file.begin(), file.end(), '\n');
+    file.erase(file.begin(), lineEnd == file.end() ? lineEnd : lineEnd + 1);
   }
 
   const bool bitmap = writer.run.settings.isBitmapConversion();
@@ -131,8 +135,7 @@ inline void checkRoundTrip(const FormatCase &format, const MemoryImage &image) {
   if (bitmap && image.start + pictureBytes > 0x10000) return;
 
   FuzzRun reader;
-  const int status =
-      loadDirect(reader, format, name, written, image.start, format.takesLoadAddress);
+  const int status = loadDirect(reader, format, name, file, image.start, format.takesLoadAddress);
   FUZZ_CHECK(status == 0);
   const MemoryImage &back = reader.run.image;
   FUZZ_CHECK(back.start == image.start);
@@ -145,7 +148,7 @@ inline void checkRoundTrip(const FormatCase &format, const MemoryImage &image) {
   FUZZ_CHECK(back.length == image.length);
   FUZZ_CHECK(back.end == image.end);
   FUZZ_CHECK(std::equal(image.data.begin(), image.data.begin() + image.length, back.data.begin()));
-  if (format.endFromHeader) FUZZ_CHECK(back.execute == image.execute);
+  if (format.endFromHeader) FUZZ_CHECK(back.execute == written.execute);
 }
 
 /// The body of every reader harness: the fuzz input is the file in the format.

@@ -30,16 +30,21 @@ for harness in "${harnesses[@]}"; do
   mkdir -p "$work/corpus" "$work/artifacts"
   echo "== fuzz_$harness, ${seconds}s"
   # shellcheck disable=SC2046
+  started=$(date +%s)
   if nice -n 19 "$build/fuzz/fuzz_$harness" "$work/corpus" "$here/corpus/$harness" \
     $(options_for "$harness") -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$work/artifacts/" -print_final_stats=1 >"$work/log" 2>&1; then
-    grep -E '^stat::number_of_executed_units|^Done' "$work/log" | tr '\n' ' '
-    echo
+    verdict=clean
   else
+    verdict=FINDING
     failed+=("$harness")
     tail -n 60 "$work/log"
     echo "!! fuzz_$harness found a problem; see $work/artifacts/ and $work/log"
   fi
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
+  line="$(date -u +%FT%TZ) fuzz_$harness $(($(date +%s) - started))s executions=${executions:-?} $verdict"
+  echo "$line"
+  echo "$line" >>"$build/fuzz-work/summary.txt"
 done
 
 if [[ ${#failed[@]} -ne 0 ]]; then
