@@ -177,14 +177,20 @@ int writeSourceFile(RunState &run) {
   if (run.image.execute != 0) out.writeText("START\tSTART\n;\n");
 
   auto body = run.platform.open(temporarySourceName, OpenMode::readText);
-  const bool copied = body && copyTemporaryBody(run, *body);
-  if (!body) run.say("File Create Error.\n");
-  body.reset();
-  run.platform.remove(temporarySourceName);
-  if (!copied) {
+  if (!body) {
+    run.say("File Create Error.\n");
     // A source file without its body is not kept.
     run.output.reset();
     run.platform.remove(run.outputName);
+    run.platform.remove(temporarySourceName);
+    return exitWriteFailed;
+  }
+  const bool copied = copyTemporaryBody(run, *body);
+  body.reset();
+  run.platform.remove(temporarySourceName);
+  if (!copied) {
+    // The short write is reported like every lost output, and the partial file is removed.
+    finishOutput(run, run.outputName);
     return exitWriteFailed;
   }
   return finishOutput(run, run.outputName) ? exitDisassembled : exitWriteFailed;
