@@ -1,5 +1,6 @@
 #include "app/input_dispatch.h"
 
+#include "app/output_file.h"
 #include "app/run_state.h"
 #include "disasm/byte_lines.h"
 #include "image/basic_format.h"
@@ -173,12 +174,14 @@ DispatchOutcome dispatchInput(RunState &run) {
     run.say("File Create Error.\n");
     return DispatchOutcome::writeFailed;
   }
-  const bool written = writeImage(run);
+  bool written = writeImage(run);
   // A writer closes its output through finishOutput, which also deletes a lost file. This
-  // guards a writer that gave up without it: an unfinished file must not look like a result.
+  // guards a writer that returned without it: an unfinished file must not look like a result,
+  // and a close that loses data must not end in success.
   if (run.output) {
-    run.output.reset();
-    if (!written) run.platform.remove(run.outputName);
+    const bool closed = finishOutput(run, run.outputName);
+    if (!written && closed) run.platform.remove(run.outputName);
+    written = written && closed;
   }
   return written ? DispatchOutcome::conversionDone : DispatchOutcome::writeFailed;
 }
