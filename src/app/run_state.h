@@ -29,6 +29,7 @@ struct RunState {
   std::string outputName;
   std::unique_ptr<ByteStream> input;
   std::unique_ptr<ByteStream> output;
+  std::string lineText; ///< text of the line being written, reused from line to line
 
   /// Prints a console message (standard output).
   [[gnu::format(printf, 2, 3)]] void say(const char *format, ...);

@@ -49,7 +49,8 @@ void writeWords(RunState &run, std::int64_t from, std::int64_t count) {
       line.operand[0] = label->name;
       if (const std::string *comment = commentOf(run, label->name)) line.comment = *comment;
     } else {
-      line.operand[0] = formatText("$%04X", value);
+      line.operand[0].assign(1, '$');
+      appendHex(line.operand[0], value, 4);
     }
     writeLine(run);
   }
@@ -75,9 +76,10 @@ public:
 
   void flush() {
     LineRecord &line = run_.line;
-    line.operand[0] = "\"";
-    line.operand[0].append(chars_, chars_ + count_);
-    line.operand[0] += "\"";
+    std::string &text = line.operand[0];
+    text.assign(1, '"');
+    text.append(chars_, chars_ + count_);
+    text.push_back('"');
     line.length = std::min<std::uint32_t>(count_, 4);
     std::copy(chars_, chars_ + line.length, line.code.begin());
     writeLine(run_);

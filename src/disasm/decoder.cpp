@@ -39,6 +39,14 @@ std::string formatDescription(const OpcodeEntry &row, unsigned first, unsigned s
 #pragma GCC diagnostic pop
 }
 
+// "$%02X", with a comma after it for the first operand of a two-operand line. Operand bytes are
+// the most frequent texts of a run, so they skip printf.
+void setByteText(std::string &text, std::uint8_t value, bool comma = false) {
+  text.assign(1, '$');
+  appendHex(text, value, 2);
+  if (comma) text.push_back(',');
+}
+
 // Bytes of the image at an offset; those beyond the buffer read as FF.
 struct Fetched {
   std::array<std::uint8_t, 4> b{0xFF, 0xFF, 0xFF, 0xFF};
@@ -70,12 +78,14 @@ std::uint32_t areaStepLength(const DataArea &area, std::uint32_t position, std::
 // An internal register address: its label if there is one (with that label's comment), else hex.
 void registerText(RunState &run, std::uint8_t value) {
   if (const LabelEntry *label = labelAt(run, value)) {
-    const std::string name = label->name;
-    run.line.operand[0] = name;
-    const std::string *comment = commentOf(run, name);
-    run.line.comment = comment != nullptr ? *comment : std::string{};
+    run.line.operand[0] = label->name;
+    const std::string *comment = commentOf(run, run.line.operand[0]);
+    if (comment != nullptr)
+      run.line.comment = *comment;
+    else
+      run.line.comment.clear();
   } else {
-    run.line.operand[0] = formatText("$%02X", value);
+    setByteText(run.line.operand[0], value);
   }
 }
 
@@ -117,7 +127,7 @@ void decodeImmediate8(RunState &run, const OpcodeEntry &row, std::uint8_t key, s
   default:
     break;
   }
-  run.line.operand[0] = formatText("$%02X", b1);
+  setByteText(run.line.operand[0], b1);
   if (run.settings.explain) run.line.comment = formatDescription(row, b1, 0);
 }
 
@@ -128,7 +138,7 @@ std::uint32_t decodeCaseEntry(RunState &run, const Fetched &f) {
   --regs.caseRemaining;
   if (regs.caseRemaining > 0) {
     line.mnemonic = "DL";
-    line.operand[0] = formatText("$%02X,", f.b[0]);
+    setByteText(line.operand[0], f.b[0], true);
     nameAddressOperand(run, 1, ReferenceKind::Jump, f.b[1] * 256u + f.b[2]);
     line.cycleIndex = caseEntryCycles;
     if (run.settings.explain)
@@ -173,7 +183,7 @@ std::uint32_t decodeInstruction(RunState &run) {
     if (row != nullptr) {
       length = row->length;
       kind = row->kind;
-      line.mnemonic = std::string(row->mnemonic);
+      line.mnemonic.assign(row->mnemonic);
       line.cycleIndex = row->cycleIndex;
     }
   }
@@ -185,14 +195,14 @@ std::uint32_t decodeInstruction(RunState &run) {
   case OperandKind::noRow:
     length = 1;
     line.mnemonic = "DB";
-    line.operand[0] = formatText("$%02X", b0);
+    setByteText(line.operand[0], b0);
     break;
   case OperandKind::implied:
     if (key == opCLRA) {
       regs.regA = 0;
       regs.knownRegs |= regABit;
     }
-    if (explain) line.comment = std::string(row->description);
+    if (explain) line.comment.assign(row->description);
     break;
   case OperandKind::immediate8:
     decodeImmediate8(run, *row, key, b1);
@@ -236,14 +246,14 @@ std::uint32_t decodeInstruction(RunState &run) {
   case OperandKind::caseHeader: {
     const std::uint32_t value = b2 * 256u + b3;
     regs.caseCount = b1;
-    line.operand[0] = formatText("$%02X,", b1);
+    setByteText(line.operand[0], b1, true);
     nameAddressOperand(run, 1, ReferenceKind::Jump, value);
     if (explain) line.comment = formatDescription(*row, b1, value);
     break;
   }
   case OperandKind::caseTableStart:
     regs.caseRemaining = static_cast<std::uint8_t>(regs.caseCount + 1);
-    if (explain) line.comment = std::string(row->description);
+    if (explain) line.comment.assign(row->description);
     break;
   case OperandKind::caseEntry:
     length = decodeCaseEntry(run, f);

@@ -26,49 +26,186 @@ static void labelInstructionCovering(RunState &run, std::uint32_t address) {
   }
 }
 
-std::size_t LabelTable::firstWithValue(std::uint32_t value) const {
-  auto it = firstByValue_.find(value);
-  return it == firstByValue_.end() ? npos : it->second;
+namespace {
+
+constexpr std::uint32_t lowValueCount = 0x10000;
+constexpr std::size_t firstNameSlots = 64;
+
+std::uint32_t nameHash(std::string_view name) {
+  std::uint64_t hash = 1469598103934665603ull;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
-std::size_t LabelTable::firstWithName(std::string_view name) const {
-  auto it = byName_.find(std::string(name));
-  return it == byName_.end() || it->second.empty() ? npos : it->second.front();
+} // namespace
+
+const LabelTable::ValueSlot *LabelTable::findValue(std::uint32_t value) const {
+  ++probes_;
+  if (value < lowValueCount) return lowValues_.empty() ? nullptr : &lowValues_[value];
+  const auto it = highValues_.find(value);
+  return it == highValues_.end() ? nullptr : &it->second;
+}
+
+LabelTable::ValueSlot &LabelTable::valueSlot(std::uint32_t value) {
+  if (value >= lowValueCount) return highValues_[value];
+  if (lowValues_.empty()) lowValues_.resize(lowValueCount);
+  return lowValues_[value];
+}
+
+std::size_t LabelTable::firstWithValue(std::uint32_t value) const {
+  const ValueSlot *slot = findValue(value);
+  return slot == nullptr || slot->first < 0 ? npos : static_cast<std::size_t>(slot->first);
 }
 
 std::uint32_t LabelTable::countNonModelWithValue(std::uint32_t value) const {
-  auto it = nonModelByValue_.find(value);
-  return it == nonModelByValue_.end() ? 0 : it->second;
+  const ValueSlot *slot = findValue(value);
+  return slot == nullptr ? 0 : slot->nonModel;
+}
+
+// The slot holding the name, or the empty slot where it would go.
+std::size_t LabelTable::findNameSlot(std::string_view name, std::uint32_t hash) const {
+  const std::size_t mask = nameSlots_.size() - 1;
+  std::size_t pos = hash & mask;
+  for (;;) {
+    ++probes_;
+    const NameSlot &slot = nameSlots_[pos];
+    if (slot.entry == 0) return pos;
+    if (slot.hash == hash && entries_[slot.entry - 1].name == name) return pos;
+    pos = (pos + 1) & mask;
+  }
+}
+
+std::size_t LabelTable::firstWithName(std::string_view name) const {
+  if (nameSlots_.empty()) return npos;
+  const NameSlot &slot = nameSlots_[findNameSlot(name, nameHash(name))];
+  return slot.entry == 0 ? npos : slot.entry - 1;
+}
+
+// Room for one more name, so that indexName cannot fail once the entry is in place.
+void LabelTable::reserveNameSlot() {
+  if ((namesIndexed_ + 1) * 2 <= nameSlots_.size()) return;
+  std::vector<NameSlot> grown(nameSlots_.empty() ? firstNameSlots : nameSlots_.size() * 2);
+  const std::size_t mask = grown.size() - 1;
+  for (const NameSlot &slot : nameSlots_) {
+    if (slot.entry == 0) continue;
+    std::size_t pos = slot.hash & mask;
+    while (grown[pos].entry != 0)
+      pos = (pos + 1) & mask;
+    grown[pos] = slot;
+  }
+  nameSlots_.swap(grown);
+}
+
+// Removes a slot and moves later slots of its probe run back, so that no lookup stops early.
+void LabelTable::eraseNameSlot(std::size_t pos) {
+  const std::size_t mask = nameSlots_.size() - 1;
+  std::size_t hole = pos;
+  for (std::size_t next = (pos + 1) & mask; nameSlots_[next].entry != 0; next = (next + 1) & mask) {
+    const std::size_t home = nameSlots_[next].hash & mask;
+    if (((next - home) & mask) >= ((next - hole) & mask)) {
+      nameSlots_[hole] = nameSlots_[next];
+      hole = next;
+    }
+  }
+  nameSlots_[hole] = NameSlot{};
+  --namesIndexed_;
+}
+
+// Files the entry under its name; the slot keeps the lowest index. A slot must be reserved and
+// the entry's shared-name list (if any) prepared.
+void LabelTable::indexName(std::size_t index) {
+  const std::string &name = entries_[index].name;
+  const std::uint32_t hash = nameHash(name);
+  NameSlot &slot = nameSlots_[findNameSlot(name, hash)];
+  if (slot.entry == 0) {
+    slot = NameSlot{static_cast<std::uint32_t>(index + 1), hash};
+    ++namesIndexed_;
+  } else if (index < slot.entry - 1) {
+    slot.entry = static_cast<std::uint32_t>(index + 1);
+  }
+}
+
+// Takes the entry out of the name index; another entry of the same name takes its place.
+void LabelTable::unindexName(std::size_t index) {
+  const std::string &name = entries_[index].name;
+  const std::size_t pos = findNameSlot(name, nameHash(name));
+  const auto shared = sharedNames_.find(name);
+  if (shared == sharedNames_.end()) {
+    eraseNameSlot(pos);
+    return;
+  }
+  std::vector<std::size_t> &holders = shared->second;
+  holders.erase(std::find(holders.begin(), holders.end(), index));
+  nameSlots_[pos].entry = static_cast<std::uint32_t>(holders.front() + 1);
+  if (holders.size() == 1) sharedNames_.erase(shared);
 }
 
 void LabelTable::append(LabelEntry entry) {
+  // Everything that can fail happens before the table changes.
+  if (entries_.size() == entries_.capacity())
+    entries_.reserve(std::max<std::size_t>(64, entries_.size() * 2));
+  reserveNameSlot();
+  ValueSlot &byValue = valueSlot(entry.value);
   const std::size_t index = entries_.size();
+  const std::uint32_t hash = nameHash(entry.name);
+  const std::size_t pos = findNameSlot(entry.name, hash);
+  const std::uint32_t holder = nameSlots_[pos].entry;
+  if (holder != 0) {
+    auto [shared, added] = sharedNames_.try_emplace(entry.name);
+    try {
+      if (added) shared->second.push_back(holder - 1);
+      shared->second.push_back(index);
+    } catch (...) {
+      if (added) sharedNames_.erase(shared);
+      throw;
+    }
+  }
+
   entries_.push_back(std::move(entry));
-  const LabelEntry &added = entries_.back();
-  firstByValue_.try_emplace(added.value, index);
-  if (added.name != modelName) ++nonModelByValue_[added.value];
-  byName_[added.name].push_back(index);
+  if (byValue.first < 0) byValue.first = static_cast<std::int32_t>(index);
+  if (entries_.back().name != modelName) ++byValue.nonModel;
+  if (holder == 0) {
+    nameSlots_[pos] = NameSlot{static_cast<std::uint32_t>(index + 1), hash};
+    ++namesIndexed_;
+  }
 }
 
 void LabelTable::rename(std::size_t index, std::string newName) {
   LabelEntry &entry = entries_[index];
-  auto &oldList = byName_[entry.name];
-  oldList.erase(std::find(oldList.begin(), oldList.end(), index));
-  if (oldList.empty()) byName_.erase(entry.name);
+  if (entry.name == newName) return;
+  reserveNameSlot();
+  const std::size_t existing = firstWithName(newName);
+  if (existing != npos) {
+    auto [shared, added] = sharedNames_.try_emplace(newName);
+    std::vector<std::size_t> &holders = shared->second;
+    try {
+      if (added) holders.push_back(existing);
+      holders.insert(std::lower_bound(holders.begin(), holders.end(), index), index);
+    } catch (...) {
+      if (added) sharedNames_.erase(shared);
+      throw;
+    }
+  }
+  unindexName(index);
+  ValueSlot &byValue = valueSlot(entry.value);
   const bool wasModel = entry.name == modelName;
   const bool isModel = newName == modelName;
-  if (wasModel && !isModel) ++nonModelByValue_[entry.value];
-  if (!wasModel && isModel) --nonModelByValue_[entry.value];
+  if (wasModel && !isModel) ++byValue.nonModel;
+  if (!wasModel && isModel) --byValue.nonModel;
   entry.name = std::move(newName);
-  auto &newList = byName_[entry.name];
-  newList.insert(std::lower_bound(newList.begin(), newList.end(), index), index);
+  indexName(index);
 }
 
 void LabelTable::clear() {
-  entries_.clear();
-  firstByValue_.clear();
-  nonModelByValue_.clear();
-  byName_.clear();
+  entries_ = {};
+  lowValues_ = {};
+  highValues_.clear();
+  nameSlots_ = {};
+  namesIndexed_ = 0;
+  sharedNames_.clear();
 }
 
 int addSymbolLabel(RunState &run, const LineRecord &record, std::uint32_t value) {
@@ -124,7 +261,9 @@ int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address) {
                        : kind == ReferenceKind::Data ? "DAT"
                                                      : "LBL";
   try {
-    table.append(LabelEntry{address, false, 0, false, formatText("%s%04X", prefix, address), {}});
+    std::string name(prefix);
+    appendHex(name, address, 4);
+    table.append(LabelEntry{address, false, 0, false, std::move(name), {}});
   } catch (const std::bad_alloc &) {
     if (!run.limitWarningShown) {
       run.say("Warning: No more labels can be added.\n");

@@ -41,17 +41,46 @@ public:
   /// Entries with this value whose name is not "MODEL".
   std::uint32_t countNonModelWithValue(std::uint32_t value) const;
 
-  /// Appends an entry; throws std::bad_alloc when memory is exhausted.
+  /// Appends an entry; throws std::bad_alloc when memory is exhausted (the table is unchanged).
   void append(LabelEntry entry);
   /// Gives an entry a new name in place (the LBL to MDL rename).
   void rename(std::size_t index, std::string newName);
   void clear();
 
+  /// Index slots examined by all lookups so far: a measure of the table's work that tests use to
+  /// check that it grows in step with the image.
+  std::uint64_t probes() const { return probes_; }
+
 private:
+  /// First entry holding a value, and the number of entries with it not named "MODEL".
+  struct ValueSlot {
+    std::int32_t first = -1;
+    std::uint32_t nonModel = 0;
+  };
+  /// An open-addressing slot of the name index: entry index + 1 (0 = empty) and the name's hash.
+  struct NameSlot {
+    std::uint32_t entry = 0;
+    std::uint32_t hash = 0;
+  };
+
+  const ValueSlot *findValue(std::uint32_t value) const;
+  ValueSlot &valueSlot(std::uint32_t value);
+  std::size_t findNameSlot(std::string_view name, std::uint32_t hash) const;
+  void reserveNameSlot();
+  void eraseNameSlot(std::size_t pos);
+  void indexName(std::size_t index);
+  void unindexName(std::size_t index);
+
   std::vector<LabelEntry> entries_;
-  std::unordered_map<std::uint32_t, std::size_t> firstByValue_;
-  std::unordered_map<std::uint32_t, std::uint32_t> nonModelByValue_;
-  std::unordered_map<std::string, std::vector<std::size_t>> byName_; // ascending indexes
+  /// Values below 0x10000 (all addresses) index a flat array; larger ones a map.
+  std::vector<ValueSlot> lowValues_;
+  std::unordered_map<std::uint32_t, ValueSlot> highValues_;
+  /// Linear probing over the first entry of each name, at most half full.
+  std::vector<NameSlot> nameSlots_;
+  std::size_t namesIndexed_ = 0;
+  /// Names held by more than one entry, with all their entry indexes in ascending order.
+  std::unordered_map<std::string, std::vector<std::size_t>> sharedNames_;
+  mutable std::uint64_t probes_ = 0;
 };
 
 /// Adds a label read from the symbol file (name and comment from the record). 0, 8, 11 or 20.

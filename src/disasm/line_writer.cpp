@@ -7,6 +7,7 @@
 
 #include "app/run_state.h"
 #include "disasm/opcode_table.h"
+#include "platform/format.h"
 
 namespace {
 
@@ -23,29 +24,15 @@ void appendSpaces(std::string &out, std::size_t count) {
   out.append(count, ' ');
 }
 
-/// "%04X": at least four upper-case digits, more when the value needs them.
-void appendHex4(std::string &out, std::uint32_t value) {
-  char digits[8];
-  int n = 0;
-  do {
-    digits[n++] = hexDigits[value & 0xF];
-    value >>= 4;
-  } while (value != 0);
-  for (int i = n; i < 4; ++i)
-    out.push_back('0');
-  while (n > 0)
-    out.push_back(digits[--n]);
-}
-
 void appendHex2(std::string &out, std::uint8_t value) {
-  out.push_back(hexDigits[value >> 4]);
-  out.push_back(hexDigits[value & 0xF]);
+  const char text[2] = {hexDigits[value >> 4], hexDigits[value & 0xF]};
+  out.append(text, 2);
 }
 
 /// ";%04X: " and "%04X: " share this.
 void appendAddress(std::string &out, std::uint32_t address) {
-  appendHex4(out, address);
-  out += ": ";
+  appendHex(out, address, 4);
+  out.append(": ", 2);
 }
 
 /// Bytes whose high nibble is 0, 1, 8, 9, E or F are control or graphic codes on the pocket
@@ -69,23 +56,37 @@ char shownCharacter(std::uint8_t byte) {
 }
 
 /// The byte, character and cycle columns, shared by the listing prefix and the address comment.
+/// Built in a local block and appended at once: this runs for every line of a listing.
 void appendCodeColumns(std::string &out, const LineRecord &line, bool tabs) {
   const std::uint32_t shown = std::min<std::uint32_t>(line.length, 4);
+  char text[32];
+  std::size_t n = 0;
   for (std::uint32_t i = 0; i < 4; ++i) {
-    if (i < shown)
-      appendHex2(out, line.code[i]);
-    else if (!tabs)
-      out += "  ";
+    if (i < shown) {
+      text[n++] = hexDigits[line.code[i] >> 4];
+      text[n++] = hexDigits[line.code[i] & 0xF];
+    } else if (!tabs) {
+      text[n++] = ' ';
+      text[n++] = ' ';
+    }
   }
-  out += tabs ? "\t" : "  ";
-  out.push_back('"');
+  if (tabs) {
+    text[n++] = '\t';
+  } else {
+    text[n++] = ' ';
+    text[n++] = ' ';
+  }
+  text[n++] = '"';
   for (std::uint32_t i = 0; i < shown; ++i)
-    out.push_back(shownCharacter(line.code[i]));
-  out.push_back('"');
-  if (tabs)
-    out.push_back('\t');
-  else if (line.length < 7)
-    appendSpaces(out, 7 - line.length);
+    text[n++] = shownCharacter(line.code[i]);
+  text[n++] = '"';
+  if (tabs) {
+    text[n++] = '\t';
+  } else {
+    for (std::uint32_t i = line.length; i < 7; ++i)
+      text[n++] = ' ';
+  }
+  out.append(text, n);
   const std::string_view cycles = cycleText(line.cycleIndex);
   out += cycles;
   if (tabs)
@@ -248,8 +249,9 @@ void appendMainLine(std::string &out, const RunState &run) {
 
 void writeLine(RunState &run) {
   if (!run.output) return;
-  std::string out;
-  out.reserve(192);
+  // The run keeps one text buffer for all lines, so a line costs no allocation.
+  std::string &out = run.lineText;
+  out.clear();
   if (!run.line.label.empty()) appendLabelLine(out, run);
   appendMainLine(out, run);
   run.output->writeText(out);

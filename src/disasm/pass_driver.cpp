@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "app/input_dispatch.h"
 #include "app/output_file.h"
@@ -9,6 +11,7 @@
 #include "disasm/data_area_output.h"
 #include "disasm/decoder.h"
 #include "disasm/line_writer.h"
+#include "platform/format.h"
 
 namespace {
 
@@ -105,6 +108,33 @@ void outputPass(RunState &run) {
   }
 }
 
+/// The map list body, two labels a line: " %-16s:   %04Xh        " then " %-16s:   %04Xh\n".
+/// Formatted by hand and written in blocks: a dense image has tens of thousands of labels.
+void writeMapEntries(ByteStream &out, const std::vector<LabelEntry> &entries) {
+  constexpr std::size_t nameField = 16;
+  constexpr std::size_t blockSize = 1 << 14;
+  std::string text;
+  text.reserve(blockSize + 128);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const LabelEntry &entry = entries[i];
+    text.push_back(' ');
+    text += entry.name;
+    if (entry.name.size() < nameField) text.append(nameField - entry.name.size(), ' ');
+    text.append(":   ");
+    appendHex(text, entry.value, 4);
+    if (i % 2 == 0)
+      text.append("h        ");
+    else
+      text.append("h\n");
+    if (text.size() >= blockSize) {
+      out.writeText(text);
+      text.clear();
+    }
+  }
+  if (entries.size() % 2 != 0) text.push_back('\n');
+  out.writeText(text);
+}
+
 void writeListingTrailer(RunState &run) {
   ByteStream &out = *run.output;
   out.writeText("\nDISASSEMBLY COMPLETE\n");
@@ -114,15 +144,7 @@ void writeListingTrailer(RunState &run) {
     out.writeFormatted("MAP LIST OF [%s]\n", run.settings.sourceName.c_str());
     out.writeText(" LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n");
     out.writeText("------------------------------------------------------------------\n");
-    const auto &entries = labels.entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (i % 2 == 0) {
-        out.writeFormatted(" %-16s:   %04Xh        ", entries[i].name.c_str(), entries[i].value);
-      } else {
-        out.writeFormatted(" %-16s:   %04Xh\n", entries[i].name.c_str(), entries[i].value);
-      }
-    }
-    if (entries.size() % 2 != 0) out.writeText("\n");
+    writeMapEntries(out, labels.entries());
   }
   out.writeFormatted("\n START ADDRESS   = %04Xh\n", run.image.start);
   out.writeFormatted(" END ADDRESS     = %04Xh\n", run.image.end);

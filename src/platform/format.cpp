@@ -24,3 +24,27 @@ std::string formatText(const char *format, ...) {
   va_end(args);
   return text;
 }
+
+void appendHex(std::string &out, std::uint32_t value, int minDigits) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  // Eight digits hold any 32-bit value; more leading zeros than that are never asked for.
+  char text[8];
+  int pos = 8;
+  do {
+    text[--pos] = digits[value & 0xFu];
+    value >>= 4;
+  } while (value != 0);
+  while (pos > 0 && 8 - pos < minDigits)
+    text[--pos] = '0';
+  out.append(text + pos, static_cast<std::size_t>(8 - pos));
+}
+
+void appendDecimal(std::string &out, std::uint32_t value) {
+  char text[10];
+  int pos = 10;
+  do {
+    text[--pos] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  out.append(text + pos, static_cast<std::size_t>(10 - pos));
+}

@@ -51,6 +51,8 @@ const char *modeText(OpenMode mode) {
 std::unique_ptr<ByteStream> RealPlatform::open(const std::string &name, OpenMode mode) {
   std::FILE *file = std::fopen(name.c_str(), modeText(mode));
   if (file == nullptr) return nullptr;
+  // A listing runs to megabytes; a larger buffer keeps the number of system calls small.
+  std::setvbuf(file, nullptr, _IOFBF, std::size_t{1} << 16);
   return std::make_unique<FileStream>(file, mode);
 }
 
