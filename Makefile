@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build test demo format clean fuzz fuzz-build
+.PHONY: all build test demo bench format clean fuzz fuzz-build
 
 all: build
 
@@ -18,6 +18,10 @@ test: build
 
 demo: build
 	./examples/demo.sh $(BUILD)/sc61860dis
+
+# Release build, generated inputs in bench/out/, timings against a copy floor, da65 and z80dasm.
+bench:
+	python3 bench/run.py
 
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp' 'bench/*.cpp')

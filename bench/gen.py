@@ -100,8 +100,8 @@ def hexnum(rng, value):
         return "$%04X" % value
     if r < 0.8:
         return "%d" % value
-    if r < 0.95:
-        return "&%X" % value
+    if r < 0.95 and not ("%X" % value).startswith("B"):
+        return "&%X" % value  # "&B" would start a binary number
     return "&B" + bin(value)[2:]
 
 

@@ -47,7 +47,7 @@ void writeWords(RunState &run, std::int64_t from, std::int64_t count) {
     const auto value = static_cast<std::uint32_t>(high * 256 + low);
     if (const LabelEntry *label = labelAt(run, value)) {
       line.operand[0] = label->name;
-      if (const std::string *comment = commentOf(run, label->name)) line.comment = *comment;
+      line.comment = run.labels.commentOfFirstNamed(*label);
     } else {
       line.operand[0].assign(1, '$');
       appendHex(line.operand[0], value, 4);

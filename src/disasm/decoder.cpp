@@ -79,11 +79,7 @@ std::uint32_t areaStepLength(const DataArea &area, std::uint32_t position, std::
 void registerText(RunState &run, std::uint8_t value) {
   if (const LabelEntry *label = labelAt(run, value)) {
     run.line.operand[0] = label->name;
-    const std::string *comment = commentOf(run, run.line.operand[0]);
-    if (comment != nullptr)
-      run.line.comment = *comment;
-    else
-      run.line.comment.clear();
+    run.line.comment = run.labels.commentOfFirstNamed(*label);
   } else {
     setByteText(run.line.operand[0], value);
   }

@@ -1,6 +1,7 @@
 #include "disasm/label_table.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "app/run_state.h"
@@ -29,7 +30,11 @@ static void labelInstructionCovering(RunState &run, std::uint32_t address) {
 namespace {
 
 constexpr std::uint32_t lowValueCount = 0x10000;
-constexpr std::size_t firstNameSlots = 64;
+// Name slots at the first use: room for 32K names before the index grows.
+constexpr std::size_t firstNameSlots = std::size_t{1} << 16;
+// Entries reserved at the first append, so that a 64 KiB image never makes the table move its
+// entries; capacity that is never filled costs no memory pages.
+constexpr std::size_t firstEntryCapacity = std::size_t{1} << 16;
 
 std::uint32_t nameHash(std::string_view name) {
   std::uint64_t hash = 1469598103934665603ull;
@@ -40,98 +45,114 @@ std::uint32_t nameHash(std::string_view name) {
   return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
-} // namespace
-
-const LabelTable::ValueSlot *LabelTable::findValue(std::uint32_t value) const {
-  ++probes_;
-  if (value < lowValueCount) return lowValues_.empty() ? nullptr : &lowValues_[value];
-  const auto it = highValues_.find(value);
-  return it == highValues_.end() ? nullptr : &it->second;
+std::uint32_t *zeroedSlots(std::size_t count) {
+  void *block = std::calloc(count, sizeof(std::uint32_t));
+  if (block == nullptr) throw std::bad_alloc();
+  return static_cast<std::uint32_t *>(block);
 }
 
-LabelTable::ValueSlot &LabelTable::valueSlot(std::uint32_t value) {
-  if (value >= lowValueCount) return highValues_[value];
-  if (lowValues_.empty()) lowValues_.resize(lowValueCount);
-  return lowValues_[value];
+} // namespace
+
+void LabelTable::FreeDeleter::operator()(void *block) const {
+  std::free(block);
+}
+
+std::uint32_t LabelTable::firstSlotOfValue(std::uint32_t value) const {
+  ++probes_;
+  if (value < lowValueCount) return lowFirst_ ? lowFirst_[value] : 0;
+  const auto it = highFirst_.find(value);
+  return it == highFirst_.end() ? 0 : it->second;
 }
 
 std::size_t LabelTable::firstWithValue(std::uint32_t value) const {
-  const ValueSlot *slot = findValue(value);
-  return slot == nullptr || slot->first < 0 ? npos : static_cast<std::size_t>(slot->first);
+  const std::uint32_t slot = firstSlotOfValue(value);
+  return slot == 0 ? npos : slot - 1;
+}
+
+bool LabelTable::isModel(std::size_t index) const {
+  return entries_[index].name == modelName;
 }
 
 std::uint32_t LabelTable::countNonModelWithValue(std::uint32_t value) const {
-  const ValueSlot *slot = findValue(value);
-  return slot == nullptr ? 0 : slot->nonModel;
+  const std::uint32_t first = firstSlotOfValue(value);
+  if (first == 0) return 0;
+  const auto shared = sharedValues_.find(value);
+  if (shared != sharedValues_.end()) return shared->second;
+  return isModel(first - 1) ? 0 : 1;
+}
+
+const std::string &LabelTable::commentOfFirstNamed(const LabelEntry &entry) const {
+  if (sharedNames_.empty()) return entry.comment;
+  return entries_[firstWithName(entry.name)].comment;
 }
 
 // The slot holding the name, or the empty slot where it would go.
-std::size_t LabelTable::findNameSlot(std::string_view name, std::uint32_t hash) const {
-  const std::size_t mask = nameSlots_.size() - 1;
-  std::size_t pos = hash & mask;
+std::size_t LabelTable::findNameSlot(std::string_view name) const {
+  const std::size_t mask = nameSlotCount_ - 1;
+  std::size_t pos = nameHash(name) & mask;
   for (;;) {
     ++probes_;
-    const NameSlot &slot = nameSlots_[pos];
-    if (slot.entry == 0) return pos;
-    if (slot.hash == hash && entries_[slot.entry - 1].name == name) return pos;
+    const std::uint32_t slot = nameSlots_[pos];
+    if (slot == 0 || entries_[slot - 1].name == name) return pos;
     pos = (pos + 1) & mask;
   }
 }
 
 std::size_t LabelTable::firstWithName(std::string_view name) const {
-  if (nameSlots_.empty()) return npos;
-  const NameSlot &slot = nameSlots_[findNameSlot(name, nameHash(name))];
-  return slot.entry == 0 ? npos : slot.entry - 1;
+  if (nameSlotCount_ == 0) return npos;
+  const std::uint32_t slot = nameSlots_[findNameSlot(name)];
+  return slot == 0 ? npos : slot - 1;
 }
 
-// Room for one more name, so that indexName cannot fail once the entry is in place.
+// Room for one more name, so that indexing cannot fail once an entry is in place.
 void LabelTable::reserveNameSlot() {
-  if ((namesIndexed_ + 1) * 2 <= nameSlots_.size()) return;
-  std::vector<NameSlot> grown(nameSlots_.empty() ? firstNameSlots : nameSlots_.size() * 2);
-  const std::size_t mask = grown.size() - 1;
-  for (const NameSlot &slot : nameSlots_) {
-    if (slot.entry == 0) continue;
-    std::size_t pos = slot.hash & mask;
-    while (grown[pos].entry != 0)
+  if ((namesIndexed_ + 1) * 2 <= nameSlotCount_) return;
+  const std::size_t count = nameSlotCount_ == 0 ? firstNameSlots : nameSlotCount_ * 2;
+  SlotArray grown(zeroedSlots(count));
+  const std::size_t mask = count - 1;
+  for (std::size_t i = 0; i < nameSlotCount_; ++i) {
+    const std::uint32_t slot = nameSlots_[i];
+    if (slot == 0) continue;
+    std::size_t pos = nameHash(entries_[slot - 1].name) & mask;
+    while (grown[pos] != 0)
       pos = (pos + 1) & mask;
     grown[pos] = slot;
   }
-  nameSlots_.swap(grown);
+  nameSlots_ = std::move(grown);
+  nameSlotCount_ = count;
 }
 
 // Removes a slot and moves later slots of its probe run back, so that no lookup stops early.
 void LabelTable::eraseNameSlot(std::size_t pos) {
-  const std::size_t mask = nameSlots_.size() - 1;
+  const std::size_t mask = nameSlotCount_ - 1;
   std::size_t hole = pos;
-  for (std::size_t next = (pos + 1) & mask; nameSlots_[next].entry != 0; next = (next + 1) & mask) {
-    const std::size_t home = nameSlots_[next].hash & mask;
+  for (std::size_t next = (pos + 1) & mask; nameSlots_[next] != 0; next = (next + 1) & mask) {
+    const std::size_t home = nameHash(entries_[nameSlots_[next] - 1].name) & mask;
     if (((next - home) & mask) >= ((next - hole) & mask)) {
       nameSlots_[hole] = nameSlots_[next];
       hole = next;
     }
   }
-  nameSlots_[hole] = NameSlot{};
+  nameSlots_[hole] = 0;
   --namesIndexed_;
 }
 
 // Files the entry under its name; the slot keeps the lowest index. A slot must be reserved and
 // the entry's shared-name list (if any) prepared.
 void LabelTable::indexName(std::size_t index) {
-  const std::string &name = entries_[index].name;
-  const std::uint32_t hash = nameHash(name);
-  NameSlot &slot = nameSlots_[findNameSlot(name, hash)];
-  if (slot.entry == 0) {
-    slot = NameSlot{static_cast<std::uint32_t>(index + 1), hash};
+  std::uint32_t &slot = nameSlots_[findNameSlot(entries_[index].name)];
+  if (slot == 0) {
+    slot = static_cast<std::uint32_t>(index + 1);
     ++namesIndexed_;
-  } else if (index < slot.entry - 1) {
-    slot.entry = static_cast<std::uint32_t>(index + 1);
+  } else if (index < slot - 1) {
+    slot = static_cast<std::uint32_t>(index + 1);
   }
 }
 
 // Takes the entry out of the name index; another entry of the same name takes its place.
 void LabelTable::unindexName(std::size_t index) {
   const std::string &name = entries_[index].name;
-  const std::size_t pos = findNameSlot(name, nameHash(name));
+  const std::size_t pos = findNameSlot(name);
   const auto shared = sharedNames_.find(name);
   if (shared == sharedNames_.end()) {
     eraseNameSlot(pos);
@@ -139,36 +160,48 @@ void LabelTable::unindexName(std::size_t index) {
   }
   std::vector<std::size_t> &holders = shared->second;
   holders.erase(std::find(holders.begin(), holders.end(), index));
-  nameSlots_[pos].entry = static_cast<std::uint32_t>(holders.front() + 1);
+  nameSlots_[pos] = static_cast<std::uint32_t>(holders.front() + 1);
   if (holders.size() == 1) sharedNames_.erase(shared);
 }
 
 void LabelTable::append(LabelEntry entry) {
-  // Everything that can fail happens before the table changes.
+  // Everything that can fail happens before the entry goes in; what it changed is undone when a
+  // later step fails, so a failed append leaves the table as it was.
   if (entries_.size() == entries_.capacity())
-    entries_.reserve(std::max<std::size_t>(64, entries_.size() * 2));
+    entries_.reserve(std::max(firstEntryCapacity, entries_.size() * 2));
   reserveNameSlot();
-  ValueSlot &byValue = valueSlot(entry.value);
+  const std::uint32_t value = entry.value;
+  if (value < lowValueCount && !lowFirst_) lowFirst_.reset(zeroedSlots(lowValueCount));
   const std::size_t index = entries_.size();
-  const std::uint32_t hash = nameHash(entry.name);
-  const std::size_t pos = findNameSlot(entry.name, hash);
-  const std::uint32_t holder = nameSlots_[pos].entry;
+  const std::uint32_t firstOfValue = firstSlotOfValue(value);
+  if (firstOfValue != 0 && sharedValues_.find(value) == sharedValues_.end())
+    sharedValues_.emplace(value, isModel(firstOfValue - 1) ? 0 : 1);
+  const bool newHighValue = firstOfValue == 0 && value >= lowValueCount;
+  if (newHighValue) highFirst_.emplace(value, static_cast<std::uint32_t>(index + 1));
+  const std::size_t namePos = findNameSlot(entry.name);
+  const std::uint32_t holder = nameSlots_[namePos];
   if (holder != 0) {
-    auto [shared, added] = sharedNames_.try_emplace(entry.name);
     try {
-      if (added) shared->second.push_back(holder - 1);
-      shared->second.push_back(index);
+      auto [shared, added] = sharedNames_.try_emplace(entry.name);
+      try {
+        if (added) shared->second.push_back(holder - 1);
+        shared->second.push_back(index);
+      } catch (...) {
+        if (added) sharedNames_.erase(shared);
+        throw;
+      }
     } catch (...) {
-      if (added) sharedNames_.erase(shared);
+      if (newHighValue) highFirst_.erase(value);
       throw;
     }
   }
 
   entries_.push_back(std::move(entry));
-  if (byValue.first < 0) byValue.first = static_cast<std::int32_t>(index);
-  if (entries_.back().name != modelName) ++byValue.nonModel;
+  if (firstOfValue == 0 && value < lowValueCount)
+    lowFirst_[value] = static_cast<std::uint32_t>(index + 1);
+  if (firstOfValue != 0 && !isModel(index)) ++sharedValues_[value];
   if (holder == 0) {
-    nameSlots_[pos] = NameSlot{static_cast<std::uint32_t>(index + 1), hash};
+    nameSlots_[namePos] = static_cast<std::uint32_t>(index + 1);
     ++namesIndexed_;
   }
 }
@@ -190,20 +223,23 @@ void LabelTable::rename(std::size_t index, std::string newName) {
     }
   }
   unindexName(index);
-  ValueSlot &byValue = valueSlot(entry.value);
   const bool wasModel = entry.name == modelName;
-  const bool isModel = newName == modelName;
-  if (wasModel && !isModel) ++byValue.nonModel;
-  if (!wasModel && isModel) --byValue.nonModel;
+  const bool nowModel = newName == modelName;
+  if (const auto shared = sharedValues_.find(entry.value); shared != sharedValues_.end()) {
+    if (wasModel && !nowModel) ++shared->second;
+    if (!wasModel && nowModel) --shared->second;
+  }
   entry.name = std::move(newName);
   indexName(index);
 }
 
 void LabelTable::clear() {
   entries_ = {};
-  lowValues_ = {};
-  highValues_.clear();
-  nameSlots_ = {};
+  lowFirst_.reset();
+  highFirst_.clear();
+  sharedValues_.clear();
+  nameSlots_.reset();
+  nameSlotCount_ = 0;
   namesIndexed_ = 0;
   sharedNames_.clear();
 }

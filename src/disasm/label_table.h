@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ public:
   std::size_t firstWithValue(std::uint32_t value) const;
   /// Index of the first entry with this name, or npos.
   std::size_t firstWithName(std::string_view name) const;
+  /// Comment of the first entry with this entry's name, as commentOf gives it; without a lookup
+  /// while every name is held by one entry only.
+  const std::string &commentOfFirstNamed(const LabelEntry &entry) const;
   /// Entries with this value whose name is not "MODEL".
   std::uint32_t countNonModelWithValue(std::uint32_t value) const;
 
@@ -52,31 +56,32 @@ public:
   std::uint64_t probes() const { return probes_; }
 
 private:
-  /// First entry holding a value, and the number of entries with it not named "MODEL".
-  struct ValueSlot {
-    std::int32_t first = -1;
-    std::uint32_t nonModel = 0;
+  /// calloc'd array: memory that is never written costs no page, so a sparse table stays small.
+  struct FreeDeleter {
+    void operator()(void *block) const;
   };
-  /// An open-addressing slot of the name index: entry index + 1 (0 = empty) and the name's hash.
-  struct NameSlot {
-    std::uint32_t entry = 0;
-    std::uint32_t hash = 0;
-  };
+  using SlotArray = std::unique_ptr<std::uint32_t[], FreeDeleter>;
 
-  const ValueSlot *findValue(std::uint32_t value) const;
-  ValueSlot &valueSlot(std::uint32_t value);
-  std::size_t findNameSlot(std::string_view name, std::uint32_t hash) const;
+  std::uint32_t firstSlotOfValue(std::uint32_t value) const;
+  void setFirstOfValue(std::uint32_t value, std::size_t index);
+  bool isModel(std::size_t index) const;
+  std::size_t findNameSlot(std::string_view name) const;
   void reserveNameSlot();
   void eraseNameSlot(std::size_t pos);
   void indexName(std::size_t index);
   void unindexName(std::size_t index);
 
   std::vector<LabelEntry> entries_;
-  /// Values below 0x10000 (all addresses) index a flat array; larger ones a map.
-  std::vector<ValueSlot> lowValues_;
-  std::unordered_map<std::uint32_t, ValueSlot> highValues_;
-  /// Linear probing over the first entry of each name, at most half full.
-  std::vector<NameSlot> nameSlots_;
+  /// First entry (index + 1, 0 for none) of each value below 0x10000, the addresses; larger
+  /// values go to the map.
+  SlotArray lowFirst_;
+  std::unordered_map<std::uint32_t, std::uint32_t> highFirst_;
+  /// Entries not named "MODEL", for the values held by more than one entry; a value with one
+  /// entry counts that entry alone.
+  std::unordered_map<std::uint32_t, std::uint32_t> sharedValues_;
+  /// Linear probing over the first entry (index + 1, 0 = empty) of each name, at most half full.
+  SlotArray nameSlots_;
+  std::size_t nameSlotCount_ = 0;
   std::size_t namesIndexed_ = 0;
   /// Names held by more than one entry, with all their entry indexes in ascending order.
   std::unordered_map<std::string, std::vector<std::size_t>> sharedNames_;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "app/run_state.h"
 #include "disasm/opcode_table.h"
-#include "platform/format.h"
 
 namespace {
 
@@ -20,18 +20,57 @@ constexpr std::size_t labelFill = 30;
 /// Width from the start of the mnemonic column to the comment column, in the space layout.
 constexpr std::size_t commentColumn = 30;
 
-void appendSpaces(std::string &out, std::size_t count) {
+/// The text of one call, written without bounds checks into a buffer that writeLine has sized
+/// beforehand for the longest text the record can give.
+class LineText {
+public:
+  explicit LineText(char *start) : start_(start), end_(start) {}
+
+  void push_back(char c) { *end_++ = c; }
+  LineText &operator+=(std::string_view text) {
+    append(text.data(), text.size());
+    return *this;
+  }
+  void append(const char *text, std::size_t count) {
+    std::memcpy(end_, text, count);
+    end_ += count;
+  }
+  void append(std::size_t count, char c) {
+    std::memset(end_, c, count);
+    end_ += count;
+  }
+  /// "%0*X": upper-case hex with at least minDigits digits.
+  void hex(std::uint32_t value, int minDigits) {
+    char digits[8];
+    int pos = 8;
+    do {
+      digits[--pos] = hexDigits[value & 0xF];
+      value >>= 4;
+    } while (value != 0);
+    while (pos > 0 && 8 - pos < minDigits)
+      digits[--pos] = '0';
+    append(digits + pos, static_cast<std::size_t>(8 - pos));
+  }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - start_); }
+  std::string_view view() const { return {start_, size()}; }
+
+private:
+  char *start_;
+  char *end_;
+};
+
+void appendSpaces(LineText &out, std::size_t count) {
   out.append(count, ' ');
 }
 
-void appendHex2(std::string &out, std::uint8_t value) {
+void appendHex2(LineText &out, std::uint8_t value) {
   const char text[2] = {hexDigits[value >> 4], hexDigits[value & 0xF]};
   out.append(text, 2);
 }
 
 /// ";%04X: " and "%04X: " share this.
-void appendAddress(std::string &out, std::uint32_t address) {
-  appendHex(out, address, 4);
+void appendAddress(LineText &out, std::uint32_t address) {
+  out.hex(address, 4);
   out.append(": ", 2);
 }
 
@@ -57,7 +96,7 @@ char shownCharacter(std::uint8_t byte) {
 
 /// The byte, character and cycle columns, shared by the listing prefix and the address comment.
 /// Built in a local block and appended at once: this runs for every line of a listing.
-void appendCodeColumns(std::string &out, const LineRecord &line, bool tabs) {
+void appendCodeColumns(LineText &out, const LineRecord &line, bool tabs) {
   const std::uint32_t shown = std::min<std::uint32_t>(line.length, 4);
   char text[32];
   std::size_t n = 0;
@@ -95,7 +134,7 @@ void appendCodeColumns(std::string &out, const LineRecord &line, bool tabs) {
     appendSpaces(out, 7 - cycles.size());
 }
 
-void appendCommentFill(std::string &out, std::size_t width, bool tabs) {
+void appendCommentFill(LineText &out, std::size_t width, bool tabs) {
   if (tabs) {
     if (width <= 31) out.append(4 - width / 8, '\t');
   } else if (width <= commentColumn) {
@@ -103,7 +142,7 @@ void appendCommentFill(std::string &out, std::size_t width, bool tabs) {
   }
 }
 
-void appendLabelLine(std::string &out, const RunState &run) {
+void appendLabelLine(LineText &out, const RunState &run, const std::string *comment) {
   const LineRecord &line = run.line;
   const bool tabs = run.settings.useTabs;
   const SourceMode mode = run.settings.sourceMode;
@@ -140,7 +179,6 @@ void appendLabelLine(std::string &out, const RunState &run) {
     appendAddress(out, line.address);
   }
 
-  const std::string *comment = commentOf(run, line.label);
   if (comment != nullptr && !comment->empty()) {
     if (mode == SourceMode::addressed) {
       if (tabs)
@@ -162,7 +200,7 @@ void appendLabelLine(std::string &out, const RunState &run) {
 
 /// In the address comment of a string line of five or six characters, the characters after the
 /// first four go on lines of their own, inside the comment column.
-void appendStringContinuation(std::string &out, const LineRecord &line) {
+void appendStringContinuation(LineText &out, const LineRecord &line) {
   const std::string &text = line.operand[0];
   if (line.mnemonic != "DB" || text.size() <= 6 || text[0] != '"') return;
   const std::size_t closing = text.size() - 1;
@@ -185,7 +223,7 @@ void appendStringContinuation(std::string &out, const LineRecord &line) {
   }
 }
 
-void appendMainLine(std::string &out, const RunState &run) {
+void appendMainLine(LineText &out, const RunState &run) {
   const LineRecord &line = run.line;
   const bool tabs = run.settings.useTabs;
   const SourceMode mode = run.settings.sourceMode;
@@ -249,10 +287,19 @@ void appendMainLine(std::string &out, const RunState &run) {
 
 void writeLine(RunState &run) {
   if (!run.output) return;
-  // The run keeps one text buffer for all lines, so a line costs no allocation.
-  std::string &out = run.lineText;
-  out.clear();
-  if (!run.line.label.empty()) appendLabelLine(out, run);
+  const LineRecord &line = run.line;
+  const std::string *labelComment = line.label.empty() ? nullptr : commentOf(run, line.label);
+  // Fixed columns and fills stay well below the slack; the variable texts are counted, and each
+  // character of a string operand can take a continuation line of about eight characters.
+  std::size_t bound = 512 + 2 * line.label.size() + line.mnemonic.size() + line.comment.size() +
+                      9 * line.operand[0].size();
+  if (labelComment != nullptr) bound += labelComment->size();
+  for (const std::string &operand : line.operand)
+    bound += operand.size();
+  // The run keeps one buffer for all lines, so a line costs no allocation.
+  if (run.lineText.size() < bound) run.lineText.resize(bound);
+  LineText out(run.lineText.data());
+  if (!line.label.empty()) appendLabelLine(out, run, labelComment);
   appendMainLine(out, run);
-  run.output->writeText(out);
+  run.output->writeText(out.view());
 }

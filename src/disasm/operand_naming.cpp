@@ -8,12 +8,8 @@ namespace {
 constexpr std::size_t areaNameLimit = 30;
 
 // The line takes the comment of the label it names; a label without a comment empties it.
-void takeLabelComment(RunState &run, std::string_view name) {
-  const std::string *comment = commentOf(run, name);
-  if (comment != nullptr)
-    run.line.comment = *comment;
-  else
-    run.line.comment.clear();
+void takeLabelComment(RunState &run, const LabelEntry &label) {
+  run.line.comment = run.labels.commentOfFirstNamed(label);
 }
 
 void setAddressText(std::string &text, std::uint32_t address) {
@@ -50,7 +46,7 @@ bool writeAreaRelativeName(RunState &run, std::uint32_t address, std::string &te
   }
   if (text.size() > areaNameLimit) text.resize(areaNameLimit);
 
-  takeLabelComment(run, name);
+  takeLabelComment(run, *startLabel);
   return true;
 }
 
@@ -78,7 +74,7 @@ void nameAddressOperand(RunState &run, int field, ReferenceKind kind, std::uint3
 
   if (const LabelEntry *label = labelAt(run, address)) {
     text = label->name;
-    takeLabelComment(run, text);
+    takeLabelComment(run, *label);
     return;
   }
   // Asked for every kind: the lookup marks the area's start label used and takes its comment

@@ -8,26 +8,51 @@ constexpr int endOfFileMark = 26;
 
 } // namespace
 
+// Both readers collect into a local block and hand it over once: they run for every character
+// of a symbol file or a text image.
 ReadResult readLine(ByteStream &stream, std::string &text) {
-  text.clear();
+  char block[maxLineCharacters];
+  std::size_t kept = 0;
+  ReadResult result = ReadResult::tooLong;
   for (std::size_t taken = 0; taken < maxLineCharacters; ++taken) {
     const int c = stream.getByte();
-    if (c < 0 || c == endOfFileMark) return ReadResult::endOfStream;
-    if (c == '\n') return ReadResult::endCharacter;
-    if (c != '\r') text.push_back(static_cast<char>(c));
+    // Printable characters first: they are nearly all of a file and need no further test.
+    if (c >= ' ') {
+      block[kept++] = static_cast<char>(c);
+      continue;
+    }
+    if (c < 0 || c == endOfFileMark) {
+      result = ReadResult::endOfStream;
+      break;
+    }
+    if (c == '\n') {
+      result = ReadResult::endCharacter;
+      break;
+    }
+    if (c != '\r') block[kept++] = static_cast<char>(c);
   }
-  return ReadResult::tooLong;
+  text.assign(block, kept);
+  return result;
 }
 
 ReadResult readToken(ByteStream &stream, std::string &text) {
-  text.clear();
+  char block[maxLineCharacters];
+  std::size_t kept = 0;
+  ReadResult result = ReadResult::tooLong;
   for (std::size_t taken = 0; taken < maxLineCharacters; ++taken) {
     const int c = stream.getByte();
-    if (c < 0 || c == endOfFileMark) return ReadResult::endOfStream;
-    if (c == '\n' || c == '\r' || c == '\'' || c == ';') return ReadResult::endCharacter;
-    if (c != ' ' && c != '\t') text.push_back(static_cast<char>(c));
+    if (c < 0 || c == endOfFileMark) {
+      result = ReadResult::endOfStream;
+      break;
+    }
+    if (c == '\n' || c == '\r' || c == '\'' || c == ';') {
+      result = ReadResult::endCharacter;
+      break;
+    }
+    if (c != ' ' && c != '\t') block[kept++] = static_cast<char>(c);
   }
-  return ReadResult::tooLong;
+  text.assign(block, kept);
+  return result;
 }
 
 int hexDigitValue(char c) {

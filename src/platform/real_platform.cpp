@@ -1,15 +1,22 @@
 #include "platform/real_platform.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 class FileStream final : public ByteStream {
 public:
-  FileStream(std::FILE *file, OpenMode mode) : ByteStream(mode), file_(file) {}
+  FileStream(std::FILE *file, OpenMode mode)
+      : ByteStream(mode), file_(file), buffer_(std::make_unique<char[]>(bufferSize)) {
+    // A listing runs to megabytes; a larger buffer keeps the number of system calls small. The
+    // buffer outlives the FILE: close() runs in the destructor body, before members go.
+    std::setvbuf(file_, buffer_.get(), _IOFBF, bufferSize);
+  }
   ~FileStream() override { close(); }
 
-  int getByte() override { return std::fgetc(file_); }
+  // The tool has one thread, so the stream needs no lock per character.
+  int getByte() override { return getc_unlocked(file_); }
   std::size_t read(void *dst, std::size_t n) override { return std::fread(dst, 1, n, file_); }
   bool seek(std::int64_t offset, SeekFrom from) override {
     return std::fseek(file_, static_cast<long>(offset),
@@ -27,11 +34,13 @@ public:
 
 protected:
   std::size_t writeBytes(const void *src, std::size_t n) override {
-    return n == 0 ? 0 : std::fwrite(src, 1, n, file_);
+    return n == 0 ? 0 : fwrite_unlocked(src, 1, n, file_);
   }
 
 private:
+  static constexpr std::size_t bufferSize = std::size_t{1} << 16;
   std::FILE *file_;
+  std::unique_ptr<char[]> buffer_;
 };
 
 const char *modeText(OpenMode mode) {
@@ -51,8 +60,6 @@ const char *modeText(OpenMode mode) {
 std::unique_ptr<ByteStream> RealPlatform::open(const std::string &name, OpenMode mode) {
   std::FILE *file = std::fopen(name.c_str(), modeText(mode));
   if (file == nullptr) return nullptr;
-  // A listing runs to megabytes; a larger buffer keeps the number of system calls small.
-  std::setvbuf(file, nullptr, _IOFBF, std::size_t{1} << 16);
   return std::make_unique<FileStream>(file, mode);
 }
 

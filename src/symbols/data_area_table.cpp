@@ -1,5 +1,6 @@
 #include "symbols/data_area_table.h"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 
@@ -8,6 +9,8 @@
 namespace {
 
 using OwnerMap = std::map<std::uint32_t, std::int64_t>;
+
+constexpr std::uint32_t lowAddressCount = 0x10000;
 
 // Makes pos the first address of a segment; the map always holds key 0.
 OwnerMap::iterator splitAt(OwnerMap &owner, std::uint32_t pos) {
@@ -20,7 +23,7 @@ OwnerMap::iterator splitAt(OwnerMap &owner, std::uint32_t pos) {
 
 int DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t length,
                        std::uint32_t elementSize) {
-  if (find(start) != nullptr) return kAreaAlreadyDefined;
+  if (ownerInMap(start) >= 0) return kAreaAlreadyDefined;
   // With 32-bit arithmetic an area whose end wraps past the top holds no address at all.
   const std::uint64_t end = std::uint64_t{start} + length;
   const bool holdsAddresses = length != 0 && end <= 0xFFFFFFFFu;
@@ -34,6 +37,7 @@ int DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t len
       last = splitAt(owner_, static_cast<std::uint32_t>(end));
     }
     areas_.push_back(DataArea{kind, start, length, elementSize});
+    lowOwnerStale_ = true;
     if (!holdsAddresses) return kOk;
     const auto index = static_cast<std::int64_t>(areas_.size() - 1);
     for (auto it = first; it != last; ++it) {
@@ -45,13 +49,42 @@ int DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t len
   return kOk;
 }
 
+std::int64_t DataAreaTable::ownerInMap(std::uint32_t address) const {
+  ++probes_;
+  return std::prev(owner_.upper_bound(address))->second;
+}
+
+void DataAreaTable::rebuildLowOwners() const {
+  lowOwner_.resize(lowAddressCount);
+  auto it = owner_.begin();
+  while (it != owner_.end() && it->first < lowAddressCount) {
+    const auto next = std::next(it);
+    const std::uint32_t end =
+        next == owner_.end() ? lowAddressCount : std::min(next->first, lowAddressCount);
+    std::fill(lowOwner_.begin() + it->first, lowOwner_.begin() + end,
+              static_cast<std::int32_t>(it->second));
+    it = next;
+  }
+  lowOwnerStale_ = false;
+}
+
 const DataArea *DataAreaTable::find(std::uint32_t address) const {
-  const auto it = std::prev(owner_.upper_bound(address));
-  return it->second < 0 ? nullptr : &areas_[static_cast<std::size_t>(it->second)];
+  if (areas_.empty()) return nullptr;
+  std::int64_t owner = 0;
+  if (address < lowAddressCount) {
+    if (lowOwnerStale_) rebuildLowOwners();
+    ++probes_;
+    owner = lowOwner_[address];
+  } else {
+    owner = ownerInMap(address);
+  }
+  return owner < 0 ? nullptr : &areas_[static_cast<std::size_t>(owner)];
 }
 
 void DataAreaTable::clear() {
   areas_.clear();
   owner_.clear();
   owner_.emplace(0, -1);
+  lowOwner_ = {};
+  lowOwnerStale_ = true;
 }

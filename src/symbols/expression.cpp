@@ -29,6 +29,8 @@ public:
   Evaluator(const RunState &run, std::string_view text) : run_(run), text_(text) {}
 
   Operand comparison();
+  /// The whole text as one term: what the descent gives for a text without operators.
+  Operand singleTerm() { return term(); }
   bool undefined() const { return undefined_; }
 
 private:
@@ -222,6 +224,19 @@ Operand Evaluator::term() {
   return {kOk, 0};
 }
 
+// No operator, parenthesis, suffix or logical not: every level of the descent would pass the
+// text straight to one term, so the term is read at once. Most operands of a symbol file are a
+// single number or name.
+bool isSingleTerm(std::string_view text) {
+  if (text.front() == '!') return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (termEnders.find(c) != std::string_view::npos) return false;
+    if (c == '&' && i != 0) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 ExpressionResult evaluateExpression(const RunState &run, std::string_view text) {
@@ -230,7 +245,7 @@ ExpressionResult evaluateExpression(const RunState &run, std::string_view text) 
   text = text.substr(0, maxExpressionLength);
   if (text.empty()) return {kIllegalOperand, 0, false};
   Evaluator evaluator(run, text);
-  const Operand result = evaluator.comparison();
+  const Operand result = isSingleTerm(text) ? evaluator.singleTerm() : evaluator.comparison();
   if (result.status != kOk) return {result.status, 0, false};
   return {kOk, result.value, evaluator.undefined()};
 }
