@@ -19,11 +19,10 @@ void writeByteLines(RunState &run, std::int64_t first, std::int64_t last) {
     line.clear();
     line.address = image.start + static_cast<std::uint32_t>(p);
     if (const LabelEntry *label = labelAt(run, line.address)) line.label = label->name;
-    line.mnemonic.assign("DB", 2);
+    line.mnemonic.append("DB", 2);
     std::uint8_t byte = image.data[static_cast<std::size_t>(p)];
     line.code[0] = byte;
-    line.operand[0].assign(1, '$');
-    appendHex(line.operand[0], byte, 2);
+    setHexText(line.operand[0], "$", byte, 2);
     line.length = 1;
     ++p;
     for (std::uint32_t j = 1; j < 4; ++j) {
@@ -32,8 +31,7 @@ void writeByteLines(RunState &run, std::int64_t first, std::int64_t last) {
       if (p > last) break;
       byte = image.data[static_cast<std::size_t>(p)];
       line.code[j] = byte;
-      line.operand[j].assign(",$");
-      appendHex(line.operand[j], byte, 2);
+      setHexText(line.operand[j], ",$", byte, 2);
       line.length = j + 1;
       ++p;
     }

@@ -49,8 +49,7 @@ void writeWords(RunState &run, std::int64_t from, std::int64_t count) {
       line.operand[0] = label->name;
       line.comment = run.labels.commentOfFirstNamed(*label);
     } else {
-      line.operand[0].assign(1, '$');
-      appendHex(line.operand[0], value, 4);
+      setHexText(line.operand[0], "$", value, 4);
     }
     writeLine(run);
   }

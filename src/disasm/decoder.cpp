@@ -42,9 +42,7 @@ std::string formatDescription(const OpcodeEntry &row, unsigned first, unsigned s
 // "$%02X", with a comma after it for the first operand of a two-operand line. Operand bytes are
 // the most frequent texts of a run, so they skip printf.
 void setByteText(std::string &text, std::uint8_t value, bool comma = false) {
-  text.assign(1, '$');
-  appendHex(text, value, 2);
-  if (comma) text.push_back(',');
+  setHexText(text, "$", value, 2, comma ? ',' : '\0');
 }
 
 // Bytes of the image at an offset; those beyond the buffer read as FF.
@@ -179,7 +177,8 @@ std::uint32_t decodeInstruction(RunState &run) {
     if (row != nullptr) {
       length = row->length;
       kind = row->kind;
-      line.mnemonic.assign(row->mnemonic);
+      // The step cleared the line, so an append sets it without the general replace.
+      line.mnemonic.append(row->mnemonic);
       line.cycleIndex = row->cycleIndex;
     }
   }

@@ -13,8 +13,7 @@ void takeLabelComment(RunState &run, const LabelEntry &label) {
 }
 
 void setAddressText(std::string &text, std::uint32_t address) {
-  text.assign(1, '$');
-  appendHex(text, address, 4);
+  setHexText(text, "$", address, 4);
 }
 
 // Writes the area-relative text into `text`; false (text untouched) when no labelled area holds

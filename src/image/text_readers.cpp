@@ -1,58 +1,90 @@
 #include "image/text_readers.h"
 
+#include <algorithm>
+
 #include "platform/byte_stream.h"
 
 namespace {
 
 constexpr int endOfFileMark = 26;
 
-} // namespace
+// What one byte does to a line or a token being read.
+enum class ByteRole { keep, skip, endCharacter, endOfStream };
 
-// Both readers collect into a local block and hand it over once: they run for every character
-// of a symbol file or a text image.
-ReadResult readLine(ByteStream &stream, std::string &text) {
+ByteRole lineRole(int c) {
+  if (c >= ' ') return ByteRole::keep;
+  if (c < 0 || c == endOfFileMark) return ByteRole::endOfStream;
+  if (c == '\n') return ByteRole::endCharacter;
+  return c == '\r' ? ByteRole::skip : ByteRole::keep;
+}
+
+ByteRole tokenRole(int c) {
+  if (c > ' ' && c != '\'' && c != ';') return ByteRole::keep;
+  if (c < 0 || c == endOfFileMark) return ByteRole::endOfStream;
+  if (c == '\n' || c == '\r' || c == '\'' || c == ';') return ByteRole::endCharacter;
+  return c == ' ' || c == '\t' ? ByteRole::skip : ByteRole::keep;
+}
+
+// Takes at most maxLineCharacters bytes, keeping those the role function keeps, until a byte ends
+// the text (that byte is taken too). Scans the stream's read-ahead block where it has one, and
+// takes byte by byte where it has none; both take exactly the same bytes.
+template <ByteRole (*role)(int)> ReadResult readText(ByteStream &stream, std::string &text) {
   char block[maxLineCharacters];
   std::size_t kept = 0;
-  ReadResult result = ReadResult::tooLong;
-  for (std::size_t taken = 0; taken < maxLineCharacters; ++taken) {
-    const int c = stream.getByte();
-    // Printable characters first: they are nearly all of a file and need no further test.
-    if (c >= ' ') {
-      block[kept++] = static_cast<char>(c);
+  std::size_t taken = 0;
+  const auto finish = [&](ReadResult result) {
+    text.assign(block, kept);
+    return result;
+  };
+  while (taken < maxLineCharacters) {
+    const std::string_view ahead = stream.buffered();
+    if (ahead.empty()) {
+      const int c = stream.getByte();
+      ++taken;
+      switch (role(c)) {
+      case ByteRole::keep:
+        block[kept++] = static_cast<char>(c);
+        break;
+      case ByteRole::skip:
+        break;
+      case ByteRole::endCharacter:
+        return finish(ReadResult::endCharacter);
+      case ByteRole::endOfStream:
+        return finish(ReadResult::endOfStream);
+      }
       continue;
     }
-    if (c < 0 || c == endOfFileMark) {
-      result = ReadResult::endOfStream;
-      break;
+    const std::size_t limit = std::min(ahead.size(), maxLineCharacters - taken);
+    for (std::size_t i = 0; i < limit; ++i) {
+      const int c = static_cast<unsigned char>(ahead[i]);
+      switch (role(c)) {
+      case ByteRole::keep:
+        block[kept++] = static_cast<char>(c);
+        break;
+      case ByteRole::skip:
+        break;
+      case ByteRole::endCharacter:
+        stream.consume(i + 1);
+        return finish(ReadResult::endCharacter);
+      case ByteRole::endOfStream:
+        stream.consume(i + 1);
+        return finish(ReadResult::endOfStream);
+      }
     }
-    if (c == '\n') {
-      result = ReadResult::endCharacter;
-      break;
-    }
-    if (c != '\r') block[kept++] = static_cast<char>(c);
+    stream.consume(limit);
+    taken += limit;
   }
-  text.assign(block, kept);
-  return result;
+  return finish(ReadResult::tooLong);
+}
+
+} // namespace
+
+ReadResult readLine(ByteStream &stream, std::string &text) {
+  return readText<lineRole>(stream, text);
 }
 
 ReadResult readToken(ByteStream &stream, std::string &text) {
-  char block[maxLineCharacters];
-  std::size_t kept = 0;
-  ReadResult result = ReadResult::tooLong;
-  for (std::size_t taken = 0; taken < maxLineCharacters; ++taken) {
-    const int c = stream.getByte();
-    if (c < 0 || c == endOfFileMark) {
-      result = ReadResult::endOfStream;
-      break;
-    }
-    if (c == '\n' || c == '\r' || c == '\'' || c == ';') {
-      result = ReadResult::endCharacter;
-      break;
-    }
-    if (c != ' ' && c != '\t') block[kept++] = static_cast<char>(c);
-  }
-  text.assign(block, kept);
-  return result;
+  return readText<tokenRole>(stream, text);
 }
 
 int hexDigitValue(char c) {

@@ -29,6 +29,12 @@ public:
   virtual std::int64_t tell() = 0;
   /// Flushes and closes; false when anything written was lost. Further calls do nothing.
   virtual bool close() = 0;
+  /// Bytes already read ahead and not yet taken, refilled when none are left; empty at the end
+  /// of the stream, and always for a stream that reads nothing ahead. Lets the line and token
+  /// readers scan a block instead of calling getByte for every byte.
+  virtual std::string_view buffered() { return {}; }
+  /// Takes n of the buffered bytes, as n calls of getByte would.
+  virtual void consume(std::size_t n) { static_cast<void>(n); }
 
   /// Writes bytes unchanged; returns how many were taken.
   std::size_t writeRaw(const void *src, std::size_t n);

@@ -32,6 +32,13 @@ public:
     return true;
   }
   std::int64_t tell() override { return static_cast<std::int64_t>(pos_); }
+  std::string_view buffered() override {
+    if (writing_ || pos_ >= bytes_.size()) return {};
+    return {reinterpret_cast<const char *>(bytes_.data()) + pos_, bytes_.size() - pos_};
+  }
+  void consume(std::size_t n) override {
+    if (!writing_ && pos_ < bytes_.size()) pos_ += std::min(n, bytes_.size() - pos_);
+  }
   bool close() override {
     if (closed_) return !writeFailed();
     closed_ = true;

@@ -1,6 +1,8 @@
 #include "platform/real_platform.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -8,39 +10,76 @@ namespace {
 class FileStream final : public ByteStream {
 public:
   FileStream(std::FILE *file, OpenMode mode)
-      : ByteStream(mode), file_(file), buffer_(std::make_unique<char[]>(bufferSize)) {
-    // A listing runs to megabytes; a larger buffer keeps the number of system calls small. The
-    // buffer outlives the FILE: close() runs in the destructor body, before members go.
-    std::setvbuf(file_, buffer_.get(), _IOFBF, bufferSize);
+      : ByteStream(mode), file_(file),
+        reading_(mode == OpenMode::readBinary || mode == OpenMode::readText),
+        buffer_(new char[bufferSize]) {
+    // The buffer is left uninitialised, so pages that are never used are never touched.
+    if (reading_) {
+      // Reads go through the stream's own buffer, which the line readers scan directly.
+      std::setvbuf(file_, nullptr, _IONBF, 0);
+    } else {
+      // A listing runs to megabytes; a larger buffer keeps the number of system calls small.
+      // It outlives the FILE: close() runs in the destructor body, before members go.
+      std::setvbuf(file_, buffer_.get(), _IOFBF, bufferSize);
+    }
   }
   ~FileStream() override { close(); }
 
-  // The tool has one thread, so the stream needs no lock per character.
-  int getByte() override { return getc_unlocked(file_); }
-  std::size_t read(void *dst, std::size_t n) override { return std::fread(dst, 1, n, file_); }
-  bool seek(std::int64_t offset, SeekFrom from) override {
-    return std::fseek(file_, static_cast<long>(offset),
-                      from == SeekFrom::begin ? SEEK_SET : SEEK_END) == 0;
+  int getByte() override {
+    if (readPos_ == readEnd_ && !refill()) return -1;
+    return static_cast<unsigned char>(buffer_[readPos_++]);
   }
-  std::int64_t tell() override { return std::ftell(file_); }
+  std::size_t read(void *dst, std::size_t n) override {
+    auto *out = static_cast<char *>(dst);
+    const std::size_t held = std::min(n, readEnd_ - readPos_);
+    if (held != 0) std::memcpy(out, buffer_.get() + readPos_, held);
+    readPos_ += held;
+    if (held == n || file_ == nullptr) return held;
+    return held + std::fread(out + held, 1, n - held, file_);
+  }
+  bool seek(std::int64_t offset, SeekFrom from) override {
+    readPos_ = readEnd_ = 0;
+    return file_ != nullptr && std::fseek(file_, static_cast<long>(offset),
+                                          from == SeekFrom::begin ? SEEK_SET : SEEK_END) == 0;
+  }
+  std::int64_t tell() override {
+    const long at = file_ == nullptr ? -1 : std::ftell(file_);
+    return at < 0 ? -1 : at - static_cast<std::int64_t>(readEnd_ - readPos_);
+  }
+  std::string_view buffered() override {
+    if (readPos_ == readEnd_) refill();
+    return {buffer_.get() + readPos_, readEnd_ - readPos_};
+  }
+  void consume(std::size_t n) override { readPos_ += std::min(n, readEnd_ - readPos_); }
   bool close() override {
     if (file_ == nullptr) return !writeFailed();
     const bool flushed = std::fflush(file_) == 0;
     const bool ok = std::ferror(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
+    readPos_ = readEnd_ = 0;
     return flushed && ok && closed && !writeFailed();
   }
 
 protected:
   std::size_t writeBytes(const void *src, std::size_t n) override {
-    return n == 0 ? 0 : fwrite_unlocked(src, 1, n, file_);
+    return n == 0 || file_ == nullptr ? 0 : fwrite_unlocked(src, 1, n, file_);
   }
 
 private:
+  bool refill() {
+    readPos_ = readEnd_ = 0;
+    if (!reading_ || file_ == nullptr) return false;
+    readEnd_ = std::fread(buffer_.get(), 1, bufferSize, file_);
+    return readEnd_ != 0;
+  }
+
   static constexpr std::size_t bufferSize = std::size_t{1} << 16;
   std::FILE *file_;
+  bool reading_;
   std::unique_ptr<char[]> buffer_;
+  std::size_t readPos_ = 0;
+  std::size_t readEnd_ = 0;
 };
 
 const char *modeText(OpenMode mode) {

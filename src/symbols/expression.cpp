@@ -19,6 +19,18 @@ constexpr std::size_t maxExpressionLength = bufferSize - 1;
 // Characters that end a term. "&" ends a term too, but not as its first character.
 constexpr std::string_view termEnders = "+-*/|^%().<>=";
 
+// The same set as a table, since every character of every term is tested against it.
+constexpr std::array<bool, 256> termEnderTable = [] {
+  std::array<bool, 256> table{};
+  for (const char c : termEnders)
+    table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool endsTerm(char c) {
+  return termEnderTable[static_cast<unsigned char>(c)];
+}
+
 struct Operand {
   int status = kOk;
   std::uint32_t value = 0;
@@ -212,7 +224,7 @@ Operand Evaluator::term() {
   const std::size_t begin = pos_;
   while (pos_ < text_.size()) {
     const char c = text_[pos_];
-    if (termEnders.find(c) != std::string_view::npos) break;
+    if (endsTerm(c)) break;
     if (c == '&' && pos_ != begin) break;
     ++pos_;
   }
@@ -231,7 +243,7 @@ bool isSingleTerm(std::string_view text) {
   if (text.front() == '!') return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (termEnders.find(c) != std::string_view::npos) return false;
+    if (endsTerm(c)) return false;
     if (c == '&' && i != 0) return false;
   }
   return true;
