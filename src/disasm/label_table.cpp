@@ -1,7 +1,6 @@
 #include "disasm/label_table.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
 #include "app/run_state.h"
@@ -45,21 +44,11 @@ std::uint32_t nameHash(std::string_view name) {
   return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
-std::uint32_t *zeroedSlots(std::size_t count) {
-  void *block = std::calloc(count, sizeof(std::uint32_t));
-  if (block == nullptr) throw std::bad_alloc();
-  return static_cast<std::uint32_t *>(block);
-}
-
 } // namespace
-
-void LabelTable::FreeDeleter::operator()(void *block) const {
-  std::free(block);
-}
 
 std::uint32_t LabelTable::firstSlotOfValue(std::uint32_t value) const {
   ++probes_;
-  if (value < lowValueCount) return lowFirst_ ? lowFirst_[value] : 0;
+  if (value < lowValueCount) return lowFirst_.empty() ? 0 : lowFirst_[value];
   const auto it = highFirst_.find(value);
   return it == highFirst_.end() ? 0 : it->second;
 }
@@ -88,7 +77,7 @@ const std::string &LabelTable::commentOfFirstNamed(const LabelEntry &entry) cons
 
 // The slot holding the name, or the empty slot where it would go.
 std::size_t LabelTable::findNameSlot(std::string_view name) const {
-  const std::size_t mask = nameSlotCount_ - 1;
+  const std::size_t mask = nameSlots_.size() - 1;
   std::size_t pos = nameHash(name) & mask;
   for (;;) {
     ++probes_;
@@ -99,18 +88,18 @@ std::size_t LabelTable::findNameSlot(std::string_view name) const {
 }
 
 std::size_t LabelTable::firstWithName(std::string_view name) const {
-  if (nameSlotCount_ == 0) return npos;
+  if (nameSlots_.size() == 0) return npos;
   const std::uint32_t slot = nameSlots_[findNameSlot(name)];
   return slot == 0 ? npos : slot - 1;
 }
 
 // Room for one more name, so that indexing cannot fail once an entry is in place.
 void LabelTable::reserveNameSlot() {
-  if ((namesIndexed_ + 1) * 2 <= nameSlotCount_) return;
-  const std::size_t count = nameSlotCount_ == 0 ? firstNameSlots : nameSlotCount_ * 2;
-  SlotArray grown(zeroedSlots(count));
+  if ((namesIndexed_ + 1) * 2 <= nameSlots_.size()) return;
+  const std::size_t count = nameSlots_.empty() ? firstNameSlots : nameSlots_.size() * 2;
+  SlotArray grown(count);
   const std::size_t mask = count - 1;
-  for (std::size_t i = 0; i < nameSlotCount_; ++i) {
+  for (std::size_t i = 0; i < nameSlots_.size(); ++i) {
     const std::uint32_t slot = nameSlots_[i];
     if (slot == 0) continue;
     std::size_t pos = nameHash(entries_[slot - 1].name) & mask;
@@ -119,12 +108,11 @@ void LabelTable::reserveNameSlot() {
     grown[pos] = slot;
   }
   nameSlots_ = std::move(grown);
-  nameSlotCount_ = count;
 }
 
 // Removes a slot and moves later slots of its probe run back, so that no lookup stops early.
 void LabelTable::eraseNameSlot(std::size_t pos) {
-  const std::size_t mask = nameSlotCount_ - 1;
+  const std::size_t mask = nameSlots_.size() - 1;
   std::size_t hole = pos;
   for (std::size_t next = (pos + 1) & mask; nameSlots_[next] != 0; next = (next + 1) & mask) {
     const std::size_t home = nameHash(entries_[nameSlots_[next] - 1].name) & mask;
@@ -171,7 +159,7 @@ void LabelTable::append(LabelEntry entry) {
     entries_.reserve(std::max(firstEntryCapacity, entries_.size() * 2));
   reserveNameSlot();
   const std::uint32_t value = entry.value;
-  if (value < lowValueCount && !lowFirst_) lowFirst_.reset(zeroedSlots(lowValueCount));
+  if (value < lowValueCount && lowFirst_.empty()) lowFirst_ = SlotArray(lowValueCount);
   const std::size_t index = entries_.size();
   const std::uint32_t firstOfValue = firstSlotOfValue(value);
   if (firstOfValue != 0 && sharedValues_.find(value) == sharedValues_.end())
@@ -235,11 +223,10 @@ void LabelTable::rename(std::size_t index, std::string newName) {
 
 void LabelTable::clear() {
   entries_ = {};
-  lowFirst_.reset();
+  lowFirst_ = SlotArray();
   highFirst_.clear();
   sharedValues_.clear();
-  nameSlots_.reset();
-  nameSlotCount_ = 0;
+  nameSlots_ = SlotArray();
   namesIndexed_ = 0;
   sharedNames_.clear();
 }

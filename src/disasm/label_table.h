@@ -2,12 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/large_block.h"
 
 struct LineRecord;
 struct RunState;
@@ -24,13 +25,16 @@ struct LabelEntry {
   std::string comment;
 };
 
+/// The entries of a table; their storage comes from large blocks once it is large.
+using LabelEntries = std::vector<LabelEntry, LargeBlockAllocator<LabelEntry>>;
+
 /// All labels in insertion order (the map list and EQU block print that order), indexed by
 /// value and by name so that every lookup gives what a scan from the front would give.
 class LabelTable {
 public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-  const std::vector<LabelEntry> &entries() const { return entries_; }
+  const LabelEntries &entries() const { return entries_; }
   LabelEntry &at(std::size_t index) { return entries_[index]; }
   std::int32_t count() const { return static_cast<std::int32_t>(entries_.size()); }
   bool empty() const { return entries_.empty(); }
@@ -56,11 +60,7 @@ public:
   std::uint64_t probes() const { return probes_; }
 
 private:
-  /// calloc'd array: memory that is never written costs no page, so a sparse table stays small.
-  struct FreeDeleter {
-    void operator()(void *block) const;
-  };
-  using SlotArray = std::unique_ptr<std::uint32_t[], FreeDeleter>;
+  using SlotArray = ZeroedArray<std::uint32_t>;
 
   std::uint32_t firstSlotOfValue(std::uint32_t value) const;
   void setFirstOfValue(std::uint32_t value, std::size_t index);
@@ -71,7 +71,7 @@ private:
   void indexName(std::size_t index);
   void unindexName(std::size_t index);
 
-  std::vector<LabelEntry> entries_;
+  LabelEntries entries_;
   /// First entry (index + 1, 0 for none) of each value below 0x10000, the addresses; larger
   /// values go to the map.
   SlotArray lowFirst_;
@@ -81,7 +81,6 @@ private:
   std::unordered_map<std::uint32_t, std::uint32_t> sharedValues_;
   /// Linear probing over the first entry (index + 1, 0 = empty) of each name, at most half full.
   SlotArray nameSlots_;
-  std::size_t nameSlotCount_ = 0;
   std::size_t namesIndexed_ = 0;
   /// Names held by more than one entry, with all their entry indexes in ascending order.
   std::unordered_map<std::string, std::vector<std::size_t>> sharedNames_;

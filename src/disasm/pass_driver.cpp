@@ -110,7 +110,7 @@ void outputPass(RunState &run) {
 
 /// The map list body, two labels a line: " %-16s:   %04Xh        " then " %-16s:   %04Xh\n".
 /// Formatted by hand and written in blocks: a dense image has tens of thousands of labels.
-void writeMapEntries(ByteStream &out, const std::vector<LabelEntry> &entries) {
+void writeMapEntries(ByteStream &out, const LabelEntries &entries) {
   constexpr std::size_t nameField = 16;
   constexpr std::size_t blockSize = 1 << 14;
   std::string text;

@@ -55,29 +55,28 @@ std::int64_t DataAreaTable::ownerInMap(std::uint32_t address) const {
 }
 
 void DataAreaTable::rebuildLowOwners() const {
-  lowOwner_.resize(lowAddressCount);
-  auto it = owner_.begin();
-  while (it != owner_.end() && it->first < lowAddressCount) {
+  lowOwner_ = ZeroedArray<std::uint32_t>(lowAddressCount);
+  for (auto it = owner_.begin(); it != owner_.end() && it->first < lowAddressCount; ++it) {
+    if (it->second < 0) continue;
     const auto next = std::next(it);
     const std::uint32_t end =
         next == owner_.end() ? lowAddressCount : std::min(next->first, lowAddressCount);
-    std::fill(lowOwner_.begin() + it->first, lowOwner_.begin() + end,
-              static_cast<std::int32_t>(it->second));
-    it = next;
+    const auto owner = static_cast<std::uint32_t>(it->second + 1);
+    for (std::uint32_t address = it->first; address < end; ++address)
+      lowOwner_[address] = owner;
   }
   lowOwnerStale_ = false;
 }
 
 const DataArea *DataAreaTable::find(std::uint32_t address) const {
   if (areas_.empty()) return nullptr;
-  std::int64_t owner = 0;
   if (address < lowAddressCount) {
     if (lowOwnerStale_) rebuildLowOwners();
     ++probes_;
-    owner = lowOwner_[address];
-  } else {
-    owner = ownerInMap(address);
+    const std::uint32_t owner = lowOwner_[address];
+    return owner == 0 ? nullptr : &areas_[owner - 1];
   }
+  const std::int64_t owner = ownerInMap(address);
   return owner < 0 ? nullptr : &areas_[static_cast<std::size_t>(owner)];
 }
 
@@ -85,6 +84,6 @@ void DataAreaTable::clear() {
   areas_.clear();
   owner_.clear();
   owner_.emplace(0, -1);
-  lowOwner_ = {};
+  lowOwner_ = ZeroedArray<std::uint32_t>();
   lowOwnerStale_ = true;
 }

@@ -4,6 +4,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/large_block.h"
+
 /// The form in which a declared area is written.
 enum class DataAreaKind : std::uint8_t { Bytes = 0, Words = 1, Text = 2, Bits = 3 };
 
@@ -38,9 +40,9 @@ private:
   /// Piecewise owner of the 32-bit address line: key = first address of a segment, value =
   /// index of the first declared area holding it, or -1. Key 0 is always present.
   std::map<std::uint32_t, std::int64_t> owner_{{0, -1}};
-  /// The map spelled out for the addresses below 0x10000; rebuilt on the first lookup after an
-  /// add, since areas are declared before the image is decoded.
-  mutable std::vector<std::int32_t> lowOwner_;
+  /// The map spelled out for the addresses below 0x10000 (area index + 1, 0 for none); rebuilt
+  /// on the first lookup after an add, since areas are declared before the image is decoded.
+  mutable ZeroedArray<std::uint32_t> lowOwner_;
   mutable bool lowOwnerStale_ = true;
   mutable std::uint64_t probes_ = 0;
 };
