@@ -12,6 +12,25 @@ constexpr std::size_t fieldLimit = 32;   // a field reaching this many character
 constexpr std::size_t labelLimit = 16;   // longest label before a colon
 constexpr std::size_t commentLimit = 80; // longest comment kept
 
+// Characters with an action of their own in the table of the splitter.
+bool actsInLine(char c) {
+  switch (c) {
+  case '\0':
+  case '\n':
+  case ' ':
+  case '\t':
+  case '#':
+  case ';':
+  case '(':
+  case ')':
+  case ',':
+  case ':':
+    return true;
+  default:
+    return false;
+  }
+}
+
 } // namespace
 
 int splitSymbolLine(std::string_view line, LineRecord &record) {
@@ -66,9 +85,20 @@ int splitSymbolLine(std::string_view line, LineRecord &record) {
       field.clear();
       labelTaken = true;
       continue;
-    default:
-      field.push_back(c);
-      break;
+    default: {
+      // A run of ordinary characters goes in at once; it can only end the splitting by making
+      // the field too long, which the run reaches before any character that acts.
+      std::size_t end = i + 1;
+      while (end < line.size() && !actsInLine(line[end]))
+        ++end;
+      if (field.size() + (end - i) >= fieldLimit) {
+        field.append(line.data() + i, fieldLimit - field.size());
+        return kOperandTooLong;
+      }
+      field.append(line.data() + i, end - i);
+      i = end - 1;
+      continue;
+    }
     }
     if (record.operand[current].size() >= fieldLimit) return kOperandTooLong;
   }
