@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ struct RunState {
   std::unique_ptr<ByteStream> input;
   std::unique_ptr<ByteStream> output;
   std::string lineText; ///< text of the line being written, reused from line to line
+  /// Decode steps made so far; with the tables' probe counts, a measure of the run's work that
+  /// tests use to check that it grows in step with the image.
+  std::uint64_t decodeSteps = 0;
 
   /// Prints a console message (standard output).
   [[gnu::format(printf, 2, 3)]] void say(const char *format, ...);

@@ -269,6 +269,7 @@ std::uint32_t decodeInstruction(RunState &run) {
 int decodeStep(RunState &run) {
   LineRecord &line = run.line;
   PassState &pass = run.pass;
+  ++run.decodeSteps;
   line.clear();
   line.address = pass.currentAddress;
   pass.dataStep = false;
