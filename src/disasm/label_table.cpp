@@ -35,12 +35,20 @@ constexpr std::size_t firstNameSlots = std::size_t{1} << 16;
 // entries; capacity that is never filled costs no memory pages.
 constexpr std::size_t firstEntryCapacity = std::size_t{1} << 16;
 
+// Eight characters a step: names are short, and every name lookup hashes one.
 std::uint32_t nameHash(std::string_view name) {
-  std::uint64_t hash = 1469598103934665603ull;
-  for (const char c : name) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
+  constexpr std::uint64_t mix = 0xFF51AFD7ED558CCDull;
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+  std::size_t i = 0;
+  while (i < name.size()) {
+    std::uint64_t word = 0;
+    const std::size_t end = std::min(name.size(), i + 8);
+    for (std::size_t shift = 0; i < end; ++i, shift += 8)
+      word |= std::uint64_t{static_cast<unsigned char>(name[i])} << shift;
+    hash = (hash ^ word) * mix;
+    hash ^= hash >> 29;
   }
+  hash *= 0xC4CEB9FE1A85EC53ull;
   return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
@@ -153,11 +161,22 @@ void LabelTable::unindexName(std::size_t index) {
 }
 
 void LabelTable::append(LabelEntry entry) {
+  appendEntry(std::move(entry), false);
+}
+
+bool LabelTable::appendNewName(LabelEntry entry) {
+  return appendEntry(std::move(entry), true);
+}
+
+bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
   // Everything that can fail happens before the entry goes in; what it changed is undone when a
   // later step fails, so a failed append leaves the table as it was.
   if (entries_.size() == entries_.capacity())
     entries_.reserve(std::max(firstEntryCapacity, entries_.size() * 2));
   reserveNameSlot();
+  const std::size_t namePos = findNameSlot(entry.name);
+  const std::uint32_t holder = nameSlots_[namePos];
+  if (onlyNewName && holder != 0) return false;
   const std::uint32_t value = entry.value;
   if (value < lowValueCount && lowFirst_.empty()) lowFirst_ = SlotArray(lowValueCount);
   const std::size_t index = entries_.size();
@@ -166,8 +185,6 @@ void LabelTable::append(LabelEntry entry) {
     sharedValues_.emplace(value, isModel(firstOfValue - 1) ? 0 : 1);
   const bool newHighValue = firstOfValue == 0 && value >= lowValueCount;
   if (newHighValue) highFirst_.emplace(value, static_cast<std::uint32_t>(index + 1));
-  const std::size_t namePos = findNameSlot(entry.name);
-  const std::uint32_t holder = nameSlots_[namePos];
   if (holder != 0) {
     try {
       auto [shared, added] = sharedNames_.try_emplace(entry.name);
@@ -192,6 +209,7 @@ void LabelTable::append(LabelEntry entry) {
     nameSlots_[namePos] = static_cast<std::uint32_t>(index + 1);
     ++namesIndexed_;
   }
+  return true;
 }
 
 void LabelTable::rename(std::size_t index, std::string newName) {
@@ -233,9 +251,9 @@ void LabelTable::clear() {
 
 int addSymbolLabel(RunState &run, const LineRecord &record, std::uint32_t value) {
   LabelTable &table = run.labels;
-  if (table.firstWithName(record.label) != LabelTable::npos) return kLabelAlreadyDefined;
   try {
-    table.append(LabelEntry{value, false, 0, false, record.label, record.comment});
+    if (!table.appendNewName(LabelEntry{value, false, 0, false, record.label, record.comment}))
+      return kLabelAlreadyDefined;
   } catch (const std::bad_alloc &) {
     return kCouldNotDefineLabel;
   }
@@ -284,8 +302,8 @@ int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address) {
                        : kind == ReferenceKind::Data ? "DAT"
                                                      : "LBL";
   try {
-    std::string name(prefix);
-    appendHex(name, address, 4);
+    std::string name;
+    setHexText(name, prefix, address, 4);
     table.append(LabelEntry{address, false, 0, false, std::move(name), {}});
   } catch (const std::bad_alloc &) {
     if (!run.limitWarningShown) {

@@ -51,6 +51,8 @@ public:
 
   /// Appends an entry; throws std::bad_alloc when memory is exhausted (the table is unchanged).
   void append(LabelEntry entry);
+  /// Appends the entry unless an entry already has its name; false (nothing added) then.
+  bool appendNewName(LabelEntry entry);
   /// Gives an entry a new name in place (the LBL to MDL rename).
   void rename(std::size_t index, std::string newName);
   void clear();
@@ -62,6 +64,7 @@ public:
 private:
   using SlotArray = ZeroedArray<std::uint32_t>;
 
+  bool appendEntry(LabelEntry &&entry, bool onlyNewName);
   std::uint32_t firstSlotOfValue(std::uint32_t value) const;
   void setFirstOfValue(std::uint32_t value, std::size_t index);
   bool isModel(std::size_t index) const;

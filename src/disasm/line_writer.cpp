@@ -283,12 +283,24 @@ void appendMainLine(LineText &out, const RunState &run) {
   out.push_back('\n');
 }
 
+// commentOf the line's label. The label of a line is nearly always the first label at its
+// address, which the value index finds without hashing the name.
+const std::string *labelCommentOf(const RunState &run) {
+  const LineRecord &line = run.line;
+  const std::size_t index = run.labels.firstWithValue(line.address);
+  if (index != LabelTable::npos) {
+    const LabelEntry &entry = run.labels.entries()[index];
+    if (entry.name == line.label) return &run.labels.commentOfFirstNamed(entry);
+  }
+  return commentOf(run, line.label);
+}
+
 } // namespace
 
 void writeLine(RunState &run) {
   if (!run.output) return;
   const LineRecord &line = run.line;
-  const std::string *labelComment = line.label.empty() ? nullptr : commentOf(run, line.label);
+  const std::string *labelComment = line.label.empty() ? nullptr : labelCommentOf(run);
   // Fixed columns and fills stay well below the slack; the variable texts are counted, and each
   // character of a string operand can take a continuation line of about eight characters.
   std::size_t bound = 512 + 2 * line.label.size() + line.mnemonic.size() + line.comment.size() +

@@ -1,6 +1,7 @@
 #include "image/text_readers.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/byte_stream.h"
 
@@ -18,6 +19,14 @@ ByteRole lineRole(int c) {
   return c == '\r' ? ByteRole::skip : ByteRole::keep;
 }
 
+bool plainInLine(int c) {
+  return c >= ' ';
+}
+
+bool plainInToken(int c) {
+  return c > ' ' && c != '\'' && c != ';';
+}
+
 ByteRole tokenRole(int c) {
   if (c > ' ' && c != '\'' && c != ';') return ByteRole::keep;
   if (c < 0 || c == endOfFileMark) return ByteRole::endOfStream;
@@ -28,7 +37,8 @@ ByteRole tokenRole(int c) {
 // Takes at most maxLineCharacters bytes, keeping those the role function keeps, until a byte ends
 // the text (that byte is taken too). Scans the stream's read-ahead block where it has one, and
 // takes byte by byte where it has none; both take exactly the same bytes.
-template <ByteRole (*role)(int)> ReadResult readText(ByteStream &stream, std::string &text) {
+template <ByteRole (*role)(int), bool (*plain)(int)>
+ReadResult readText(ByteStream &stream, std::string &text) {
   char block[maxLineCharacters];
   std::size_t kept = 0;
   std::size_t taken = 0;
@@ -56,6 +66,14 @@ template <ByteRole (*role)(int)> ReadResult readText(ByteStream &stream, std::st
     }
     const std::size_t limit = std::min(ahead.size(), maxLineCharacters - taken);
     for (std::size_t i = 0; i < limit; ++i) {
+      // A run of bytes that are simply kept goes in at once.
+      std::size_t end = i;
+      while (end < limit && plain(static_cast<unsigned char>(ahead[end])))
+        ++end;
+      std::memcpy(block + kept, ahead.data() + i, end - i);
+      kept += end - i;
+      i = end;
+      if (i == limit) break;
       const int c = static_cast<unsigned char>(ahead[i]);
       switch (role(c)) {
       case ByteRole::keep:
@@ -80,11 +98,11 @@ template <ByteRole (*role)(int)> ReadResult readText(ByteStream &stream, std::st
 } // namespace
 
 ReadResult readLine(ByteStream &stream, std::string &text) {
-  return readText<lineRole>(stream, text);
+  return readText<lineRole, plainInLine>(stream, text);
 }
 
 ReadResult readToken(ByteStream &stream, std::string &text) {
-  return readText<tokenRole>(stream, text);
+  return readText<tokenRole, plainInToken>(stream, text);
 }
 
 int hexDigitValue(char c) {
