@@ -254,9 +254,11 @@ int disassemble(RunState &run) {
 void cleanup(RunState &run) {
   run.output.reset();
   run.input.reset();
+  // The image goes first: freeing its large block makes the heap tidy up the small blocks freed
+  // so far, and the tables' many small blocks would make that slower.
+  run.image.reset();
   run.areas.clear();
   run.labels.clear();
-  run.image.reset();
 }
 
 } // namespace

@@ -98,7 +98,8 @@ int SymbolFileReader::processLine() {
   if (const int status = splitSymbolLine(raw_, line_); status != kOk) return status;
 
   // Conditionals are followed even inside a skipped section, so that nesting stays right.
-  if (!line_.operand[0].empty()) {
+  // No directive name has more than five letters, so longer words need no upper-case copy.
+  if (!line_.operand[0].empty() && line_.operand[0].size() <= 5) {
     const Directive directive = findDirective(upperCopy(line_.operand[0]));
     if (directive != Directive::None) return conditional(directive);
   }
