@@ -83,14 +83,13 @@ def timed_peak(argv, cwd, stdout_path):
 
 
 class Case:
-    def __init__(self, name, folder, args, output, tool=None, compare=False):
+    def __init__(self, name, folder, args, output, tool=None):
         self.name = name
-        self.compare = compare  # a disassembly, shown against da65 and z80dasm
+        self.compare = False  # a disassembly, shown against da65 and z80dasm
         self.folder = folder
         self.args = args
         self.output = output
         self.tool = tool or TOOL
-        self.runs = RUNS
         self.times = []
         self.floor = []
         self.peak = 0
@@ -99,38 +98,39 @@ class Case:
     def argv(self):
         return [self.tool] + self.args
 
-    def command(self):
-        name = os.path.basename(self.tool)
-        return " ".join([name] + self.args)
-
 
 # A program slower than this is timed once (its run under GNU time), to spare the shared machine.
 SLOW_SECONDS = 2.0
 
 
-def measure(case):
-    """Interleaves runs of the case with runs of the copy floor, so both see the same load."""
-    cwd = os.path.join(OUT, "run", case.folder)
-    log_path = os.path.join(cwd, re.sub(r"[^A-Za-z0-9]+", "_", case.name) + ".console")
-    # The first run warms the caches, gives the peak memory and the output whose size sets the
-    # floor.
-    seconds, case.peak = timed_peak(case.argv(), cwd, log_path)
-    case.size = os.path.getsize(os.path.join(cwd, case.output))
-    floor_src = os.path.join(cwd, ".floor.src")
-    floor_dst = os.path.join(cwd, ".floor.dst")
-    with open(floor_src, "wb") as f:
-        f.write(os.urandom(case.size))
-    copy = ["/bin/cp", floor_src, floor_dst]
-    spawn(copy, cwd, os.devnull)
-    slow = seconds > SLOW_SECONDS
-    if slow:
-        case.times.append(seconds)
-    for _ in range(1 if slow else case.runs):
-        if not slow:
-            case.times.append(spawn(case.argv(), cwd, log_path)[0])
-        case.floor.append(spawn(copy, cwd, os.devnull)[0])
-    os.remove(floor_src)
-    os.remove(floor_dst)
+def measure(group, runs=None):
+    """Times the cases of a group in turns, each followed by its copy floor, so that all of them
+    see the same load on the shared machine."""
+    slow = []
+    for case in group:
+        cwd = os.path.join(OUT, "run", case.folder)
+        case.cwd = cwd
+        case.log = os.path.join(cwd, re.sub(r"[^A-Za-z0-9]+", "_", case.name) + ".console")
+        # The first run warms the caches and gives the peak memory and the output whose size
+        # sets the floor.
+        seconds, case.peak = timed_peak(case.argv(), cwd, case.log)
+        case.size = os.path.getsize(os.path.join(cwd, case.output))
+        case.floor_src = os.path.join(cwd, ".floor-%d.src" % id(case))
+        with open(case.floor_src, "wb") as f:
+            f.write(os.urandom(case.size))
+        case.copy = ["/bin/cp", case.floor_src, case.floor_src + ".copy"]
+        spawn(case.copy, cwd, os.devnull)
+        if seconds > SLOW_SECONDS:
+            case.times.append(seconds)
+            slow.append(case)
+    for _ in range(runs or RUNS):
+        for case in group:
+            if case not in slow:
+                case.times.append(spawn(case.argv(), case.cwd, case.log)[0])
+            case.floor.append(spawn(case.copy, case.cwd, os.devnull)[0])
+    for case in group:
+        os.remove(case.floor_src)
+        os.remove(case.floor_src + ".copy")
 
 
 def prepare():
@@ -233,7 +233,7 @@ def report(groups, da65, z80):
             floor = statistics.median(case.floor)
             vs = "| | "
             if case.compare:
-                vs = "| %.2f | %.2f " % (median / da65, median / z80)
+                vs = "| %.3g | %.3g " % (median / da65, median / z80)
             log("| %s | %d | %.1f | %d | %.1f | %.2f %s|" % (
                 case.name, case.size, ms(median), case.peak, ms(floor), median / floor, vs))
 
@@ -243,17 +243,22 @@ def main():
     build()
     startmove_args = prepare()
     listing, formats, others = cases(startmove_args)
+    goal, da65_case, z80_case = listing[0], others[0], others[1]
     log("Load average before: %.2f %.2f %.2f" % os.getloadavg())
-    log("Timing %d runs per case ..." % RUNS)
-    for case in others + listing + formats:
-        measure(case)
-        log("  %-36s %8.1f ms" % (case.name, ms(statistics.median(case.times))))
+    log("Timing %d runs per case (%d for the dense 64 KiB case with symbol.h and da65) ..." % (
+        RUNS, 2 * RUNS + 1))
+    # The goal case and da65 in turns, with more runs: their ratio is the one that matters most.
+    measure([goal, da65_case], 2 * RUNS + 1)
+    measure([z80_case])
+    for case in listing[1:] + formats:
+        measure([case])
+    for case in [goal, da65_case, z80_case] + listing[1:] + formats:
+        log("  %-36s %9.1f ms" % (case.name, ms(statistics.median(case.times))))
     log("Load average after: %.2f %.2f %.2f" % os.getloadavg())
-    da65 = statistics.median(others[0].times)
-    z80 = statistics.median(others[1].times)
+    da65 = statistics.median(da65_case.times)
+    z80 = statistics.median(z80_case.times)
     report([listing, formats, others], da65, z80)
 
-    goal = listing[0]
     median = statistics.median(goal.times)
     floor = statistics.median(goal.floor)
     log("")
