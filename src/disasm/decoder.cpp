@@ -39,6 +39,48 @@ std::string formatDescription(const OpcodeEntry &row, unsigned first, unsigned s
 #pragma GCC diagnostic pop
 }
 
+// The description of the row with its values, into the line's comment. The table's placeholders
+// are all "%02X" or "%04X", expanded here as printf would without a printf call per line ("/c"
+// describes every instruction in every pass); any other format goes through printf.
+void describe(std::string &comment, const OpcodeEntry &row, unsigned first, unsigned second = 0) {
+  const std::string_view format = row.description;
+  char text[128];
+  std::size_t n = 0;
+  const unsigned values[2] = {first, second};
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c != '%') {
+      if (n == sizeof text) break;
+      text[n++] = c;
+      continue;
+    }
+    const std::string_view spec = format.substr(i, 4);
+    const int digits = spec == "%02X" ? 2 : spec == "%04X" ? 4 : 0;
+    if (digits == 0 || next == 2 || n + 8 > sizeof text) {
+      comment = formatDescription(row, first, second);
+      return;
+    }
+    unsigned value = values[next++];
+    char hex[8];
+    int pos = 8;
+    do {
+      hex[--pos] = "0123456789ABCDEF"[value & 0xFu];
+      value >>= 4;
+    } while (value != 0);
+    while (8 - pos < digits)
+      hex[--pos] = '0';
+    for (; pos < 8; ++pos)
+      text[n++] = hex[pos];
+    i += 3;
+  }
+  if (n == sizeof text) {
+    comment = formatDescription(row, first, second);
+    return;
+  }
+  comment.assign(text, n);
+}
+
 // "$%02X", with a comma after it for the first operand of a two-operand line. Operand bytes are
 // the most frequent texts of a run, so they skip printf.
 void setByteText(std::string &text, std::uint8_t value, bool comma = false) {
@@ -116,13 +158,13 @@ void decodeImmediate8(RunState &run, const OpcodeEntry &row, std::uint8_t key, s
   case opLIP:
   case opLIQ:
     registerText(run, b1);
-    if (run.settings.explain) run.line.comment = formatDescription(row, b1, 0);
+    if (run.settings.explain) describe(run.line.comment, row, b1);
     return;
   default:
     break;
   }
   setByteText(run.line.operand[0], b1);
-  if (run.settings.explain) run.line.comment = formatDescription(row, b1, 0);
+  if (run.settings.explain) describe(run.line.comment, row, b1);
 }
 
 // One entry of a CASE2 jump table: "DL value, target" cases, then one "DW target" default.
@@ -211,7 +253,7 @@ std::uint32_t decodeInstruction(RunState &run) {
     } else {
       nameAddressOperand(run, 0, key == opCALL ? ReferenceKind::Call : ReferenceKind::Jump, value);
     }
-    if (explain) line.comment = formatDescription(*row, value, 0);
+    if (explain) describe(line.comment, *row, value);
     break;
   }
   case OperandKind::relativeForward:
@@ -220,13 +262,13 @@ std::uint32_t decodeInstruction(RunState &run) {
     const std::uint32_t target =
         kind == OperandKind::relativeForward ? address + 1 + b1 : address + 1 - b1;
     nameAddressOperand(run, 0, ReferenceKind::Jump, target);
-    if (explain) line.comment = formatDescription(*row, target, 0);
+    if (explain) describe(line.comment, *row, target);
     break;
   }
   case OperandKind::embedded6: {
     const std::uint8_t value = b0 & 0x3F;
     registerText(run, value);
-    if (explain) line.comment = formatDescription(*row, value, 0);
+    if (explain) describe(line.comment, *row, value);
     break;
   }
   case OperandKind::call13: {
@@ -235,7 +277,7 @@ std::uint32_t decodeInstruction(RunState &run) {
     if (regs.knownRegs == bothRegs)
       nameAddressOperand(run, 0, ReferenceKind::Data, regs.regB * 256u + regs.regA);
     nameAddressOperand(run, 0, ReferenceKind::Call, target);
-    if (explain) line.comment = formatDescription(*row, target, 0);
+    if (explain) describe(line.comment, *row, target);
     break;
   }
   case OperandKind::caseHeader: {
@@ -243,7 +285,7 @@ std::uint32_t decodeInstruction(RunState &run) {
     regs.caseCount = b1;
     setByteText(line.operand[0], b1, true);
     nameAddressOperand(run, 1, ReferenceKind::Jump, value);
-    if (explain) line.comment = formatDescription(*row, b1, value);
+    if (explain) describe(line.comment, *row, b1, value);
     break;
   }
   case OperandKind::caseTableStart:

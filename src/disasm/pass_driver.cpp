@@ -151,23 +151,45 @@ void writeListingTrailer(RunState &run) {
   out.writeFormatted(" EXECUTE ADDRESS = %04Xh\n", run.image.execute);
 }
 
+/// The EQU block: "%s\tEQU\t$%04X\t;%s\n" for a used label outside the image, and with "/lo"
+/// "%s\tEQU\t%s+%d\t;%s\n" for one inside an instruction. Formatted by hand and written in
+/// blocks, like the map list.
 void writeEquBlock(RunState &run) {
   ByteStream &out = *run.output;
   const MemoryImage &image = run.image;
-  // labelAt below may mark a base label used while the block is written, so walk by index.
+  constexpr std::size_t blockSize = 1 << 14;
+  std::string text;
+  // labelAt below may mark a base label used while the block is written; entries stay in place.
   for (std::size_t i = 0; i < run.labels.entries().size(); ++i) {
-    const LabelEntry entry = run.labels.entries()[i];
+    const LabelEntry &entry = run.labels.entries()[i];
     if (!entry.used) continue;
     if (entry.value < image.start || entry.value > image.end) {
-      out.writeFormatted("%s\tEQU\t$%04X\t;%s\n", entry.name.c_str(), entry.value,
-                         entry.comment.c_str());
+      text += entry.name;
+      text += "\tEQU\t$";
+      appendHex(text, entry.value, 4);
     } else if (run.settings.labelOffsets && entry.isOffset) {
       const LabelEntry *base = labelAt(run, entry.offsetBase);
       if (base == nullptr) continue;
-      out.writeFormatted("%s\tEQU\t%s+%d\t;%s\n", entry.name.c_str(), base->name.c_str(),
-                         static_cast<int>(entry.value - entry.offsetBase), entry.comment.c_str());
+      text += entry.name;
+      text += "\tEQU\t";
+      text += base->name;
+      text += '+';
+      const auto offset = static_cast<int>(entry.value - entry.offsetBase);
+      if (offset < 0) text += '-';
+      appendDecimal(text, offset < 0 ? 0u - static_cast<unsigned>(offset)
+                                     : static_cast<unsigned>(offset));
+    } else {
+      continue;
+    }
+    text += "\t;";
+    text += entry.comment;
+    text += '\n';
+    if (text.size() >= blockSize) {
+      out.writeText(text);
+      text.clear();
     }
   }
+  out.writeText(text);
 }
 
 /// Copies the body from the temporary file behind the header already written to run.output.
