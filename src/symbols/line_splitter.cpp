@@ -1,5 +1,6 @@
 #include "symbols/line_splitter.h"
 
+#include <array>
 #include <cstddef>
 
 #include "disasm/line_record.h"
@@ -13,22 +14,15 @@ constexpr std::size_t labelLimit = 16;   // longest label before a colon
 constexpr std::size_t commentLimit = 80; // longest comment kept
 
 // Characters with an action of their own in the table of the splitter.
+constexpr std::array<bool, 256> actionTable = [] {
+  std::array<bool, 256> table{};
+  for (const char c : {'\0', '\n', ' ', '\t', '#', ';', '(', ')', ',', ':'})
+    table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
 bool actsInLine(char c) {
-  switch (c) {
-  case '\0':
-  case '\n':
-  case ' ':
-  case '\t':
-  case '#':
-  case ';':
-  case '(':
-  case ')':
-  case ',':
-  case ':':
-    return true;
-  default:
-    return false;
-  }
+  return actionTable[static_cast<unsigned char>(c)];
 }
 
 } // namespace

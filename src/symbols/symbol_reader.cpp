@@ -129,12 +129,13 @@ int SymbolFileReader::processLine() {
 // in field 1; take them apart so that they read like the colon form.
 int SymbolFileReader::unfoldLabelFirstForm() {
   auto &field = line_.operand;
-  const std::string upper = upperCopy(field[1]);
+  // Only the first three characters decide the form.
+  const std::string upper = upperCopy(std::string_view(field[1]).substr(0, 3));
   if (startsWith(upper, "EQU")) {
     if (field[0].size() > labelLimit) return kLabelTooLong;
     line_.label = field[0];
-    field[0] = field[1].substr(0, 3);
-    field[1] = field[1].substr(3);
+    field[0].assign(field[1], 0, 3);
+    field[1].erase(0, 3);
     field[2].clear();
   } else if (startsWith(upper, "SA")) {
     if (field[0].size() > labelLimit) {
@@ -144,8 +145,8 @@ int SymbolFileReader::unfoldLabelFirstForm() {
     line_.label = field[0];
     const bool sized = upper.size() > 2 && (upper[2] == 'W' || upper[2] == 'S' || upper[2] == 'B');
     const std::size_t wordLength = sized ? 3 : 2;
-    field[0] = field[1].substr(0, wordLength);
-    field[1] = field[1].substr(wordLength);
+    field[0].assign(field[1], 0, wordLength);
+    field[1].erase(0, wordLength);
   }
   return kOk;
 }
