@@ -31,8 +31,8 @@ namespace {
 constexpr std::uint32_t lowValueCount = 0x10000;
 // Name slots at the first use: room for 32K names before the index grows.
 constexpr std::size_t firstNameSlots = std::size_t{1} << 16;
-// Entries reserved at the first append, so that a 64 KiB image never makes the table move its
-// entries; capacity that is never filled costs no memory pages.
+// Entries reserved at the first append where large blocks are mappings, so that a 64 KiB image
+// never makes the table move its entries; capacity that is never filled costs no memory pages.
 constexpr std::size_t firstEntryCapacity = std::size_t{1} << 16;
 
 // Eight characters a step: names are short, and every name lookup hashes one.
@@ -172,7 +172,8 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
   // Everything that can fail happens before the entry goes in; what it changed is undone when a
   // later step fails, so a failed append leaves the table as it was.
   if (entries_.size() == entries_.capacity())
-    entries_.reserve(std::max(firstEntryCapacity, entries_.size() * 2));
+    entries_.reserve(std::max(largeBlocksAreMappings ? firstEntryCapacity : std::size_t{64},
+                              entries_.size() * 2));
   reserveNameSlot();
   const std::size_t namePos = findNameSlot(entry.name);
   const std::uint32_t holder = nameSlots_[namePos];

@@ -3,15 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-// Sanitizer builds keep the ordinary heap, whose blocks the sanitizer watches.
-#if defined(__SANITIZE_ADDRESS__)
-#define SC_ORDINARY_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define SC_ORDINARY_HEAP 1
-#endif
-#endif
-
 #if defined(__linux__) && !defined(SC_ORDINARY_HEAP)
 #include <sys/mman.h>
 

@@ -3,6 +3,23 @@
 #include <cstddef>
 #include <new>
 
+// Sanitizer builds keep the ordinary heap, whose blocks the sanitizer watches.
+#if defined(__SANITIZE_ADDRESS__)
+#define SC_ORDINARY_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define SC_ORDINARY_HEAP 1
+#endif
+#endif
+
+#if defined(__linux__) && !defined(SC_ORDINARY_HEAP)
+/// Large blocks are whole mappings that may be backed by huge pages; otherwise they come from
+/// the ordinary heap, where reserving room ahead is not free.
+inline constexpr bool largeBlocksAreMappings = true;
+#else
+inline constexpr bool largeBlocksAreMappings = false;
+#endif
+
 /// Zeroed memory for the large tables of a run (label entries, address indexes). Where the
 /// system allows, the block is asked to be backed by huge pages: a dense 64 KiB image fills
 /// tables of megabytes, and on machines where a page fault is dear (virtual machines) one fault
@@ -24,14 +41,15 @@ template <typename T> struct LargeBlockAllocator {
   T *allocate(std::size_t count) {
     if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
     const std::size_t bytes = count * sizeof(T);
-    if (bytes < largeBlockThreshold) return static_cast<T *>(::operator new(bytes));
+    if (bytes < largeBlockThreshold || !largeBlocksAreMappings)
+      return static_cast<T *>(::operator new(bytes));
     void *block = allocateLargeBlock(bytes);
     if (block == nullptr) throw std::bad_alloc();
     return static_cast<T *>(block);
   }
   void deallocate(T *block, std::size_t count) noexcept {
     const std::size_t bytes = count * sizeof(T);
-    if (bytes < largeBlockThreshold)
+    if (bytes < largeBlockThreshold || !largeBlocksAreMappings)
       ::operator delete(block);
     else
       freeLargeBlock(block, bytes);
