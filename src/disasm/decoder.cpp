@@ -55,8 +55,8 @@ void describe(std::string &comment, const OpcodeEntry &row, unsigned first, unsi
       text[n++] = c;
       continue;
     }
-    const std::string_view spec = format.substr(i, 4);
-    const int digits = spec == "%02X" ? 2 : spec == "%04X" ? 4 : 0;
+    const std::string_view placeholder = format.substr(i, 4);
+    const int digits = placeholder == "%02X" ? 2 : placeholder == "%04X" ? 4 : 0;
     if (digits == 0 || next == 2 || n + 8 > sizeof text) {
       comment = formatDescription(row, first, second);
       return;
