@@ -44,41 +44,23 @@ std::string formatDescription(const OpcodeEntry &row, unsigned first, unsigned s
 // describes every instruction in every pass); any other format goes through printf.
 void describe(std::string &comment, const OpcodeEntry &row, unsigned first, unsigned second = 0) {
   const std::string_view format = row.description;
-  char text[128];
-  std::size_t n = 0;
   const unsigned values[2] = {first, second};
   std::size_t next = 0;
+  comment.clear();
   for (std::size_t i = 0; i < format.size(); ++i) {
-    const char c = format[i];
-    if (c != '%') {
-      if (n == sizeof text) break;
-      text[n++] = c;
+    if (format[i] != '%') {
+      comment.push_back(format[i]);
       continue;
     }
     const std::string_view placeholder = format.substr(i, 4);
     const int digits = placeholder == "%02X" ? 2 : placeholder == "%04X" ? 4 : 0;
-    if (digits == 0 || next == 2 || n + 8 > sizeof text) {
+    if (digits == 0 || next == 2) {
       comment = formatDescription(row, first, second);
       return;
     }
-    unsigned value = values[next++];
-    char hex[8];
-    int pos = 8;
-    do {
-      hex[--pos] = "0123456789ABCDEF"[value & 0xFu];
-      value >>= 4;
-    } while (value != 0);
-    while (8 - pos < digits)
-      hex[--pos] = '0';
-    for (; pos < 8; ++pos)
-      text[n++] = hex[pos];
+    appendHex(comment, values[next++], digits);
     i += 3;
   }
-  if (n == sizeof text) {
-    comment = formatDescription(row, first, second);
-    return;
-  }
-  comment.assign(text, n);
 }
 
 // "$%02X", with a comma after it for the first operand of a two-operand line. Operand bytes are

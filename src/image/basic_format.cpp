@@ -96,7 +96,7 @@ bool writeBasicImage(RunState &run) {
   std::uint32_t sum = 0;
   for (std::uint32_t i = 0; i < image.length; ++i) {
     if (count == 0) line = formatText("%d DATA ", lineNumber++);
-    appendHexByte(line, image.data[i]);
+    appendHex(line, image.data[i], 2);
     sum += image.data[i];
     if (++count == bytesPerLine) {
       out.writeText(line + formatText(",%02X\n", sum % 256));

@@ -9,13 +9,6 @@ struct RunState;
 /// Size of the SC61860 address space; no image reaches past its last address.
 inline constexpr std::uint32_t addressSpace = 0x10000;
 
-/// Appends a byte as two capital hex digits.
-inline void appendHexByte(std::string &line, std::uint8_t value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  line.push_back(digits[value >> 4]);
-  line.push_back(digits[value & 0x0F]);
-}
-
 /// How a reader reports a load address above 65535.
 enum class AddressMessage : std::uint8_t { withValue, plain };
 

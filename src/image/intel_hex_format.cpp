@@ -106,7 +106,7 @@ bool writeIntelHexImage(RunState &run) {
       line = formatText(":%02X%04X00", n, address);
       sum = n + address / 256 + address % 256;
     }
-    appendHexByte(line, image.data[i]);
+    appendHex(line, image.data[i], 2);
     sum += image.data[i];
     if (++count == bytesPerRecord) {
       out.writeText(line + formatText("%02X\n", checksumOf(sum)));

@@ -123,7 +123,7 @@ bool writePbfImage(RunState &run) {
   std::uint32_t count = 0;
   std::uint32_t sum = 0;
   for (std::uint32_t i = 0; i < image.length; ++i) {
-    appendHexByte(line, image.data[i]);
+    appendHex(line, image.data[i], 2);
     sum += image.data[i];
     if (++count == bytesPerLine) {
       out.writeText(line + formatText(",%u\n", sum));

@@ -89,7 +89,7 @@ bool writePjHexImage(RunState &run) {
   std::uint32_t sum = 0;
   for (std::uint32_t i = 0; i < image.length; ++i) {
     if (count == 0) line = formatText("%04X ", address);
-    appendHexByte(line, image.data[i]);
+    appendHex(line, image.data[i], 2);
     sum += image.data[i];
     if (++count == bytesPerLine) {
       out.writeText(line + formatText(":%02X\n", sum % 256));
