@@ -52,7 +52,52 @@ std::uint32_t nameHash(std::string_view name) {
   return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
+// The first chunk is small, for the few comments of a small symbol file; later ones are large
+// blocks.
+constexpr std::size_t firstChunkSize = std::size_t{1} << 14;
+constexpr std::size_t chunkSize = std::size_t{2} << 20;
+
 } // namespace
+
+CommentPool::CommentPool(CommentPool &&other) noexcept
+    : chunks_(std::move(other.chunks_)), used_(other.used_) {
+  other.chunks_.clear();
+  other.used_ = 0;
+}
+
+CommentPool &CommentPool::operator=(CommentPool &&other) noexcept {
+  if (this != &other) {
+    release();
+    chunks_ = std::move(other.chunks_);
+    used_ = other.used_;
+    other.chunks_.clear();
+    other.used_ = 0;
+  }
+  return *this;
+}
+
+std::string_view CommentPool::keep(std::string_view text) {
+  if (text.empty()) return {};
+  if (chunks_.empty() || chunks_.back().size - used_ < text.size()) {
+    const std::size_t size = std::max(chunks_.empty() ? firstChunkSize : chunkSize, text.size());
+    chunks_.reserve(chunks_.size() + 1);
+    LargeBlockAllocator<char> allocator;
+    chunks_.push_back(Chunk{allocator.allocate(size), size});
+    used_ = 0;
+  }
+  char *const place = chunks_.back().data + used_;
+  text.copy(place, text.size());
+  used_ += text.size();
+  return {place, text.size()};
+}
+
+void CommentPool::release() noexcept {
+  LargeBlockAllocator<char> allocator;
+  for (const Chunk &chunk : chunks_)
+    allocator.deallocate(chunk.data, chunk.size);
+  chunks_.clear();
+  used_ = 0;
+}
 
 std::uint32_t LabelTable::firstSlotOfValue(std::uint32_t value) const {
   ++probes_;
@@ -78,7 +123,7 @@ std::uint32_t LabelTable::countNonModelWithValue(std::uint32_t value) const {
   return isModel(first - 1) ? 0 : 1;
 }
 
-const std::string &LabelTable::commentOfFirstNamed(const LabelEntry &entry) const {
+const std::string_view &LabelTable::commentOfFirstNamed(const LabelEntry &entry) const {
   if (sharedNames_.empty()) return entry.comment;
   return entries_[firstWithName(entry.name)].comment;
 }
@@ -178,6 +223,7 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
   const std::size_t namePos = findNameSlot(entry.name);
   const std::uint32_t holder = nameSlots_[namePos];
   if (onlyNewName && holder != 0) return false;
+  const std::string_view keptComment = comments_.keep(entry.comment);
   const std::uint32_t value = entry.value;
   if (value < lowValueCount && lowFirst_.empty()) lowFirst_ = SlotArray(lowValueCount);
   const std::size_t index = entries_.size();
@@ -203,6 +249,7 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
   }
 
   entries_.push_back(std::move(entry));
+  entries_.back().comment = keptComment;
   if (firstOfValue == 0 && value < lowValueCount)
     lowFirst_[value] = static_cast<std::uint32_t>(index + 1);
   if (firstOfValue != 0 && !isModel(index)) ++sharedValues_[value];
@@ -242,6 +289,7 @@ void LabelTable::rename(std::size_t index, std::string newName) {
 
 void LabelTable::clear() {
   entries_ = {};
+  comments_.release();
   lowFirst_ = SlotArray();
   highFirst_.clear();
   sharedValues_.clear();
@@ -331,7 +379,7 @@ std::optional<std::uint32_t> addressOf(const RunState &run, std::string_view nam
   return run.labels.entries()[index].value;
 }
 
-const std::string *commentOf(const RunState &run, std::string_view name) {
+const std::string_view *commentOf(const RunState &run, std::string_view name) {
   const std::size_t index = run.labels.firstWithName(name);
   if (index == LabelTable::npos) return nullptr;
   return &run.labels.entries()[index].comment;

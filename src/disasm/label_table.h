@@ -22,7 +22,33 @@ struct LabelEntry {
   std::uint32_t offsetBase = 0;
   bool isOffset = false;
   std::string name;
-  std::string comment;
+  /// The comment; once the entry is in a table, it views the table's own copy.
+  std::string_view comment;
+};
+
+/// Holds the text of label comments in a few large chunks that never move, so that the tens of
+/// thousands of comments of a large symbol file cost neither a heap block each nor fresh pages
+/// of heap one by one.
+class CommentPool {
+public:
+  CommentPool() = default;
+  CommentPool(CommentPool &&other) noexcept;
+  CommentPool &operator=(CommentPool &&other) noexcept;
+  CommentPool(const CommentPool &) = delete;
+  CommentPool &operator=(const CommentPool &) = delete;
+  ~CommentPool() { release(); }
+
+  /// A copy of text that stays in place until release; throws std::bad_alloc.
+  std::string_view keep(std::string_view text);
+  void release() noexcept;
+
+private:
+  struct Chunk {
+    char *data;
+    std::size_t size;
+  };
+  std::vector<Chunk> chunks_;
+  std::size_t used_ = 0; ///< bytes used in the last chunk
 };
 
 /// The entries of a table; their storage comes from large blocks once it is large.
@@ -45,7 +71,7 @@ public:
   std::size_t firstWithName(std::string_view name) const;
   /// Comment of the first entry with this entry's name, as commentOf gives it; without a lookup
   /// while every name is held by one entry only.
-  const std::string &commentOfFirstNamed(const LabelEntry &entry) const;
+  const std::string_view &commentOfFirstNamed(const LabelEntry &entry) const;
   /// Entries with this value whose name is not "MODEL".
   std::uint32_t countNonModelWithValue(std::uint32_t value) const;
 
@@ -75,6 +101,7 @@ private:
   void unindexName(std::size_t index);
 
   LabelEntries entries_;
+  CommentPool comments_;
   /// First entry (index + 1, 0 for none) of each value below 0x10000, the addresses; larger
   /// values go to the map.
   SlotArray lowFirst_;
@@ -101,7 +128,7 @@ const LabelEntry *labelAt(RunState &run, std::uint32_t address);
 /// Value of the first label with this name.
 std::optional<std::uint32_t> addressOf(const RunState &run, std::string_view name);
 /// Comment of the first label with this name; nullptr when there is no such label.
-const std::string *commentOf(const RunState &run, std::string_view name);
+const std::string_view *commentOf(const RunState &run, std::string_view name);
 /// Marks the label at address as lying offset bytes into an instruction. 0 or 10.
 int markOffsetLabel(RunState &run, std::uint32_t address, std::uint32_t offset);
 /// Finds the first label inside an instruction and marks it relative to the instruction's label.

@@ -142,7 +142,7 @@ void appendCommentFill(LineText &out, std::size_t width, bool tabs) {
   }
 }
 
-void appendLabelLine(LineText &out, const RunState &run, const std::string *comment) {
+void appendLabelLine(LineText &out, const RunState &run, const std::string_view *comment) {
   const LineRecord &line = run.line;
   const bool tabs = run.settings.useTabs;
   const SourceMode mode = run.settings.sourceMode;
@@ -285,7 +285,7 @@ void appendMainLine(LineText &out, const RunState &run) {
 
 // commentOf the line's label. The label of a line is nearly always the first label at its
 // address, which the value index finds without hashing the name.
-const std::string *labelCommentOf(const RunState &run) {
+const std::string_view *labelCommentOf(const RunState &run) {
   const LineRecord &line = run.line;
   const std::size_t index = run.labels.firstWithValue(line.address);
   if (index != LabelTable::npos) {
@@ -300,7 +300,7 @@ const std::string *labelCommentOf(const RunState &run) {
 void writeLine(RunState &run) {
   if (!run.output) return;
   const LineRecord &line = run.line;
-  const std::string *labelComment = line.label.empty() ? nullptr : labelCommentOf(run);
+  const std::string_view *labelComment = line.label.empty() ? nullptr : labelCommentOf(run);
   // Fixed columns and fills stay well below the slack; the variable texts are counted, and each
   // character of a string operand can take a continuation line of about eight characters.
   std::size_t bound = 512 + 2 * line.label.size() + line.mnemonic.size() + line.comment.size() +
