@@ -128,35 +128,56 @@ const std::string_view &LabelTable::commentOfFirstNamed(const LabelEntry &entry)
   return entries_[firstWithName(entry.name)].comment;
 }
 
+namespace {
+
+// A name slot holds the entry (index + 1, 0 for an empty slot) in its low half and the hash of
+// the name in its high half, so that probing past other names compares no entry.
+std::uint32_t slotEntry(std::uint64_t slot) {
+  return static_cast<std::uint32_t>(slot);
+}
+
+std::uint32_t slotHash(std::uint64_t slot) {
+  return static_cast<std::uint32_t>(slot >> 32);
+}
+
+std::uint64_t makeSlot(std::size_t index, std::uint32_t hash) {
+  return std::uint64_t{hash} << 32 | static_cast<std::uint32_t>(index + 1);
+}
+
+} // namespace
+
 // The slot holding the name, or the empty slot where it would go.
-std::size_t LabelTable::findNameSlot(std::string_view name) const {
+LabelTable::NameProbe LabelTable::findNameSlot(std::string_view name) const {
   const std::size_t mask = nameSlots_.size() - 1;
-  std::size_t pos = nameHash(name) & mask;
+  const std::uint32_t hash = nameHash(name);
+  std::size_t pos = hash & mask;
   for (;;) {
     ++probes_;
-    const std::uint32_t slot = nameSlots_[pos];
-    if (slot == 0 || entries_[slot - 1].name == name) return pos;
+    const std::uint64_t slot = nameSlots_[pos];
+    const std::uint32_t entry = slotEntry(slot);
+    if (entry == 0 || (slotHash(slot) == hash && entries_[entry - 1].name == name))
+      return {pos, hash};
     pos = (pos + 1) & mask;
   }
 }
 
 std::size_t LabelTable::firstWithName(std::string_view name) const {
   if (nameSlots_.size() == 0) return npos;
-  const std::uint32_t slot = nameSlots_[findNameSlot(name)];
-  return slot == 0 ? npos : slot - 1;
+  const std::uint32_t entry = slotEntry(nameSlots_[findNameSlot(name).pos]);
+  return entry == 0 ? npos : entry - 1;
 }
 
 // Room for one more name, so that indexing cannot fail once an entry is in place.
 void LabelTable::reserveNameSlot() {
   if ((namesIndexed_ + 1) * 2 <= nameSlots_.size()) return;
   const std::size_t count = nameSlots_.empty() ? firstNameSlots : nameSlots_.size() * 2;
-  SlotArray grown(count);
+  NameSlotArray grown(count);
   const std::size_t mask = count - 1;
   for (std::size_t i = 0; i < nameSlots_.size(); ++i) {
-    const std::uint32_t slot = nameSlots_[i];
-    if (slot == 0) continue;
-    std::size_t pos = nameHash(entries_[slot - 1].name) & mask;
-    while (grown[pos] != 0)
+    const std::uint64_t slot = nameSlots_[i];
+    if (slotEntry(slot) == 0) continue;
+    std::size_t pos = slotHash(slot) & mask;
+    while (slotEntry(grown[pos]) != 0)
       pos = (pos + 1) & mask;
     grown[pos] = slot;
   }
@@ -167,8 +188,9 @@ void LabelTable::reserveNameSlot() {
 void LabelTable::eraseNameSlot(std::size_t pos) {
   const std::size_t mask = nameSlots_.size() - 1;
   std::size_t hole = pos;
-  for (std::size_t next = (pos + 1) & mask; nameSlots_[next] != 0; next = (next + 1) & mask) {
-    const std::size_t home = nameHash(entries_[nameSlots_[next] - 1].name) & mask;
+  for (std::size_t next = (pos + 1) & mask; slotEntry(nameSlots_[next]) != 0;
+       next = (next + 1) & mask) {
+    const std::size_t home = slotHash(nameSlots_[next]) & mask;
     if (((next - home) & mask) >= ((next - hole) & mask)) {
       nameSlots_[hole] = nameSlots_[next];
       hole = next;
@@ -181,27 +203,28 @@ void LabelTable::eraseNameSlot(std::size_t pos) {
 // Files the entry under its name; the slot keeps the lowest index. A slot must be reserved and
 // the entry's shared-name list (if any) prepared.
 void LabelTable::indexName(std::size_t index) {
-  std::uint32_t &slot = nameSlots_[findNameSlot(entries_[index].name)];
-  if (slot == 0) {
-    slot = static_cast<std::uint32_t>(index + 1);
+  const NameProbe probe = findNameSlot(entries_[index].name);
+  std::uint64_t &slot = nameSlots_[probe.pos];
+  if (slotEntry(slot) == 0) {
+    slot = makeSlot(index, probe.hash);
     ++namesIndexed_;
-  } else if (index < slot - 1) {
-    slot = static_cast<std::uint32_t>(index + 1);
+  } else if (index < slotEntry(slot) - 1) {
+    slot = makeSlot(index, probe.hash);
   }
 }
 
 // Takes the entry out of the name index; another entry of the same name takes its place.
 void LabelTable::unindexName(std::size_t index) {
   const std::string &name = entries_[index].name;
-  const std::size_t pos = findNameSlot(name);
+  const NameProbe probe = findNameSlot(name);
   const auto shared = sharedNames_.find(name);
   if (shared == sharedNames_.end()) {
-    eraseNameSlot(pos);
+    eraseNameSlot(probe.pos);
     return;
   }
   std::vector<std::size_t> &holders = shared->second;
   holders.erase(std::find(holders.begin(), holders.end(), index));
-  nameSlots_[pos] = static_cast<std::uint32_t>(holders.front() + 1);
+  nameSlots_[probe.pos] = makeSlot(holders.front(), probe.hash);
   if (holders.size() == 1) sharedNames_.erase(shared);
 }
 
@@ -220,8 +243,8 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
     entries_.reserve(std::max(largeBlocksAreMappings ? firstEntryCapacity : std::size_t{64},
                               entries_.size() * 2));
   reserveNameSlot();
-  const std::size_t namePos = findNameSlot(entry.name);
-  const std::uint32_t holder = nameSlots_[namePos];
+  const NameProbe nameProbe = findNameSlot(entry.name);
+  const std::uint32_t holder = slotEntry(nameSlots_[nameProbe.pos]);
   if (onlyNewName && holder != 0) return false;
   const std::string_view keptComment = comments_.keep(entry.comment);
   const std::uint32_t value = entry.value;
@@ -254,7 +277,7 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
     lowFirst_[value] = static_cast<std::uint32_t>(index + 1);
   if (firstOfValue != 0 && !isModel(index)) ++sharedValues_[value];
   if (holder == 0) {
-    nameSlots_[namePos] = static_cast<std::uint32_t>(index + 1);
+    nameSlots_[nameProbe.pos] = makeSlot(index, nameProbe.hash);
     ++namesIndexed_;
   }
   return true;
@@ -293,7 +316,7 @@ void LabelTable::clear() {
   lowFirst_ = SlotArray();
   highFirst_.clear();
   sharedValues_.clear();
-  nameSlots_ = SlotArray();
+  nameSlots_ = NameSlotArray();
   namesIndexed_ = 0;
   sharedNames_.clear();
 }

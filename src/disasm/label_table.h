@@ -89,12 +89,17 @@ public:
 
 private:
   using SlotArray = ZeroedArray<std::uint32_t>;
+  using NameSlotArray = ZeroedArray<std::uint64_t>;
+  struct NameProbe {
+    std::size_t pos;
+    std::uint32_t hash;
+  };
 
   bool appendEntry(LabelEntry &&entry, bool onlyNewName);
   std::uint32_t firstSlotOfValue(std::uint32_t value) const;
   void setFirstOfValue(std::uint32_t value, std::size_t index);
   bool isModel(std::size_t index) const;
-  std::size_t findNameSlot(std::string_view name) const;
+  NameProbe findNameSlot(std::string_view name) const;
   void reserveNameSlot();
   void eraseNameSlot(std::size_t pos);
   void indexName(std::size_t index);
@@ -109,8 +114,9 @@ private:
   /// Entries not named "MODEL", for the values held by more than one entry; a value with one
   /// entry counts that entry alone.
   std::unordered_map<std::uint32_t, std::uint32_t> sharedValues_;
-  /// Linear probing over the first entry (index + 1, 0 = empty) of each name, at most half full.
-  SlotArray nameSlots_;
+  /// Linear probing over the first entry (index + 1, 0 = empty) of each name with the name's
+  /// hash, at most half full.
+  NameSlotArray nameSlots_;
   std::size_t namesIndexed_ = 0;
   /// Names held by more than one entry, with all their entry indexes in ascending order.
   std::unordered_map<std::string, std::vector<std::size_t>> sharedNames_;

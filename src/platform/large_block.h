@@ -72,10 +72,10 @@ public:
     data_ = static_cast<T *>(bytes < largeBlockThreshold ? ::operator new(bytes)
                                                          : allocateLargeBlock(bytes));
     if (data_ == nullptr) throw std::bad_alloc();
-    if (bytes < largeBlockThreshold) {
-      for (std::size_t i = 0; i < count; ++i)
-        data_[i] = T{};
-    }
+    // A fresh mapping reads as zero already, but its lines are in no cache: writing the zeroes
+    // here brings a table that is then probed at random into the cache in one sequential sweep.
+    for (std::size_t i = 0; i < count; ++i)
+      data_[i] = T{};
   }
   ~ZeroedArray() { release(); }
   ZeroedArray(ZeroedArray &&other) noexcept : data_(other.data_), count_(other.count_) {
