@@ -109,30 +109,50 @@ void outputPass(RunState &run) {
 }
 
 /// The map list body, two labels a line: " %-16s:   %04Xh        " then " %-16s:   %04Xh\n".
-/// Formatted by hand and written in blocks: a dense image has tens of thousands of labels.
+/// Formatted by hand into a block that is written when full: a dense image has tens of
+/// thousands of labels.
 void writeMapEntries(ByteStream &out, const LabelEntries &entries) {
   constexpr std::size_t nameField = 16;
   constexpr std::size_t blockSize = 1 << 14;
-  std::string text;
-  text.reserve(blockSize + 128);
+  // Beyond the name: a space, ":   ", up to eight digits, "h" and the eight-space separator.
+  constexpr std::size_t entrySlack = 32;
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string block(blockSize, '\0');
+  std::size_t used = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const LabelEntry &entry = entries[i];
-    text.push_back(' ');
-    text += entry.name;
-    if (entry.name.size() < nameField) text.append(nameField - entry.name.size(), ' ');
-    text.append(":   ");
-    appendHex(text, entry.value, 4);
-    if (i % 2 == 0)
-      text.append("h        ");
-    else
-      text.append("h\n");
-    if (text.size() >= blockSize) {
-      out.writeText(text);
-      text.clear();
+    const std::size_t need = std::max(entry.name.size(), nameField) + entrySlack;
+    if (block.size() - used < need) {
+      out.writeText(std::string_view(block).substr(0, used));
+      used = 0;
+      if (block.size() < need) block.resize(need);
     }
+    char *p = block.data() + used;
+    *p++ = ' ';
+    p = std::copy(entry.name.begin(), entry.name.end(), p);
+    if (entry.name.size() < nameField) p = std::fill_n(p, nameField - entry.name.size(), ' ');
+    p = std::copy_n(":   ", 4, p);
+    std::uint32_t value = entry.value;
+    int count = 4;
+    while (count < 8 && (value >> (4 * count)) != 0)
+      ++count;
+    for (int digit = count - 1; digit >= 0; --digit)
+      *p++ = digits[(value >> (4 * digit)) & 0xFu];
+    *p++ = 'h';
+    if (i % 2 == 0)
+      p = std::fill_n(p, 8, ' ');
+    else
+      *p++ = '\n';
+    used = static_cast<std::size_t>(p - block.data());
   }
-  if (entries.size() % 2 != 0) text.push_back('\n');
-  out.writeText(text);
+  if (entries.size() % 2 != 0) {
+    if (used == block.size()) {
+      out.writeText(std::string_view(block).substr(0, used));
+      used = 0;
+    }
+    block[used++] = '\n';
+  }
+  out.writeText(std::string_view(block).substr(0, used));
 }
 
 void writeListingTrailer(RunState &run) {
