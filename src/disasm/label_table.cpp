@@ -55,7 +55,7 @@ std::uint32_t nameHash(std::string_view name) {
 // The first chunk is small, for the few comments of a small symbol file; later ones are large
 // blocks.
 constexpr std::size_t firstChunkSize = std::size_t{1} << 14;
-constexpr std::size_t chunkSize = std::size_t{2} << 20;
+constexpr std::size_t chunkSize = std::size_t{1} << 19;
 
 } // namespace
 
