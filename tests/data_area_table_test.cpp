@@ -147,3 +147,34 @@ TEST(DataAreaTable, ClearEmptiesTheTable) {
   EXPECT_EQ(startOf(table, 0x1000), 0xDEADu);
   EXPECT_EQ(startOf(table, 0x1008), 0x1008u);
 }
+
+// Later areas reaching over what earlier ones own: whole groups of 64 addresses, whole runs of
+// 4096, partly owned groups, and the step from 0xFFFF to 0x10000.
+TEST(DataAreaTable, AreasOverOwnedStretchesAgreeWithAScan) {
+  struct Span {
+    std::uint32_t start;
+    std::uint32_t length;
+  };
+  const std::vector<std::vector<Span>> scenarios = {
+      {{0x2000, 0x1000}, {0x1F00, 0x1200}},
+      {{0x3000, 0x2000}, {0x1000, 0x1000}, {0x0FFF, 0x4002}, {0x0F00, 0x8000}},
+      {{0x1040, 0x40}, {0x1010, 0x20}, {0x1000, 0x100}, {0x0FC1, 0x200}},
+      {{0x1001, 0x3E}, {0x1000, 0x1040}, {0x0001, 0x1}, {0x0000, 0xFFFF}},
+      {{0xF000, 0x1000}, {0x10000, 0x10}, {0xEFFF, 0x1100}, {0xE000, 0x2020}},
+  };
+  for (const auto &spans : scenarios) {
+    DataAreaTable table;
+    std::vector<DataArea> declared;
+    for (const Span &span : spans) {
+      ASSERT_EQ(table.add(DataAreaKind::Bytes, span.start, span.length, 0), kOk) << span.start;
+      declared.push_back(DataArea{DataAreaKind::Bytes, span.start, span.length, 0});
+    }
+    for (std::uint32_t address = 0; address < 0x10100; ++address) {
+      const DataArea *expected = scanFor(declared, address);
+      const DataArea *found = table.find(address);
+      ASSERT_EQ(found == nullptr ? 0xDEADu : found->start,
+                expected == nullptr ? 0xDEADu : expected->start)
+          << spans.front().start << " " << address;
+    }
+  }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -17,14 +18,23 @@ struct DataArea {
 };
 
 /// Areas in declaration order, with an index that answers "the first declared area holding
-/// this address": one array slot per address below 0x10000 (the addresses a run decodes), a
-/// segment map above. Holding uses unsigned 32-bit arithmetic: start <= a < start + length.
+/// this address": one array slot per address below 0x10000 (the addresses a run decodes),
+/// filled as areas are added, and a segment map for the addresses above. Holding uses unsigned
+/// 32-bit arithmetic: start <= a < start + length.
 class DataAreaTable {
 public:
   /// 0, 15 (no memory) or 16 (the start lies inside an earlier area).
   int add(DataAreaKind kind, std::uint32_t start, std::uint32_t length, std::uint32_t elementSize);
   /// The first declared area that holds the address, or nullptr.
-  const DataArea *find(std::uint32_t address) const;
+  const DataArea *find(std::uint32_t address) const {
+    if (address < lowAddressCount) {
+      ++probes_;
+      if (lowOwner_.empty()) return nullptr;
+      const std::uint32_t owner = lowOwner_[address];
+      return owner == 0 ? nullptr : &areas_[owner - 1];
+    }
+    return findHigh(address);
+  }
   const std::vector<DataArea> &areas() const { return areas_; }
   void clear();
 
@@ -33,16 +43,25 @@ public:
   std::uint64_t probes() const { return probes_; }
 
 private:
-  std::int64_t ownerInMap(std::uint32_t address) const;
-  void rebuildLowOwners() const;
+  static constexpr std::uint32_t lowAddressCount = 0x10000;
+  static constexpr std::uint32_t groupSize = 64;
+  static constexpr std::uint32_t groupCount = lowAddressCount / groupSize;
+
+  const DataArea *findHigh(std::uint32_t address) const;
+  std::int64_t ownerHigh(std::uint32_t address) const;
+  void paintLow(std::uint32_t from, std::uint32_t to, std::uint32_t owner);
 
   std::vector<DataArea> areas_;
-  /// Piecewise owner of the 32-bit address line: key = first address of a segment, value =
-  /// index of the first declared area holding it, or -1. Key 0 is always present.
-  std::map<std::uint32_t, std::int64_t> owner_{{0, -1}};
-  /// The map spelled out for the addresses below 0x10000 (area index + 1, 0 for none); rebuilt
-  /// on the first lookup after an add, since areas are declared before the image is decoded.
-  mutable ZeroedArray<std::uint32_t> lowOwner_;
-  mutable bool lowOwnerStale_ = true;
+  /// Owner of each address below 0x10000: index + 1 of the first declared area holding it, 0
+  /// for none. Allocated with the first area that holds such an address.
+  ZeroedArray<std::uint32_t> lowOwner_;
+  /// Owned slots in each group of 64 addresses, and one bit per group that is wholly owned, so
+  /// that adding an area steps over owned stretches instead of visiting each slot again.
+  std::array<std::uint8_t, groupCount> groupOwned_{};
+  std::array<std::uint64_t, groupCount / 64> fullGroups_{};
+  /// Piecewise owner of the addresses from 0x10000 on: key = first address of a segment, value =
+  /// index of the first declared area holding it, or -1. Holds key 0x10000 once any area
+  /// reaches that far; empty until then.
+  std::map<std::uint32_t, std::int64_t> highOwner_;
   mutable std::uint64_t probes_ = 0;
 };
