@@ -86,6 +86,63 @@ TEST(TextReaders, At256CharactersTheReadStopsAndTheRestStays) {
   EXPECT_EQ(text, "bc");
 }
 
+// A stream that reads ahead at most blockSize bytes at a time (none with 0), so that line ends,
+// CRs and end-of-file marks fall on every side of a block boundary.
+class BlockStream final : public ByteStream {
+public:
+  BlockStream(std::string bytes, std::size_t blockSize)
+      : ByteStream(OpenMode::readBinary), bytes_(std::move(bytes)), blockSize_(blockSize) {}
+  int getByte() override {
+    return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : -1;
+  }
+  std::size_t read(void *, std::size_t) override { return 0; }
+  bool seek(std::int64_t, SeekFrom) override { return false; }
+  std::int64_t tell() override { return -1; }
+  bool close() override { return true; }
+  std::string_view buffered() override {
+    return std::string_view(bytes_).substr(std::min(pos_, bytes_.size()), blockSize_);
+  }
+  void consume(std::size_t n) override { pos_ += n; }
+
+protected:
+  std::size_t writeBytes(const void *, std::size_t) override { return 0; }
+
+private:
+  std::string bytes_;
+  std::size_t blockSize_;
+  std::size_t pos_ = 0;
+};
+
+TEST(TextReaders, ReadAheadBlocksTakeWhatSingleBytesTake) {
+  const std::string inputs[] = {
+      "AB\r\rCD\r\nEF\n\r\nG\tH\x01\n",
+      "x\r\n\x1a"
+      "after\n",
+      "ab\r\x1a",
+      std::string(254, 'q') + "\r\r\r\nrest\n",
+      std::string(300, 'w') + "\r\n" + std::string(255, 'v') + "\n",
+      "A B;C'D\r\n  E\x1a",
+  };
+  for (const Reader reader : {readLine, readToken}) {
+    for (const std::string &input : inputs) {
+      const auto readsWith = [&](std::size_t blockSize) {
+        BlockStream stream(input, blockSize);
+        std::vector<Read> reads;
+        std::string text;
+        for (int i = 0; i < 20; ++i) {
+          const ReadResult result = reader(stream, text);
+          reads.push_back({text, result});
+          if (result == ReadResult::endOfStream) break;
+        }
+        return reads;
+      };
+      const std::vector<Read> byBytes = readsWith(0);
+      for (const std::size_t blockSize : {1u, 2u, 3u, 5u, 64u, 1000u})
+        EXPECT_EQ(readsWith(blockSize), byBytes) << input.substr(0, 20) << " " << blockSize;
+    }
+  }
+}
+
 TEST(TextReaders, HexFieldValue) {
   const struct {
     std::string_view text;

@@ -19,10 +19,6 @@ ByteRole lineRole(int c) {
   return c == '\r' ? ByteRole::skip : ByteRole::keep;
 }
 
-bool plainInLine(int c) {
-  return c >= ' ';
-}
-
 bool plainInToken(int c) {
   return c > ' ' && c != '\'' && c != ';';
 }
@@ -97,8 +93,52 @@ ReadResult readText(ByteStream &stream, std::string &text) {
 
 } // namespace
 
+// Lines are read far more often than tokens (a symbol file has thousands), so their read-ahead
+// blocks are searched with memchr for the only bytes that do more than go in: the line feed,
+// CR and the end-of-file mark. Takes exactly the bytes readText would take.
 ReadResult readLine(ByteStream &stream, std::string &text) {
-  return readText<lineRole, plainInLine>(stream, text);
+  text.clear();
+  std::size_t taken = 0;
+  while (taken < maxLineCharacters) {
+    const std::string_view ahead = stream.buffered();
+    if (ahead.empty()) {
+      const int c = stream.getByte();
+      ++taken;
+      switch (lineRole(c)) {
+      case ByteRole::keep:
+        text.push_back(static_cast<char>(c));
+        break;
+      case ByteRole::skip:
+        break;
+      case ByteRole::endCharacter:
+        return ReadResult::endCharacter;
+      case ByteRole::endOfStream:
+        return ReadResult::endOfStream;
+      }
+      continue;
+    }
+    const std::size_t limit = std::min(ahead.size(), maxLineCharacters - taken);
+    const char *const base = ahead.data();
+    const auto offsetOf = [&](const void *found, std::size_t otherwise) {
+      return found == nullptr ? otherwise
+                              : static_cast<std::size_t>(static_cast<const char *>(found) - base);
+    };
+    // The first line feed or end-of-file mark ends the line; before it only CRs are dropped.
+    std::size_t stop = offsetOf(std::memchr(base, '\n', limit), limit);
+    stop = offsetOf(std::memchr(base, endOfFileMark, stop), stop);
+    for (std::size_t from = 0; from < stop;) {
+      const std::size_t cr = offsetOf(std::memchr(base + from, '\r', stop - from), stop);
+      text.append(base + from, cr - from);
+      from = cr + 1;
+    }
+    if (stop < limit) {
+      stream.consume(stop + 1);
+      return base[stop] == '\n' ? ReadResult::endCharacter : ReadResult::endOfStream;
+    }
+    stream.consume(limit);
+    taken += limit;
+  }
+  return ReadResult::tooLong;
 }
 
 ReadResult readToken(ByteStream &stream, std::string &text) {
