@@ -1,16 +1,12 @@
 #include "symbols/line_splitter.h"
 
-#include <array>
-#include <cstddef>
+#include <cstring>
 
 #include "disasm/line_record.h"
 #include "symbols/messages.h"
 
 namespace {
 
-constexpr std::size_t fieldCount = 4;    // the word and up to three operands
-constexpr std::size_t fieldLimit = 32;   // a field reaching this many characters is too long
-constexpr std::size_t labelLimit = 16;   // longest label before a colon
 constexpr std::size_t commentLimit = 80; // longest comment kept
 
 // Characters with an action of their own in the table of the splitter.
@@ -27,46 +23,48 @@ bool actsInLine(char c) {
 
 } // namespace
 
-int splitSymbolLine(std::string_view line, LineRecord &record) {
-  record.label.clear();
-  for (auto &field : record.operand)
-    field.clear();
-  record.comment.clear();
+int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
+  constexpr std::size_t fieldCount = SymbolLineFields::fieldCount;
+  constexpr std::size_t fieldLimit = SymbolLineFields::fieldLimit;
+  fields.fieldSize.fill(0);
+  fields.labelSize = 0;
+  fields.comment = {};
 
   std::size_t current = 0;
   int openParentheses = 0;
   bool labelTaken = false;
 
+  // Every field stays below fieldLimit characters until the split ends, so one more character
+  // always fits its buffer.
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
-    std::string &field = record.operand[current];
     switch (c) {
     case '\0':
     case '\n':
       return kOk;
     case ' ':
     case '\t':
-      if (current == 0 && !field.empty()) current = 1;
+      if (current == 0 && fields.fieldSize[0] != 0) current = 1;
       continue;
     case '#':
     case ';': {
       std::string_view rest = line.substr(i + 1);
       rest = rest.substr(0, rest.find('\0'));
-      record.comment.assign(rest.substr(0, commentLimit));
+      fields.comment = rest.substr(0, commentLimit);
       return kOk;
     }
     case '(':
       ++openParentheses;
-      if (current == 0 && !field.empty()) current = 1;
-      record.operand[current].push_back(c);
+      if (current == 0 && fields.fieldSize[0] != 0) current = 1;
+      fields.fieldText[current][fields.fieldSize[current]++] = c;
       break;
     case ')':
-      field.push_back(c);
+      fields.fieldText[current][fields.fieldSize[current]++] = c;
       if (openParentheses == 0) return kIllegalParenthesis;
       --openParentheses;
       break;
     case ',':
-      if (field.empty()) continue;
+      if (fields.fieldSize[current] == 0) continue;
       // A fifth field is never opened: the rest of the line is dropped.
       if (current + 1 == fieldCount) return kOk;
       ++current;
@@ -74,9 +72,10 @@ int splitSymbolLine(std::string_view line, LineRecord &record) {
     case ':':
       if (current != 0) return kIllegalOperand;
       if (labelTaken) return kLabelAlreadyDefined;
-      if (field.size() > labelLimit) return kLabelTooLong;
-      record.label = field;
-      field.clear();
+      if (fields.fieldSize[0] > SymbolLineFields::labelLimit) return kLabelTooLong;
+      std::memcpy(fields.labelText.data(), fields.fieldText[0].data(), fields.fieldSize[0]);
+      fields.labelSize = fields.fieldSize[0];
+      fields.fieldSize[0] = 0;
       labelTaken = true;
       continue;
     default: {
@@ -85,16 +84,30 @@ int splitSymbolLine(std::string_view line, LineRecord &record) {
       std::size_t end = i + 1;
       while (end < line.size() && !actsInLine(line[end]))
         ++end;
-      if (field.size() + (end - i) >= fieldLimit) {
-        field.append(line.data() + i, fieldLimit - field.size());
+      std::size_t &size = fields.fieldSize[current];
+      char *const text = fields.fieldText[current].data();
+      if (size + (end - i) >= fieldLimit) {
+        std::memcpy(text + size, line.data() + i, fieldLimit - size);
+        size = fieldLimit;
         return kOperandTooLong;
       }
-      field.append(line.data() + i, end - i);
+      std::memcpy(text + size, line.data() + i, end - i);
+      size += end - i;
       i = end - 1;
       continue;
     }
     }
-    if (record.operand[current].size() >= fieldLimit) return kOperandTooLong;
+    if (fields.fieldSize[current] >= fieldLimit) return kOperandTooLong;
   }
   return kOk;
+}
+
+int splitSymbolLine(std::string_view line, LineRecord &record) {
+  SymbolLineFields fields;
+  const int status = splitSymbolLine(line, fields);
+  record.label.assign(fields.label());
+  for (std::size_t i = 0; i < SymbolLineFields::fieldCount; ++i)
+    record.operand[i].assign(fields.field(i));
+  record.comment.assign(fields.comment);
+  return status;
 }

@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/input_dispatch.h"
 #include "app/run_state.h"
 #include "disasm/label_table.h"
 #include "image/text_readers.h"
@@ -24,9 +23,26 @@ struct DirectiveRow {
 constexpr DirectiveRow directiveTable[] = {
     {Directive::If, "IF"}, {Directive::Else, "ELSE"}, {Directive::EndIf, "ENDIF"}};
 
-Directive findDirective(std::string_view upperWord) {
+char upperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether text starts with prefix (given in upper case) once its letters are upper case.
+bool startsWithUpper(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (upperAscii(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool equalsUpper(std::string_view text, std::string_view word) {
+  return text.size() == word.size() && startsWithUpper(text, word);
+}
+
+Directive findDirective(std::string_view word) {
   for (const DirectiveRow &row : directiveTable) {
-    if (row.name == upperWord) return row.value;
+    if (equalsUpper(word, row.name)) return row.value;
   }
   return Directive::None;
 }
@@ -38,10 +54,6 @@ constexpr std::size_t labelLimit = 16;
 // Shortest INCLUDE operand: a name of one character in parentheses.
 constexpr std::size_t shortestInclude = 3;
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // Releases every stream the reader opened, includes first, on every way out.
 struct StreamRelease {
   SymbolReaderState &state;
@@ -50,6 +62,13 @@ struct StreamRelease {
       state.includes.pop_back();
     state.mainStream.reset();
   }
+};
+
+// One line as the reader sees it: the split fields, rearranged for the label-first forms.
+struct LineParts {
+  std::string_view label;
+  std::array<std::string_view, SymbolLineFields::fieldCount> field;
+  std::string_view comment;
 };
 
 class SymbolFileReader {
@@ -67,86 +86,111 @@ private:
   int conditional(Directive directive);
   int unfoldLabelFirstForm();
   int evaluate(std::string_view text, std::uint32_t &value);
-  int declareArea(const std::string &upperWord);
+  int declareArea(std::string_view word);
   int include();
   void defineLabel(std::uint32_t value);
+  void keepInRecord();
 
   RunState &run_;
   SymbolReaderState &state_;
   LineRecord &line_ = run_.line;
   std::string raw_;
+  SymbolLineFields fields_;
+  LineParts parts_;
 };
 
+// The run's line record is left as splitting into it would leave it: cleared at the end and
+// after a line that is too long, holding the split line after any other error.
 int SymbolFileReader::readAll() {
   for (;;) {
-    line_.clear();
-    raw_.clear();
     const ReadResult result = readLine(currentStream(), raw_);
     if (result == ReadResult::endOfStream) {
       // A last line without a line feed goes with its stream.
-      if (state_.includes.empty()) return kEndOfSymbolFile;
+      if (state_.includes.empty()) {
+        line_.clear();
+        return kEndOfSymbolFile;
+      }
       state_.includes.pop_back();
       continue;
     }
-    if (result == ReadResult::tooLong) return kLineTooLong;
+    if (result == ReadResult::tooLong) {
+      line_.clear();
+      return kLineTooLong;
+    }
     if (raw_.empty()) continue;
-    if (const int status = processLine(); status != kOk) return status;
+    if (const int status = processLine(); status != kOk) {
+      keepInRecord();
+      return status;
+    }
   }
 }
 
+void SymbolFileReader::keepInRecord() {
+  line_.clear();
+  line_.label.assign(parts_.label);
+  for (std::size_t i = 0; i < parts_.field.size(); ++i)
+    line_.operand[i].assign(parts_.field[i]);
+  line_.comment.assign(parts_.comment);
+}
+
 int SymbolFileReader::processLine() {
-  if (const int status = splitSymbolLine(raw_, line_); status != kOk) return status;
+  const int split = splitSymbolLine(raw_, fields_);
+  parts_.label = fields_.label();
+  for (std::size_t i = 0; i < parts_.field.size(); ++i)
+    parts_.field[i] = fields_.field(i);
+  parts_.comment = fields_.comment;
+  if (split != kOk) return split;
 
   // Conditionals are followed even inside a skipped section, so that nesting stays right.
-  // No directive name has more than five letters, so longer words need no upper-case copy.
-  if (!line_.operand[0].empty() && line_.operand[0].size() <= 5) {
-    const Directive directive = findDirective(upperCopy(line_.operand[0]));
+  // No directive name has more than five letters.
+  const auto &field = parts_.field;
+  if (!field[0].empty() && field[0].size() <= 5) {
+    const Directive directive = findDirective(field[0]);
     if (directive != Directive::None) return conditional(directive);
   }
   if (state_.skipping != 0) return kOk;
 
-  if (line_.label.empty()) {
+  if (parts_.label.empty()) {
     if (const int status = unfoldLabelFirstForm(); status != kOk) return status;
   }
 
-  const std::string word = upperCopy(line_.operand[0]);
-  if (!line_.label.empty()) {
-    if (const int status = checkLabelName(line_.label); status != kOk) return status;
-    if (word == "EQU") {
+  const std::string_view word = field[0];
+  if (!parts_.label.empty()) {
+    if (const int status = checkLabelName(parts_.label); status != kOk) return status;
+    if (equalsUpper(word, "EQU")) {
       std::uint32_t value = 0;
-      if (const int status = evaluate(line_.operand[1], value); status != kOk) return status;
+      if (const int status = evaluate(field[1], value); status != kOk) return status;
       defineLabel(value);
       return kOk;
     }
-    if (!startsWith(word, "SA")) return kOperationTypeMismatch;
+    if (!startsWithUpper(word, "SA")) return kOperationTypeMismatch;
   }
-  if (startsWith(word, "SA") && word.size() <= 3) return declareArea(word);
-  if (startsWith(word, "INCLUDE")) return include();
+  if (startsWithUpper(word, "SA") && word.size() <= 3) return declareArea(word);
+  if (startsWithUpper(word, "INCLUDE")) return include();
   return kOk;
 }
 
 // "NAME EQU value" and "NAME SAx start,..." arrive with the word and the first operand joined
 // in field 1; take them apart so that they read like the colon form.
 int SymbolFileReader::unfoldLabelFirstForm() {
-  auto &field = line_.operand;
+  auto &field = parts_.field;
   // Only the first three characters decide the form.
-  const std::string upper = upperCopy(std::string_view(field[1]).substr(0, 3));
-  if (startsWith(upper, "EQU")) {
+  if (startsWithUpper(field[1], "EQU")) {
     if (field[0].size() > labelLimit) return kLabelTooLong;
-    line_.label = field[0];
-    field[0].assign(field[1], 0, 3);
-    field[1].erase(0, 3);
-    field[2].clear();
-  } else if (startsWith(upper, "SA")) {
+    parts_.label = field[0];
+    field[0] = field[1].substr(0, 3);
+    field[1].remove_prefix(3);
+    field[2] = {};
+  } else if (startsWithUpper(field[1], "SA")) {
     if (field[0].size() > labelLimit) {
-      run_.say("Label too long.[%s]", field[0].c_str());
+      run_.say("Label too long.[%s]", std::string(field[0]).c_str());
       return kLabelTooLong;
     }
-    line_.label = field[0];
-    const bool sized = upper.size() > 2 && (upper[2] == 'W' || upper[2] == 'S' || upper[2] == 'B');
-    const std::size_t wordLength = sized ? 3 : 2;
-    field[0].assign(field[1], 0, wordLength);
-    field[1].erase(0, wordLength);
+    parts_.label = field[0];
+    const char size = field[1].size() > 2 ? upperAscii(field[1][2]) : '\0';
+    const std::size_t wordLength = size == 'W' || size == 'S' || size == 'B' ? 3 : 2;
+    field[0] = field[1].substr(0, wordLength);
+    field[1].remove_prefix(wordLength);
   }
   return kOk;
 }
@@ -160,12 +204,13 @@ int SymbolFileReader::evaluate(std::string_view text, std::uint32_t &value) {
 }
 
 int SymbolFileReader::conditional(Directive directive) {
-  const bool hasLabel = !line_.label.empty();
+  const bool hasLabel = !parts_.label.empty();
+  const auto &field = parts_.field;
   switch (directive) {
   case Directive::If: {
-    if (hasLabel || !line_.operand[2].empty()) return kIllegalOperand;
+    if (hasLabel || !field[2].empty()) return kIllegalOperand;
     std::uint32_t value = 0;
-    if (const int status = evaluate(line_.operand[1], value); status != kOk) return status;
+    if (const int status = evaluate(field[1], value); status != kOk) return status;
     state_.savedSkipping[state_.conditionalDepth + 1] = state_.skipping;
     if (state_.skipping == 0) state_.skipping = value == 0 ? 1 : 0;
     ++state_.conditionalDepth;
@@ -173,12 +218,12 @@ int SymbolFileReader::conditional(Directive directive) {
     return kOk;
   }
   case Directive::Else:
-    if (hasLabel || !line_.operand[1].empty()) return kIllegalOperand;
+    if (hasLabel || !field[1].empty()) return kIllegalOperand;
     if (state_.conditionalDepth == 0) return kIllegalConditional;
     if (state_.savedSkipping[state_.conditionalDepth] == 0) state_.skipping ^= 1;
     return kOk;
   case Directive::EndIf:
-    if (hasLabel || !line_.operand[1].empty()) return kIllegalOperand;
+    if (hasLabel || !field[1].empty()) return kIllegalOperand;
     if (state_.conditionalDepth == 0) return kIllegalConditional;
     state_.skipping = state_.savedSkipping[state_.conditionalDepth];
     --state_.conditionalDepth;
@@ -189,8 +234,9 @@ int SymbolFileReader::conditional(Directive directive) {
   return kOk;
 }
 
-int SymbolFileReader::declareArea(const std::string &upperWord) {
-  const char sizeLetter = upperWord.size() > 2 ? upperWord[2] : '\0';
+int SymbolFileReader::declareArea(std::string_view word) {
+  const auto &field = parts_.field;
+  const char sizeLetter = word.size() > 2 ? upperAscii(word[2]) : '\0';
   const DataAreaKind kind = sizeLetter == 'B'   ? DataAreaKind::Bits
                             : sizeLetter == 'S' ? DataAreaKind::Text
                             : sizeLetter == 'W' ? DataAreaKind::Words
@@ -199,22 +245,22 @@ int SymbolFileReader::declareArea(const std::string &upperWord) {
   std::uint32_t elementSize = 0;
 
   std::uint32_t start = 0;
-  if (const int status = evaluate(line_.operand[1], start); status != kOk) return status;
-  if (!line_.operand[2].empty()) {
+  if (const int status = evaluate(field[1], start); status != kOk) return status;
+  if (!field[2].empty()) {
     std::uint32_t end = 0;
-    if (const int status = evaluate(line_.operand[2], end); status != kOk) return status;
+    if (const int status = evaluate(field[2], end); status != kOk) return status;
     if (end < start) return kIllegalOperand;
     length = end - start + 1;
   }
-  if (!line_.operand[3].empty()) {
-    if (const int status = evaluate(line_.operand[3], elementSize); status != kOk) return status;
+  if (!field[3].empty()) {
+    if (const int status = evaluate(field[3], elementSize); status != kOk) return status;
     if (elementSize > length) return kIllegalOperand;
   }
   if (const int status = run_.areas.add(kind, start, length, elementSize); status != kOk)
     return status;
 
-  if (!line_.label.empty()) {
-    if (const int status = checkLabelName(line_.label); status != kOk) return status;
+  if (!parts_.label.empty()) {
+    if (const int status = checkLabelName(parts_.label); status != kOk) return status;
     defineLabel(start);
   }
   return kOk;
@@ -225,25 +271,28 @@ int SymbolFileReader::include() {
     run_.say("Could Not Nest Include.\n");
     return kIncludeTooDeep;
   }
-  const std::string &operand = line_.operand[1];
+  const std::string_view operand = parts_.field[1];
   if (operand.size() < shortestInclude) return kInvalidIncludeFile;
   if (operand.front() != '(' || operand.back() != ')') {
     run_.say("Invalid Include File Name.\n");
     return kInvalidIncludeFile;
   }
-  const std::string name = operand.substr(1, operand.size() - 2);
+  const std::string name(operand.substr(1, operand.size() - 2));
   auto stream = run_.platform.open(name, OpenMode::readBinary);
   if (stream == nullptr) {
     run_.say("Invalid Include File Name.\n");
     return kInvalidIncludeFile;
   }
-  run_.say("%s%s\n", line_.operand[0].c_str(), operand.c_str());
+  run_.say("%s%s\n", std::string(parts_.field[0]).c_str(), std::string(operand).c_str());
   state_.includes.push_back(std::move(stream));
   return kOk;
 }
 
-// A label the table refuses or objects to is a warning; reading goes on.
+// A label the table refuses or objects to is a warning; reading goes on. The label table takes the
+// name and comment from the run's line record.
 void SymbolFileReader::defineLabel(std::uint32_t value) {
+  line_.label.assign(parts_.label);
+  line_.comment.assign(parts_.comment);
   const int status = addSymbolLabel(run_, line_, value);
   if (status == kOk) return;
   run_.say("WARNING CODE:%03d %s\n", status, std::string(messageText(status)).c_str());
