@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "disasm/label_table.h"
 #include "symbols/expression.h"
@@ -165,6 +166,26 @@ TEST_F(ExpressionTest, TextEndsAtNulAndAfter257Characters) {
   const ExpressionResult r = eval(text);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.value, 129u);
+}
+
+// A text that is one term is read without the descent; in parentheses the same term goes
+// through every level of it. Both readings must agree on status, value and mark.
+TEST_F(ExpressionTest, SingleTermsReadAsTheDescentReadsThem) {
+  std::vector<std::string> texts = {
+      "1137", "65535", "65536", "0012",   "$D35B", "&5e22", "&",     "$",      "$g",   "&B1011",
+      "&b",   "&B102", "&BEEF", "&FFFF0", "A",     "lower", "LOWER", "nosuch", "1ABC", "_x@",
+      "@",    "X Y",   "9 9",   "A&1",    "&&3",   "A#",    "\"A\"", "\"AB\"", "\"\"", "\"ABC\""};
+  texts.push_back(std::string(17, 'N'));
+  texts.push_back(std::string(33, '1'));
+  texts.push_back(std::string("A\0+1", 4));
+  texts.push_back(std::string("12\0)", 4));
+  for (const std::string &text : texts) {
+    const ExpressionResult direct = eval(text);
+    const ExpressionResult descent = eval("(" + text.substr(0, text.find('\0')) + ")");
+    EXPECT_EQ(direct.status, descent.status) << text;
+    EXPECT_EQ(direct.value, descent.value) << text;
+    EXPECT_EQ(direct.undefined, descent.undefined) << text;
+  }
 }
 
 TEST_F(ExpressionTest, DeepParenthesesStayBounded) {

@@ -31,18 +31,34 @@ bool endsTerm(char c) {
   return termEnderTable[static_cast<unsigned char>(c)];
 }
 
+// After the first character of a text: what keeps the text from being one whole term, and NUL,
+// where the text ends.
+constexpr std::array<bool, 256> notInSingleTermTable = [] {
+  std::array<bool, 256> table = termEnderTable;
+  table['&'] = true;
+  table['\0'] = true;
+  return table;
+}();
+
 struct Operand {
   int status = kOk;
   std::uint32_t value = 0;
 };
+
+// A number, or else the value of a label; a name no label has counts as 0 and is marked.
+Operand termValue(const RunState &run, std::string_view text, bool &undefined) {
+  if (const TermResult number = parseTerm(text); number.status == kOk) return {kOk, number.value};
+  if (checkLabelName(text) != kOk) return {kLabelTypeMismatch, 0};
+  if (const auto value = addressOf(run, text)) return {kOk, *value};
+  undefined = true;
+  return {kOk, 0};
+}
 
 class Evaluator {
 public:
   Evaluator(const RunState &run, std::string_view text) : run_(run), text_(text) {}
 
   Operand comparison();
-  /// The whole text as one term: what the descent gives for a text without operators.
-  Operand singleTerm() { return term(); }
   bool undefined() const { return undefined_; }
 
 private:
@@ -228,36 +244,34 @@ Operand Evaluator::term() {
     if (c == '&' && pos_ != begin) break;
     ++pos_;
   }
-  const std::string_view text = text_.substr(begin, pos_ - begin);
-  if (const TermResult number = parseTerm(text); number.status == kOk) return {kOk, number.value};
-  if (checkLabelName(text) != kOk) return {kLabelTypeMismatch, 0};
-  if (const auto value = addressOf(run_, text)) return {kOk, *value};
-  undefined_ = true;
-  return {kOk, 0};
-}
-
-// No operator, parenthesis, suffix or logical not: every level of the descent would pass the
-// text straight to one term, so the term is read at once. Most operands of a symbol file are a
-// single number or name.
-bool isSingleTerm(std::string_view text) {
-  if (text.front() == '!') return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (endsTerm(c)) return false;
-    if (c == '&' && i != 0) return false;
-  }
-  return true;
+  return termValue(run_, text_.substr(begin, pos_ - begin), undefined_);
 }
 
 } // namespace
 
 ExpressionResult evaluateExpression(const RunState &run, std::string_view text) {
   // The text ends at its first NUL, and only as much of it as fits the buffer is evaluated.
-  text = text.substr(0, text.find('\0'));
   text = text.substr(0, maxExpressionLength);
+
+  // No operator, parenthesis, suffix or logical not: every level of the descent would pass the
+  // text straight to one term, so the term is read at once. Most operands of a symbol file are
+  // a single number or name.
+  if (!text.empty() && text.front() != '\0' && text.front() != '!' && !endsTerm(text.front())) {
+    std::size_t end = 1;
+    while (end < text.size() && !notInSingleTermTable[static_cast<unsigned char>(text[end])])
+      ++end;
+    if (end == text.size() || text[end] == '\0') {
+      bool undefined = false;
+      const Operand result = termValue(run, text.substr(0, end), undefined);
+      if (result.status != kOk) return {result.status, 0, false};
+      return {kOk, result.value, undefined};
+    }
+  }
+
+  text = text.substr(0, text.find('\0'));
   if (text.empty()) return {kIllegalOperand, 0, false};
   Evaluator evaluator(run, text);
-  const Operand result = isSingleTerm(text) ? evaluator.singleTerm() : evaluator.comparison();
+  const Operand result = evaluator.comparison();
   if (result.status != kOk) return {result.status, 0, false};
   return {kOk, result.value, evaluator.undefined()};
 }

@@ -1,16 +1,41 @@
 #include "symbols/terms.h"
 
-#include "image/text_readers.h"
+#include <array>
+
 #include "symbols/messages.h"
 
 namespace {
 
-bool isDecimal(char c) {
-  return c >= '0' && c <= '9';
+// What each character is to a term: its value as a hex digit (noDigit if none) and whether a
+// label name may hold it. Terms and names are checked a character at a time, thousands of
+// times for a symbol file, so this is one table lookup.
+constexpr std::uint8_t noDigit = 0xFF;
+
+struct CharClass {
+  std::uint8_t hexValue = noDigit;
+  bool inLabel = false;
+};
+
+constexpr std::array<CharClass, 256> charClasses = [] {
+  std::array<CharClass, 256> table{};
+  for (int c = '0'; c <= '9'; ++c)
+    table[static_cast<std::size_t>(c)] = {static_cast<std::uint8_t>(c - '0'), true};
+  for (int c = 'A'; c <= 'Z'; ++c) {
+    const auto digit = static_cast<std::uint8_t>(c <= 'F' ? c - 'A' + 10 : noDigit);
+    table[static_cast<std::size_t>(c)] = {digit, true};
+    table[static_cast<std::size_t>(c - 'A' + 'a')] = {digit, true};
+  }
+  table['@'].inLabel = true;
+  table['_'].inLabel = true;
+  return table;
+}();
+
+const CharClass &classOf(char c) {
+  return charClasses[static_cast<unsigned char>(c)];
 }
 
-bool isLabelChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDecimal(c) || c == '@' || c == '_';
+bool isDecimal(char c) {
+  return c >= '0' && c <= '9';
 }
 
 // Numbers accumulate in 64 bits but stop growing once past 65535, so no digit count overflows.
@@ -46,9 +71,9 @@ TermResult parseTerm(std::string_view text) {
   if (text[0] == '$' || text[0] == '&') {
     if (text.size() == 1) return {kIllegalOperand, 0};
     for (char c : text.substr(1)) {
-      const int digit = hexDigitValue(c);
-      if (digit < 0) return {kIllegalOperand, 0};
-      value = value * 16 + static_cast<std::uint64_t>(digit);
+      const std::uint8_t digit = classOf(c).hexValue;
+      if (digit == noDigit) return {kIllegalOperand, 0};
+      value = value * 16 + digit;
       if (value > tooLarge) value = tooLarge;
     }
     return rangeChecked(value);
@@ -65,7 +90,7 @@ int checkLabelName(std::string_view text) {
   if (text.empty() || text.size() > 16) return kOperandTooLong;
   if (isDecimal(text.front())) return kLabelTypeMismatch;
   for (char c : text) {
-    if (!isLabelChar(c)) return kLabelTypeMismatch;
+    if (!classOf(c).inLabel) return kLabelTypeMismatch;
   }
   return kOk;
 }
