@@ -1,5 +1,6 @@
 #include "symbols/line_splitter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "disasm/line_record.h"
@@ -79,20 +80,19 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
       labelTaken = true;
       continue;
     default: {
-      // A run of ordinary characters goes in at once; it can only end the splitting by making
-      // the field too long, which the run reaches before any character that acts.
-      std::size_t end = i + 1;
-      while (end < line.size() && !actsInLine(line[end]))
-        ++end;
+      // A run of ordinary characters goes in at once. It can only end the splitting by making
+      // the field too long, which shows before any character that acts, so the run is followed
+      // no further than the room left in the field.
       std::size_t &size = fields.fieldSize[current];
-      char *const text = fields.fieldText[current].data();
-      if (size + (end - i) >= fieldLimit) {
-        std::memcpy(text + size, line.data() + i, fieldLimit - size);
-        size = fieldLimit;
-        return kOperandTooLong;
-      }
-      std::memcpy(text + size, line.data() + i, end - i);
+      char *const out = fields.fieldText[current].data() + size;
+      const std::size_t stop = std::min(line.size(), i + (fieldLimit - size));
+      std::size_t end = i;
+      do {
+        out[end - i] = line[end];
+        ++end;
+      } while (end < stop && !actsInLine(line[end]));
       size += end - i;
+      if (size >= fieldLimit) return kOperandTooLong;
       i = end - 1;
       continue;
     }
