@@ -1,6 +1,7 @@
 #include "disasm/label_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "app/run_state.h"
@@ -39,14 +40,21 @@ constexpr std::size_t firstEntryCapacity = std::size_t{1} << 16;
 std::uint32_t nameHash(std::string_view name) {
   constexpr std::uint64_t mix = 0xFF51AFD7ED558CCDull;
   std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
-  std::size_t i = 0;
-  while (i < name.size()) {
-    std::uint64_t word = 0;
-    const std::size_t end = std::min(name.size(), i + 8);
-    for (std::size_t shift = 0; i < end; ++i, shift += 8)
-      word |= std::uint64_t{static_cast<unsigned char>(name[i])} << shift;
+  const auto step = [&hash](std::uint64_t word) {
     hash = (hash ^ word) * mix;
     hash ^= hash >> 29;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + i, 8);
+    step(word);
+  }
+  if (i < name.size()) {
+    std::uint64_t word = 0;
+    for (std::size_t shift = 0; i < name.size(); ++i, shift += 8)
+      word |= std::uint64_t{static_cast<unsigned char>(name[i])} << shift;
+    step(word);
   }
   hash *= 0xC4CEB9FE1A85EC53ull;
   return static_cast<std::uint32_t>(hash ^ (hash >> 32));
