@@ -50,10 +50,26 @@ std::uint32_t nameHash(std::string_view name) {
     std::memcpy(&word, name.data() + i, 8);
     step(word);
   }
-  if (i < name.size()) {
+  // The last one to seven characters, in the order a byte-by-byte assembly would give them.
+  const std::size_t rest = name.size() - i;
+  if (rest != 0) {
+    const char *tail = name.data() + i;
     std::uint64_t word = 0;
-    for (std::size_t shift = 0; i < name.size(); ++i, shift += 8)
-      word |= std::uint64_t{static_cast<unsigned char>(name[i])} << shift;
+    std::size_t done = 0;
+    if (rest - done >= 4) {
+      std::uint32_t part = 0;
+      std::memcpy(&part, tail, 4);
+      word = part;
+      done = 4;
+    }
+    if (rest - done >= 2) {
+      std::uint16_t part = 0;
+      std::memcpy(&part, tail + done, 2);
+      word |= std::uint64_t{part} << (8 * done);
+      done += 2;
+    }
+    if (rest - done >= 1)
+      word |= std::uint64_t{static_cast<unsigned char>(tail[done])} << (8 * done);
     step(word);
   }
   hash *= 0xC4CEB9FE1A85EC53ull;
