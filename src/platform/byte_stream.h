@@ -8,6 +8,9 @@
 /// How a stream is opened; text writes turn each "\n" into CR LF, nothing else is translated.
 enum class OpenMode : std::uint8_t { readBinary, readText, writeBinary, writeText };
 
+/// Bytes a writing stream collects before it hands them on.
+inline constexpr std::size_t writeBlockSize = std::size_t{1} << 16;
+
 /// Where a seek is measured from.
 enum class SeekFrom : std::uint8_t { begin, end };
 
@@ -52,7 +55,26 @@ public:
 protected:
   virtual std::size_t writeBytes(const void *src, std::size_t n) = 0;
 
+  /// Lets writes collect in a block owned by the stream, which writeBytes then receives whole:
+  /// text is translated straight into it and a listing costs one writeBytes call a block. Like
+  /// a full stdio buffer, the block goes out when it is full and more bytes arrive, so a short
+  /// write shows in the same call as it would there. Without a block every write goes straight
+  /// to writeBytes.
+  void useWriteBlock(char *block, std::size_t size) {
+    block_ = block;
+    blockSize_ = size;
+  }
+  /// Hands the collected bytes to writeBytes; false when some were lost. Every stream with a
+  /// write block calls it before it closes.
+  bool flushWrites();
+
 private:
+  std::size_t put(const char *src, std::size_t n);
+  bool writeTextDirect(std::string_view text);
+
   OpenMode mode_;
   bool writeFailed_ = false;
+  char *block_ = nullptr;
+  std::size_t blockSize_ = 0;
+  std::size_t blockUsed_ = 0;
 };

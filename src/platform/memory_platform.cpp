@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -11,7 +12,14 @@ public:
   MemoryStream(MemoryPlatform &owner, std::string name, OpenMode mode,
                std::vector<std::uint8_t> bytes, std::size_t limit)
       : ByteStream(mode), owner_(owner), name_(std::move(name)), bytes_(std::move(bytes)),
-        limit_(limit), writing_(mode == OpenMode::writeBinary || mode == OpenMode::writeText) {}
+        limit_(limit), writing_(mode == OpenMode::writeBinary || mode == OpenMode::writeText) {
+    // Writes collect in a block of the size the real files use, so that they reach the bytes
+    // (and meet a write limit) at the same points.
+    if (writing_) {
+      block_ = std::make_unique<char[]>(writeBlockSize);
+      useWriteBlock(block_.get(), writeBlockSize);
+    }
+  }
   ~MemoryStream() override { close(); }
 
   int getByte() override {
@@ -25,13 +33,17 @@ public:
     return count;
   }
   bool seek(std::int64_t offset, SeekFrom from) override {
+    flushWrites();
     const std::int64_t base =
         from == SeekFrom::begin ? 0 : static_cast<std::int64_t>(bytes_.size());
     if (base + offset < 0) return false;
     pos_ = static_cast<std::size_t>(base + offset);
     return true;
   }
-  std::int64_t tell() override { return static_cast<std::int64_t>(pos_); }
+  std::int64_t tell() override {
+    flushWrites();
+    return static_cast<std::int64_t>(pos_);
+  }
   std::string_view buffered() override {
     if (writing_ || pos_ >= bytes_.size()) return {};
     return {reinterpret_cast<const char *>(bytes_.data()) + pos_, bytes_.size() - pos_};
@@ -41,6 +53,7 @@ public:
   }
   bool close() override {
     if (closed_) return !writeFailed();
+    flushWrites();
     closed_ = true;
     if (writing_) owner_.files[name_] = bytes_;
     return !writeFailed();
@@ -53,13 +66,10 @@ protected:
     const std::size_t count = std::min(n, room);
     const auto *p = static_cast<const std::uint8_t *>(src);
     if (pos_ > bytes_.size()) bytes_.resize(pos_, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (pos_ < bytes_.size())
-        bytes_[pos_] = p[i];
-      else
-        bytes_.push_back(p[i]);
-      ++pos_;
-    }
+    const std::size_t overwritten = std::min(count, bytes_.size() - pos_);
+    std::copy(p, p + overwritten, bytes_.begin() + static_cast<std::ptrdiff_t>(pos_));
+    bytes_.insert(bytes_.end(), p + overwritten, p + count);
+    pos_ += count;
     return count;
   }
 
@@ -71,6 +81,7 @@ private:
   std::size_t limit_;
   bool writing_;
   bool closed_ = false;
+  std::unique_ptr<char[]> block_;
 };
 
 } // namespace

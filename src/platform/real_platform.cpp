@@ -13,15 +13,11 @@ public:
       : ByteStream(mode), file_(file),
         reading_(mode == OpenMode::readBinary || mode == OpenMode::readText),
         buffer_(new char[bufferSize]) {
-    // The buffer is left uninitialised, so pages that are never used are never touched.
-    if (reading_) {
-      // Reads go through the stream's own buffer, which the line readers scan directly.
-      std::setvbuf(file_, nullptr, _IONBF, 0);
-    } else {
-      // A listing runs to megabytes; a larger buffer keeps the number of system calls small.
-      // It outlives the FILE: close() runs in the destructor body, before members go.
-      std::setvbuf(file_, buffer_.get(), _IOFBF, bufferSize);
-    }
+    // The buffer is left uninitialised, so pages that are never used are never touched. Reads
+    // go through it and the line readers scan it directly; writes collect in it and leave in
+    // blocks, so stdio buffers nothing of its own.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    if (!reading_) useWriteBlock(buffer_.get(), bufferSize);
   }
   ~FileStream() override { close(); }
 
@@ -38,11 +34,13 @@ public:
     return held + std::fread(out + held, 1, n - held, file_);
   }
   bool seek(std::int64_t offset, SeekFrom from) override {
+    flushWrites();
     readPos_ = readEnd_ = 0;
     return file_ != nullptr && std::fseek(file_, static_cast<long>(offset),
                                           from == SeekFrom::begin ? SEEK_SET : SEEK_END) == 0;
   }
   std::int64_t tell() override {
+    flushWrites();
     const long at = file_ == nullptr ? -1 : std::ftell(file_);
     return at < 0 ? -1 : at - static_cast<std::int64_t>(readEnd_ - readPos_);
   }
@@ -53,6 +51,7 @@ public:
   void consume(std::size_t n) override { readPos_ += std::min(n, readEnd_ - readPos_); }
   bool close() override {
     if (file_ == nullptr) return !writeFailed();
+    flushWrites();
     const bool flushed = std::fflush(file_) == 0;
     const bool ok = std::ferror(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
@@ -74,7 +73,7 @@ private:
     return readEnd_ != 0;
   }
 
-  static constexpr std::size_t bufferSize = std::size_t{1} << 16;
+  static constexpr std::size_t bufferSize = writeBlockSize;
   std::FILE *file_;
   bool reading_;
   std::unique_ptr<char[]> buffer_;
