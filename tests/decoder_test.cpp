@@ -213,23 +213,27 @@ TEST(Decoder, OutputPassShowsTheCommentOfANamedTargetUnlessExplained) {
   }
 }
 
-TEST(Decoder, RegisterAddressesAreNamedByLabelInEveryPass) {
+TEST(Decoder, RegisterAddressesAreLookedUpInEveryPassAndNamedByLabel) {
   struct Case {
     std::string_view bytes;
     std::string_view description;
   };
   const Case cases[] = {{"A7", "P=27h"}, {"12 27", "P=27h"}, {"13 27", "Q=27h"}};
   for (const Case &c : cases) {
-    for (const bool explain : {false, true}) {
-      SCOPED_TRACE(c.bytes);
-      TestRun t;
-      setUp(t.run, 0x4000, c.bytes);
-      addLabel(t.run, "REGX", 0x27, "x register");
-      t.run.settings.explain = explain;
-      decodeStep(t.run);
-      EXPECT_EQ(t.run.line.operand[0], "REGX");
-      EXPECT_EQ(t.run.line.comment, explain ? c.description : "x register");
-      EXPECT_TRUE(isUsed(t.run, "REGX"));
+    for (const bool outputPass : {false, true}) {
+      for (const bool explain : {false, true}) {
+        SCOPED_TRACE(c.bytes);
+        TestRun t;
+        setUp(t.run, 0x4000, c.bytes);
+        addLabel(t.run, "REGX", 0x27, "x register");
+        t.run.settings.explain = explain;
+        t.run.pass.outputPass = outputPass;
+        decodeStep(t.run);
+        EXPECT_TRUE(isUsed(t.run, "REGX"));
+        if (!outputPass) continue;
+        EXPECT_EQ(t.run.line.operand[0], "REGX");
+        EXPECT_EQ(t.run.line.comment, explain ? c.description : "x register");
+      }
     }
   }
 }
@@ -384,6 +388,7 @@ TEST(Decoder, EveryOpcodeWithoutARowIsAOneByteDbLine) {
     loadImage(t.run, 0x4000, {static_cast<std::uint8_t>(byte), 0x12, 0x34});
     t.run.settings.explain = true;
     t.run.settings.detectData = true;
+    t.run.pass.outputPass = true;
     moveTo(t.run, 0x4000);
     decodeStep(t.run);
     EXPECT_EQ(t.run.line.mnemonic, "DB");
@@ -432,6 +437,7 @@ TEST(Decoder, DetectDataEndsThePassAtThreeZeroBytes) {
   // Without "/d" three zero bytes are an instruction.
   TestRun t;
   setUp(t.run, 0x4000, "00 00 00");
+  t.run.pass.outputPass = true;
   EXPECT_EQ(decodeStep(t.run), stepContinues);
   EXPECT_EQ(t.run.line.mnemonic, "LII");
 }
@@ -448,12 +454,14 @@ TEST(Decoder, DetectDataMarksTheKindExceptForwardJumps) {
     TestRun t;
     setUp(t.run, 0x4000, std::string(c.bytes) + " 37 37 37");
     t.run.settings.detectData = true;
+    t.run.pass.outputPass = true;
     decodeStep(t.run);
     EXPECT_EQ(t.run.line.kindMark, c.mark);
   }
   TestRun t;
   setUp(t.run, 0x4000, "69 01 40 00 37");
   t.run.settings.detectData = true;
+  t.run.pass.outputPass = true;
   t.run.decoder.caseCount = 0;
   decodeStep(t.run);
   decodeStep(t.run);
@@ -508,7 +516,7 @@ TEST(Decoder, StepAfterAnInstructionThatOverlapsAnAreaCoversTheRest) {
   TestRun t;
   setUp(t.run, 0x4000, "10 00 00 00 00 37");
   t.run.areas.add(DataAreaKind::Bytes, 0x4001, 4, 0);
-  const auto lines = runPass(t.run, false);
+  const auto lines = runPass(t.run, true);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].length, 3u);
   EXPECT_EQ(lines[1].address, 0x4003u);

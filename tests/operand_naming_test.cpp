@@ -107,34 +107,42 @@ TEST(OperandNaming, AreaRelativeNameNeedsALabelledArea) {
   EXPECT_EQ(t.run.line.comment, ""); // a label without a comment empties it
 }
 
-TEST(OperandNaming, AnalysisPassNamesAndRequestsLabels) {
-  const NamingCase cases[] = {
-      {D, 0x4010, "TBL", "table", ""},
-      {D, 0x4015, "TBL+4*1+1", "table", ""},
-      {J, 0x4015, "$4015", "table", "LBL4015"},
-      {C, 0x4015, "$4015", "table", "MDL4015"},
-      {D, 0x4032, "$4032", "", "DAT4032"},
-      {D, 0x4052, "$4052", "user data", "DAT4052"},
-      {D, 0x4072, "$4072", "before", "DAT4072"},
-      {D, 0x9002, "FAR+2", "far away", ""},
-      {J, 0x9002, "$9002", "far away", ""},
-      {D, 0x0100, "$0100", "before", ""},
-      {J, 0x40FF, "$40FF", "before", "LBL40FF"},
-      {J, 0x4100, "$4100", "before", ""},
-      {J, 0xFFFFFFFE, "$FFFFFFFE", "before", ""},
+TEST(OperandNaming, AnalysisPassRequestsLabelsAndLeavesTheLineAlone) {
+  struct Case {
+    ReferenceKind kind;
+    std::uint32_t address;
+    std::string_view newLabel;      // the label created, if any
+    std::string_view usedAreaLabel; // the area start label looked up (and so marked used)
   };
-  for (const NamingCase &c : cases) {
-    SCOPED_TRACE(c.text);
+  const Case cases[] = {
+      {D, 0x4010, "", "TBL"},
+      {D, 0x4015, "", "TBL"},
+      {J, 0x4015, "LBL4015", "TBL"},
+      {C, 0x4015, "MDL4015", "TBL"},
+      {D, 0x4032, "DAT4032", "DAT4030"},
+      {D, 0x4052, "DAT4052", "DATA1"},
+      {D, 0x4072, "DAT4072", ""},
+      {D, 0x9002, "", "FAR"},
+      {J, 0x9002, "", "FAR"},
+      {D, 0x0100, "", ""},
+      {J, 0x40FF, "LBL40FF", ""},
+      {J, 0x4100, "", ""},
+      {J, 0xFFFFFFFE, "", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.address);
     TestRun t;
     setUpAreas(t.run);
     std::vector<std::string> labels = labelNames(t.run);
     if (!c.newLabel.empty()) labels.emplace_back(c.newLabel);
     t.run.line.comment = "before";
     nameAddressOperand(t.run, 1, c.kind, c.address);
-    EXPECT_EQ(t.run.line.operand[1], c.text);
     EXPECT_EQ(t.run.line.operand[0], "");
-    EXPECT_EQ(t.run.line.comment, c.comment);
+    EXPECT_EQ(t.run.line.operand[1], "");
+    EXPECT_EQ(t.run.line.comment, "before");
     EXPECT_EQ(labelNames(t.run), labels);
+    for (std::string_view name : {"TBL", "DAT4030", "DATA1", "FAR"})
+      EXPECT_EQ(isUsed(t.run, name), name == c.usedAreaLabel) << name;
   }
 }
 
@@ -143,7 +151,6 @@ TEST(OperandNaming, AnalysisPassWithoutAutoLabelsCreatesNothing) {
   setUpAreas(t.run);
   t.run.pass.autoLabelsEnabled = false;
   nameAddressOperand(t.run, 0, J, 0x4080);
-  EXPECT_EQ(t.run.line.operand[0], "$4080");
   EXPECT_EQ(t.run.labels.count(), 4);
   EXPECT_EQ(t.run.pass.codeStartCandidate, 0x4080u);
 }

@@ -72,19 +72,18 @@ void setByteText(std::string &text, std::uint8_t value, bool comma = false) {
 // Bytes of the image at an offset; those beyond the buffer read as FF.
 struct Fetched {
   std::array<std::uint8_t, 4> b{0xFF, 0xFF, 0xFF, 0xFF};
+  std::size_t count = 0; ///< bytes that lie in the buffer, at most 4
 };
 
-Fetched fetchBytes(RunState &run) {
+Fetched fetchBytes(const RunState &run) {
   const MemoryImage &image = run.image;
   const std::uint32_t offset = run.pass.currentOffset;
   const std::size_t held = std::min<std::size_t>(image.capacity, image.data.size());
   const std::size_t available = offset < held ? held - offset : 0;
-  const std::size_t count = std::min<std::size_t>(4, available);
   Fetched fetched;
-  for (std::size_t i = 0; i < count; ++i) {
-    run.line.code[i] = image.data[offset + i];
+  fetched.count = std::min<std::size_t>(4, available);
+  for (std::size_t i = 0; i < fetched.count; ++i)
     fetched.b[i] = image.data[offset + i];
-  }
   return fetched;
 }
 
@@ -98,12 +97,16 @@ std::uint32_t areaStepLength(const DataArea &area, std::uint32_t position, std::
 }
 
 // An internal register address: its label if there is one (with that label's comment), else hex.
-void registerText(RunState &run, std::uint8_t value) {
-  if (const LabelEntry *label = labelAt(run, value)) {
-    run.line.operand[0] = label->name;
-    run.line.comment = run.labels.commentOfFirstNamed(*label);
-  } else {
-    setByteText(run.line.operand[0], value);
+// Analysis passes only look the label up, which marks it used.
+template <bool Text> void registerText(RunState &run, std::uint8_t value) {
+  const LabelEntry *label = labelAt(run, value);
+  if constexpr (Text) {
+    if (label != nullptr) {
+      run.line.operand[0] = label->name;
+      run.line.comment = run.labels.commentOfFirstNamed(*label);
+    } else {
+      setByteText(run.line.operand[0], value);
+    }
   }
 }
 
@@ -113,6 +116,7 @@ bool keepsRegisters(std::uint8_t key) {
          key == opCAL;
 }
 
+template <bool Text>
 void decodeImmediate8(RunState &run, const OpcodeEntry &row, std::uint8_t key, std::uint8_t b1) {
   DecoderState &regs = run.decoder;
   switch (key) {
@@ -139,41 +143,51 @@ void decodeImmediate8(RunState &run, const OpcodeEntry &row, std::uint8_t key, s
     break;
   case opLIP:
   case opLIQ:
-    registerText(run, b1);
-    if (run.settings.explain) describe(run.line.comment, row, b1);
+    registerText<Text>(run, b1);
+    if constexpr (Text) {
+      if (run.settings.explain) describe(run.line.comment, row, b1);
+    }
     return;
   default:
     break;
   }
-  setByteText(run.line.operand[0], b1);
-  if (run.settings.explain) describe(run.line.comment, row, b1);
+  if constexpr (Text) {
+    setByteText(run.line.operand[0], b1);
+    if (run.settings.explain) describe(run.line.comment, row, b1);
+  }
 }
 
 // One entry of a CASE2 jump table: "DL value, target" cases, then one "DW target" default.
-std::uint32_t decodeCaseEntry(RunState &run, const Fetched &f) {
+template <bool Text> std::uint32_t decodeCaseEntry(RunState &run, const Fetched &f) {
   DecoderState &regs = run.decoder;
   LineRecord &line = run.line;
   --regs.caseRemaining;
   if (regs.caseRemaining > 0) {
-    line.mnemonic = "DL";
-    setByteText(line.operand[0], f.b[0], true);
     nameAddressOperand(run, 1, ReferenceKind::Jump, f.b[1] * 256u + f.b[2]);
-    line.cycleIndex = caseEntryCycles;
-    if (run.settings.explain)
-      line.comment = formatText("IF A=%02X JUMP %s", f.b[0], line.operand[1].c_str());
+    if constexpr (Text) {
+      line.mnemonic = "DL";
+      setByteText(line.operand[0], f.b[0], true);
+      line.cycleIndex = caseEntryCycles;
+      if (run.settings.explain)
+        line.comment = formatText("IF A=%02X JUMP %s", f.b[0], line.operand[1].c_str());
+    }
     return 3;
   }
-  line.mnemonic = "DW";
   nameAddressOperand(run, 0, ReferenceKind::Jump, f.b[0] * 256u + f.b[1]);
-  line.cycleIndex = caseDefaultCycles;
   regs.caseCount = 0;
-  if (run.settings.explain) line.comment = formatText("ELSE JUMP %s", line.operand[0].c_str());
+  if constexpr (Text) {
+    line.mnemonic = "DW";
+    line.cycleIndex = caseDefaultCycles;
+    if (run.settings.explain) line.comment = formatText("ELSE JUMP %s", line.operand[0].c_str());
+  }
   return 2;
 }
 
-// Decodes the instruction at the pass position into the line; returns its length, or 0 when
-// the pass ends at three zero bytes.
-std::uint32_t decodeInstruction(RunState &run) {
+// Decodes the instruction at the pass position; returns its length, or 0 when the pass ends at
+// three zero bytes. With Text (the output pass) it also fills the line; analysis passes only
+// make what the passes keep: labels and their used marks, the code-start candidate, and the
+// register and case-table state.
+template <bool Text> std::uint32_t decodeInstruction(RunState &run) {
   LineRecord &line = run.line;
   DecoderState &regs = run.decoder;
   const RunSettings &settings = run.settings;
@@ -186,7 +200,8 @@ std::uint32_t decodeInstruction(RunState &run) {
   const std::uint8_t b3 = f.b[3];
   if (settings.detectData && b0 == 0 && b1 == 0 && b2 == 0) return 0;
 
-  if (run.pass.outputPass) {
+  if constexpr (Text) {
+    std::copy_n(f.b.begin(), f.count, line.code.begin());
     if (const LabelEntry *label = labelAt(run, address)) line.label = label->name;
   }
 
@@ -201,20 +216,24 @@ std::uint32_t decodeInstruction(RunState &run) {
     if (row != nullptr) {
       length = row->length;
       kind = row->kind;
-      // The step cleared the line, so an append sets it without the general replace.
-      line.mnemonic.append(row->mnemonic);
-      line.cycleIndex = row->cycleIndex;
+      if constexpr (Text) {
+        // The step cleared the line, so an append sets it without the general replace.
+        line.mnemonic.append(row->mnemonic);
+        line.cycleIndex = row->cycleIndex;
+      }
     }
   }
 
   if (!keepsRegisters(key)) regs.knownRegs = 0;
 
-  const bool explain = settings.explain;
+  const bool explain = Text && settings.explain;
   switch (kind) {
   case OperandKind::noRow:
     length = 1;
-    line.mnemonic = "DB";
-    setByteText(line.operand[0], b0);
+    if constexpr (Text) {
+      line.mnemonic = "DB";
+      setByteText(line.operand[0], b0);
+    }
     break;
   case OperandKind::implied:
     if (key == opCLRA) {
@@ -224,7 +243,7 @@ std::uint32_t decodeInstruction(RunState &run) {
     if (explain) line.comment.assign(row->description);
     break;
   case OperandKind::immediate8:
-    decodeImmediate8(run, *row, key, b1);
+    decodeImmediate8<Text>(run, *row, key, b1);
     break;
   case OperandKind::immediate16: {
     const std::uint32_t value = b1 * 256u + b2;
@@ -249,7 +268,7 @@ std::uint32_t decodeInstruction(RunState &run) {
   }
   case OperandKind::embedded6: {
     const std::uint8_t value = b0 & 0x3F;
-    registerText(run, value);
+    registerText<Text>(run, value);
     if (explain) describe(line.comment, *row, value);
     break;
   }
@@ -265,7 +284,7 @@ std::uint32_t decodeInstruction(RunState &run) {
   case OperandKind::caseHeader: {
     const std::uint32_t value = b2 * 256u + b3;
     regs.caseCount = b1;
-    setByteText(line.operand[0], b1, true);
+    if constexpr (Text) setByteText(line.operand[0], b1, true);
     nameAddressOperand(run, 1, ReferenceKind::Jump, value);
     if (explain) describe(line.comment, *row, b1, value);
     break;
@@ -275,7 +294,7 @@ std::uint32_t decodeInstruction(RunState &run) {
     if (explain) line.comment.assign(row->description);
     break;
   case OperandKind::caseEntry:
-    length = decodeCaseEntry(run, f);
+    length = decodeCaseEntry<Text>(run, f);
     break;
   }
 
@@ -283,8 +302,10 @@ std::uint32_t decodeInstruction(RunState &run) {
     markLabelsInSpan(run, address, length);
     recordInstructionSpan(run, address, length);
   }
-  if (settings.detectData && kind != OperandKind::relativeForward)
-    line.kindMark = static_cast<std::uint8_t>(kind);
+  if constexpr (Text) {
+    if (settings.detectData && kind != OperandKind::relativeForward)
+      line.kindMark = static_cast<std::uint8_t>(kind);
+  }
   return length;
 }
 
@@ -293,9 +314,13 @@ std::uint32_t decodeInstruction(RunState &run) {
 int decodeStep(RunState &run) {
   LineRecord &line = run.line;
   PassState &pass = run.pass;
+  const bool output = pass.outputPass;
   ++run.decodeSteps;
-  line.clear();
-  line.address = pass.currentAddress;
+  // Only the output pass writes lines; analysis passes leave the record alone.
+  if (output) {
+    line.clear();
+    line.address = pass.currentAddress;
+  }
   pass.dataStep = false;
 
   std::uint32_t length = 0;
@@ -303,11 +328,11 @@ int decodeStep(RunState &run) {
     length = areaStepLength(*area, pass.currentAddress, run.image.end);
     pass.dataStep = true;
   } else {
-    length = decodeInstruction(run);
+    length = output ? decodeInstruction<true>(run) : decodeInstruction<false>(run);
     if (length == 0) return passEnded;
   }
 
-  line.length = length;
+  if (output) line.length = length;
   pass.currentOffset += length;
   pass.currentAddress += length;
   return pass.currentAddress > run.image.end ? passEnded : stepContinues;

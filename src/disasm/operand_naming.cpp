@@ -16,6 +16,13 @@ void setAddressText(std::string &text, std::uint32_t address) {
   setHexText(text, "$", address, 4);
 }
 
+// The label at the start of the declared area that holds the address, marked used; nullptr when
+// no area holds it or its start has no label.
+const LabelEntry *areaStartLabel(RunState &run, std::uint32_t address) {
+  const DataArea *area = run.areas.find(address);
+  return area == nullptr ? nullptr : labelAt(run, area->start);
+}
+
 // Writes the area-relative text into `text`; false (text untouched) when no labelled area holds
 // the address.
 bool writeAreaRelativeName(RunState &run, std::uint32_t address, std::string &text) {
@@ -58,19 +65,19 @@ std::optional<std::string> areaRelativeName(RunState &run, std::uint32_t address
 }
 
 void nameAddressOperand(RunState &run, int field, ReferenceKind kind, std::uint32_t address) {
-  std::string &text = run.line.operand.at(static_cast<std::size_t>(field));
-
   if (!run.pass.outputPass) {
+    // Analysis passes only request labels; the text is left to the output pass. The area's
+    // start label is looked up (and so marked used) as the output pass's naming does.
+    const LabelEntry *areaLabel = areaStartLabel(run, address);
     // A data load into a user-named area reads better relative to the area's label; an area
     // that only has an automatic DAT label gets a DAT label of its own at the exact address.
-    if (writeAreaRelativeName(run, address, text) && kind == ReferenceKind::Data &&
-        text.compare(0, 3, "DAT") != 0)
+    if (areaLabel != nullptr && kind == ReferenceKind::Data && !areaLabel->name.starts_with("DAT"))
       return;
     requestAutoLabel(run, kind, address);
-    setAddressText(text, address);
     return;
   }
 
+  std::string &text = run.line.operand.at(static_cast<std::size_t>(field));
   if (const LabelEntry *label = labelAt(run, address)) {
     text = label->name;
     takeLabelComment(run, *label);
