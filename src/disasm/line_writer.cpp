@@ -1,6 +1,7 @@
 #include "disasm/line_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -13,6 +14,26 @@ namespace {
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
+/// The two hex digits of every byte value.
+constexpr auto hexPairs = [] {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t i = 0; i < pairs.size(); ++i)
+    pairs[i] = {hexDigits[i >> 4], hexDigits[i & 0xF]};
+  return pairs;
+}();
+
+/// Bytes whose high nibble is 0, 1, 8, 9, E or F are control or graphic codes on the pocket
+/// computers; they are shown as a space.
+constexpr auto shownCharacters = [] {
+  std::array<char, 256> shown{};
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const std::size_t high = i >> 4;
+    const bool control = high <= 0x1 || high == 0x8 || high == 0x9 || high >= 0xE;
+    shown[i] = control ? ' ' : static_cast<char>(i);
+  }
+  return shown;
+}();
+
 /// Column width of a label text in the space layout, and the fill after it.
 constexpr std::size_t labelField = 10;
 constexpr std::size_t labelFill = 30;
@@ -21,10 +42,11 @@ constexpr std::size_t labelFill = 30;
 constexpr std::size_t commentColumn = 30;
 
 /// The text of one call, written without bounds checks into a buffer that writeLine has sized
-/// beforehand for the longest text the record can give.
+/// beforehand for the longest text the record can give. Line ends are written as the output
+/// file wants them (CR LF for a text file), so the text goes out unchanged.
 class LineText {
 public:
-  explicit LineText(char *start) : start_(start), end_(start) {}
+  LineText(char *start, bool crlf) : start_(start), end_(start), crlf_(crlf) {}
 
   void push_back(char c) { *end_++ = c; }
   LineText &operator+=(std::string_view text) {
@@ -38,6 +60,21 @@ public:
   void append(std::size_t count, char c) {
     std::memset(end_, c, count);
     end_ += count;
+  }
+  void newline() {
+    if (crlf_) *end_++ = '\r';
+    *end_++ = '\n';
+  }
+  /// Two hex digits of a byte.
+  void hex2(std::uint8_t value) { append(hexPairs[value].data(), 2); }
+  /// "%04X": four hex digits, more when the value needs them.
+  void hex4(std::uint32_t value) {
+    if (value > 0xFFFF) {
+      hex(value, 4);
+      return;
+    }
+    hex2(static_cast<std::uint8_t>(value >> 8));
+    hex2(static_cast<std::uint8_t>(value));
   }
   /// "%0*X": upper-case hex with at least minDigits digits.
   void hex(std::uint32_t value, int minDigits) {
@@ -57,75 +94,38 @@ public:
 private:
   char *start_;
   char *end_;
+  bool crlf_;
 };
 
 void appendSpaces(LineText &out, std::size_t count) {
   out.append(count, ' ');
 }
 
-void appendHex2(LineText &out, std::uint8_t value) {
-  const char text[2] = {hexDigits[value >> 4], hexDigits[value & 0xF]};
-  out.append(text, 2);
-}
-
 /// ";%04X: " and "%04X: " share this.
 void appendAddress(LineText &out, std::uint32_t address) {
-  out.hex(address, 4);
+  out.hex4(address);
   out.append(": ", 2);
 }
 
-/// Bytes whose high nibble is 0, 1, 8, 9, E or F are control or graphic codes on the pocket
-/// computers; they are shown as a space.
-char shownCharacter(std::uint8_t byte) {
-  switch (byte >> 4) {
-  case 0x2:
-  case 0x3:
-  case 0x4:
-  case 0x5:
-  case 0x6:
-  case 0x7:
-  case 0xA:
-  case 0xB:
-  case 0xC:
-  case 0xD:
-    return static_cast<char>(byte);
-  default:
-    return ' ';
-  }
-}
-
 /// The byte, character and cycle columns, shared by the listing prefix and the address comment.
-/// Built in a local block and appended at once: this runs for every line of a listing.
 void appendCodeColumns(LineText &out, const LineRecord &line, bool tabs) {
   const std::uint32_t shown = std::min<std::uint32_t>(line.length, 4);
-  char text[32];
-  std::size_t n = 0;
-  for (std::uint32_t i = 0; i < 4; ++i) {
-    if (i < shown) {
-      text[n++] = hexDigits[line.code[i] >> 4];
-      text[n++] = hexDigits[line.code[i] & 0xF];
-    } else if (!tabs) {
-      text[n++] = ' ';
-      text[n++] = ' ';
-    }
-  }
-  if (tabs) {
-    text[n++] = '\t';
-  } else {
-    text[n++] = ' ';
-    text[n++] = ' ';
-  }
-  text[n++] = '"';
   for (std::uint32_t i = 0; i < shown; ++i)
-    text[n++] = shownCharacter(line.code[i]);
-  text[n++] = '"';
+    out.hex2(line.code[i]);
   if (tabs) {
-    text[n++] = '\t';
+    out.push_back('\t');
   } else {
-    for (std::uint32_t i = line.length; i < 7; ++i)
-      text[n++] = ' ';
+    appendSpaces(out, 2 * (4 - shown) + 2);
   }
-  out.append(text, n);
+  out.push_back('"');
+  for (std::uint32_t i = 0; i < shown; ++i)
+    out.push_back(shownCharacters[line.code[i]]);
+  out.push_back('"');
+  if (tabs) {
+    out.push_back('\t');
+  } else if (line.length < 7) {
+    appendSpaces(out, 7 - line.length);
+  }
   const std::string_view cycles = cycleText(line.cycleIndex);
   out += cycles;
   if (tabs)
@@ -195,7 +195,7 @@ void appendLabelLine(LineText &out, const RunState &run, const std::string_view 
     }
     out += *comment;
   }
-  out.push_back('\n');
+  out.newline();
 }
 
 /// In the address comment of a string line of five or six characters, the characters after the
@@ -206,7 +206,8 @@ void appendStringContinuation(LineText &out, const LineRecord &line) {
   const std::size_t closing = text.size() - 1;
   std::uint32_t address = line.address + 4;
   for (std::size_t k = 5; k < closing; k += 4, address += 4) {
-    out += "\n\t\t\t\t\t;";
+    out.newline();
+    out += "\t\t\t\t\t;";
     appendAddress(out, address);
     bool quoted = false;
     for (std::size_t i = k; i < k + 4; ++i) {
@@ -214,7 +215,7 @@ void appendStringContinuation(LineText &out, const LineRecord &line) {
       if (quoted)
         out += "  ";
       else
-        appendHex2(out, static_cast<std::uint8_t>(text[i]));
+        out.hex2(static_cast<std::uint8_t>(text[i]));
     }
     out += "\t\"";
     for (std::size_t i = k; i < k + 4 && i < text.size() && text[i] != '"'; ++i)
@@ -280,7 +281,7 @@ void appendMainLine(LineText &out, const RunState &run) {
     out += "; ";
     out += line.comment;
   }
-  out.push_back('\n');
+  out.newline();
 }
 
 // commentOf the line's label. The label of a line is nearly always the first label at its
@@ -310,8 +311,9 @@ void writeLine(RunState &run) {
     bound += operand.size();
   // The run keeps one buffer for all lines, so a line costs no allocation.
   if (run.lineText.size() < bound) run.lineText.resize(bound);
-  LineText out(run.lineText.data());
+  ByteStream &stream = *run.output;
+  LineText out(run.lineText.data(), stream.translatesLineEnds());
   if (!line.label.empty()) appendLabelLine(out, run, labelComment);
   appendMainLine(out, run);
-  run.output->writeText(out.view());
+  stream.writeRaw(out.view().data(), out.size());
 }

@@ -48,6 +48,8 @@ public:
   /// Run-time format (opcode descriptions); same translation.
   bool writeFormattedV(const char *format, std::va_list args);
 
+  /// True for a text stream that is written: each "\n" goes out as CR LF.
+  bool translatesLineEnds() const { return mode_ == OpenMode::writeText; }
   bool isText() const { return mode_ == OpenMode::writeText || mode_ == OpenMode::readText; }
   /// True once any write was short (a full device, for example).
   bool writeFailed() const { return writeFailed_; }
