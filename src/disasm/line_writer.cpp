@@ -41,247 +41,237 @@ constexpr std::size_t labelFill = 30;
 /// Width from the start of the mnemonic column to the comment column, in the space layout.
 constexpr std::size_t commentColumn = 30;
 
-/// The text of one call, written without bounds checks into a buffer that writeLine has sized
-/// beforehand for the longest text the record can give. Line ends are written as the output
-/// file wants them (CR LF for a text file), so the text goes out unchanged.
-class LineText {
-public:
-  LineText(char *start, bool crlf) : start_(start), end_(start), crlf_(crlf) {}
+// The line is written through a plain cursor, without bounds checks, into room that writeLine
+// has sized beforehand for the longest text the record can give. Each helper returns the
+// cursor after what it wrote; a local cursor lets the compiler keep it in a register. Line ends
+// are written as the output file wants them, so the text goes out unchanged.
 
-  void push_back(char c) { *end_++ = c; }
-  LineText &operator+=(std::string_view text) {
-    append(text.data(), text.size());
-    return *this;
+/// Short texts (names, mnemonics, operands) are copied in at most two overlapping moves
+/// instead of a library call.
+char *put(char *p, const char *text, std::size_t count) {
+  if (count >= 8 && count <= 16) {
+    std::memcpy(p, text, 8);
+    std::memcpy(p + count - 8, text + count - 8, 8);
+  } else if (count >= 4 && count < 8) {
+    std::memcpy(p, text, 4);
+    std::memcpy(p + count - 4, text + count - 4, 4);
+  } else if (count < 4) {
+    for (std::size_t i = 0; i < count; ++i)
+      p[i] = text[i];
+  } else {
+    std::memcpy(p, text, count);
   }
-  void append(const char *text, std::size_t count) {
-    std::memcpy(end_, text, count);
-    end_ += count;
-  }
-  void append(std::size_t count, char c) {
-    std::memset(end_, c, count);
-    end_ += count;
-  }
-  void newline() {
-    if (crlf_) *end_++ = '\r';
-    *end_++ = '\n';
-  }
-  /// Two hex digits of a byte.
-  void hex2(std::uint8_t value) { append(hexPairs[value].data(), 2); }
-  /// "%04X": four hex digits, more when the value needs them.
-  void hex4(std::uint32_t value) {
-    if (value > 0xFFFF) {
-      hex(value, 4);
-      return;
-    }
-    hex2(static_cast<std::uint8_t>(value >> 8));
-    hex2(static_cast<std::uint8_t>(value));
-  }
-  /// "%0*X": upper-case hex with at least minDigits digits.
-  void hex(std::uint32_t value, int minDigits) {
-    char digits[8];
-    int pos = 8;
-    do {
-      digits[--pos] = hexDigits[value & 0xF];
-      value >>= 4;
-    } while (value != 0);
-    while (pos > 0 && 8 - pos < minDigits)
-      digits[--pos] = '0';
-    append(digits + pos, static_cast<std::size_t>(8 - pos));
-  }
-  std::size_t size() const { return static_cast<std::size_t>(end_ - start_); }
-  std::string_view view() const { return {start_, size()}; }
+  return p + count;
+}
 
-private:
-  char *start_;
-  char *end_;
-  bool crlf_;
-};
+char *put(char *p, std::string_view text) {
+  return put(p, text.data(), text.size());
+}
 
-void appendSpaces(LineText &out, std::size_t count) {
-  out.append(count, ' ');
+char *put(char *p, char c) {
+  *p = c;
+  return p + 1;
+}
+
+char *fill(char *p, std::size_t count, char c) {
+  std::memset(p, c, count);
+  return p + count;
+}
+
+char *spaces(char *p, std::size_t count) {
+  return fill(p, count, ' ');
+}
+
+/// CR LF for a text file, else "\n".
+char *newline(char *p, bool crlf) {
+  if (crlf) *p++ = '\r';
+  *p = '\n';
+  return p + 1;
+}
+
+char *hex2(char *p, std::uint8_t value) {
+  std::memcpy(p, hexPairs[value].data(), 2);
+  return p + 2;
+}
+
+/// "%04X": four hex digits, more when the value needs them.
+char *hex4(char *p, std::uint32_t value) {
+  if (value <= 0xFFFF) {
+    p = hex2(p, static_cast<std::uint8_t>(value >> 8));
+    return hex2(p, static_cast<std::uint8_t>(value));
+  }
+  char digits[8];
+  int pos = 8;
+  do {
+    digits[--pos] = hexDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  return put(p, digits + pos, static_cast<std::size_t>(8 - pos));
 }
 
 /// ";%04X: " and "%04X: " share this.
-void appendAddress(LineText &out, std::uint32_t address) {
-  out.hex4(address);
-  out.append(": ", 2);
+char *address(char *p, std::uint32_t value) {
+  p = hex4(p, value);
+  return put(p, ": ", 2);
 }
 
 /// The byte, character and cycle columns, shared by the listing prefix and the address comment.
-void appendCodeColumns(LineText &out, const LineRecord &line, bool tabs) {
+char *codeColumns(char *p, const LineRecord &line, bool tabs) {
   const std::uint32_t shown = std::min<std::uint32_t>(line.length, 4);
+  const std::array<std::uint8_t, 4> code = line.code;
   for (std::uint32_t i = 0; i < shown; ++i)
-    out.hex2(line.code[i]);
-  if (tabs) {
-    out.push_back('\t');
-  } else {
-    appendSpaces(out, 2 * (4 - shown) + 2);
-  }
-  out.push_back('"');
+    p = hex2(p, code[i]);
+  p = tabs ? put(p, '\t') : spaces(p, 2 * (4 - shown) + 2);
+  *p++ = '"';
   for (std::uint32_t i = 0; i < shown; ++i)
-    out.push_back(shownCharacters[line.code[i]]);
-  out.push_back('"');
-  if (tabs) {
-    out.push_back('\t');
-  } else if (line.length < 7) {
-    appendSpaces(out, 7 - line.length);
-  }
-  const std::string_view cycles = cycleText(line.cycleIndex);
-  out += cycles;
+    *p++ = shownCharacters[code[i]];
+  *p++ = '"';
   if (tabs)
-    out.push_back('\t');
+    *p++ = '\t';
+  else if (line.length < 7)
+    p = spaces(p, 7 - line.length);
+  const std::string_view cycles = cycleText(line.cycleIndex);
+  p = put(p, cycles);
+  if (tabs)
+    *p++ = '\t';
   else if (cycles.size() < 7)
-    appendSpaces(out, 7 - cycles.size());
+    p = spaces(p, 7 - cycles.size());
+  return p;
 }
 
-void appendCommentFill(LineText &out, std::size_t width, bool tabs) {
+char *commentFill(char *p, std::size_t width, bool tabs) {
   if (tabs) {
-    if (width <= 31) out.append(4 - width / 8, '\t');
+    if (width <= 31) p = fill(p, 4 - width / 8, '\t');
   } else if (width <= commentColumn) {
-    appendSpaces(out, commentColumn - width);
+    p = spaces(p, commentColumn - width);
   }
+  return p;
 }
 
-void appendLabelLine(LineText &out, const RunState &run, const std::string_view *comment) {
-  const LineRecord &line = run.line;
-  const bool tabs = run.settings.useTabs;
-  const SourceMode mode = run.settings.sourceMode;
+struct Layout {
+  SourceMode mode;
+  bool tabs;
+  bool crlf;
+};
+
+char *labelLine(char *p, const LineRecord &line, const Layout &layout,
+                const std::string_view *comment) {
+  const bool tabs = layout.tabs;
+  const SourceMode mode = layout.mode;
 
   if (mode == SourceMode::listing) {
-    appendAddress(out, line.address);
-    if (tabs)
-      out += "\t\t\t\t";
-    else
-      appendSpaces(out, 27);
+    p = address(p, line.address);
+    p = tabs ? put(p, "\t\t\t\t", 4) : spaces(p, 27);
   }
 
   const std::size_t textLength = line.label.size() + 1;
-  out += line.label;
-  out.push_back(':');
+  p = put(p, line.label);
+  *p++ = ':';
   // A label text that overruns its field takes its extra characters from the fill, so that what
   // follows still starts in the usual column; at least one space stays.
-  std::size_t fill = labelFill;
+  std::size_t labelSpace = labelFill;
   if (tabs) {
-    if (textLength < 8) out.push_back('\t');
+    if (textLength < 8) *p++ = '\t';
   } else if (textLength < labelField) {
-    appendSpaces(out, labelField - textLength);
+    p = spaces(p, labelField - textLength);
   } else if (textLength > labelField) {
-    fill = std::max<std::size_t>(1, labelFill - std::min(labelFill, textLength - labelField));
+    labelSpace = std::max<std::size_t>(1, labelFill - std::min(labelFill, textLength - labelField));
   }
 
   if (mode == SourceMode::addressed) {
     if (tabs) {
-      out += "\t\t\t\t;";
+      p = put(p, "\t\t\t\t;", 5);
     } else {
-      appendSpaces(out, fill);
-      out.push_back(';');
+      p = spaces(p, labelSpace);
+      *p++ = ';';
     }
-    appendAddress(out, line.address);
+    p = address(p, line.address);
   }
 
   if (comment != nullptr && !comment->empty()) {
     if (mode == SourceMode::addressed) {
-      if (tabs)
-        out += "\t\t\t";
-      else
-        appendSpaces(out, 19);
-      out += ": ";
+      p = tabs ? put(p, "\t\t\t", 3) : spaces(p, 19);
+      p = put(p, ": ", 2);
     } else {
-      if (tabs)
-        out += "\t\t\t\t";
-      else
-        appendSpaces(out, fill);
-      out += "; ";
+      p = tabs ? put(p, "\t\t\t\t", 4) : spaces(p, labelSpace);
+      p = put(p, "; ", 2);
     }
-    out += *comment;
+    p = put(p, *comment);
   }
-  out.newline();
+  return newline(p, layout.crlf);
 }
 
 /// In the address comment of a string line of five or six characters, the characters after the
 /// first four go on lines of their own, inside the comment column.
-void appendStringContinuation(LineText &out, const LineRecord &line) {
+char *stringContinuation(char *p, const LineRecord &line, bool crlf) {
   const std::string &text = line.operand[0];
-  if (line.mnemonic != "DB" || text.size() <= 6 || text[0] != '"') return;
+  if (line.mnemonic != "DB" || text.size() <= 6 || text[0] != '"') return p;
   const std::size_t closing = text.size() - 1;
-  std::uint32_t address = line.address + 4;
-  for (std::size_t k = 5; k < closing; k += 4, address += 4) {
-    out.newline();
-    out += "\t\t\t\t\t;";
-    appendAddress(out, address);
+  std::uint32_t at = line.address + 4;
+  for (std::size_t k = 5; k < closing; k += 4, at += 4) {
+    p = newline(p, crlf);
+    p = put(p, "\t\t\t\t\t;", 6);
+    p = address(p, at);
     bool quoted = false;
     for (std::size_t i = k; i < k + 4; ++i) {
       if (!quoted && (i >= text.size() || text[i] == '"')) quoted = true;
-      if (quoted)
-        out += "  ";
-      else
-        out.hex2(static_cast<std::uint8_t>(text[i]));
+      p = quoted ? put(p, "  ", 2) : hex2(p, static_cast<std::uint8_t>(text[i]));
     }
-    out += "\t\"";
+    p = put(p, "\t\"", 2);
     for (std::size_t i = k; i < k + 4 && i < text.size() && text[i] != '"'; ++i)
-      out.push_back(text[i]);
-    out += "\"\t";
+      *p++ = text[i];
+    p = put(p, "\"\t", 2);
   }
+  return p;
 }
 
-void appendMainLine(LineText &out, const RunState &run) {
-  const LineRecord &line = run.line;
-  const bool tabs = run.settings.useTabs;
-  const SourceMode mode = run.settings.sourceMode;
+char *mainLine(char *p, const LineRecord &line, const Layout &layout) {
+  const bool tabs = layout.tabs;
+  const SourceMode mode = layout.mode;
 
   if (mode == SourceMode::listing) {
-    appendAddress(out, line.address);
+    p = address(p, line.address);
     if (line.length > 0)
-      appendCodeColumns(out, line, tabs);
-    else if (tabs)
-      out += "\t\t\t\t";
+      p = codeColumns(p, line, tabs);
     else
-      appendSpaces(out, 14);
+      p = tabs ? put(p, "\t\t\t\t", 4) : spaces(p, 14);
   }
-  if (tabs)
-    out.push_back('\t');
-  else
-    appendSpaces(out, 10);
+  p = tabs ? put(p, '\t') : spaces(p, 10);
 
   // The image line's six-character "INCBIN" runs straight into its first operand.
   std::size_t firstOperand = 0;
   std::size_t width = 8;
-  const std::size_t mnemonicStart = out.size();
-  out += line.mnemonic;
-  if (line.mnemonic.size() == 6) {
-    out += line.operand[0];
+  std::size_t mnemonicLength = line.mnemonic.size();
+  p = put(p, line.mnemonic);
+  if (mnemonicLength == 6) {
+    p = put(p, line.operand[0]);
     width += line.operand[0].size();
+    mnemonicLength += line.operand[0].size();
     firstOperand = 1;
   }
-  const std::size_t mnemonicLength = out.size() - mnemonicStart;
-  if (mnemonicLength < 8) {
-    if (tabs)
-      out.push_back('\t');
-    else
-      appendSpaces(out, 8 - mnemonicLength);
-  }
+  if (mnemonicLength < 8) p = tabs ? put(p, '\t') : spaces(p, 8 - mnemonicLength);
 
   for (std::size_t i = firstOperand; i < line.operand.size() && !line.operand[i].empty(); ++i) {
-    out += line.operand[i];
+    p = put(p, line.operand[i]);
     width += line.operand[i].size();
   }
 
   if (mode == SourceMode::addressed) {
-    appendCommentFill(out, width, tabs);
-    out.push_back(';');
-    appendAddress(out, line.address);
-    appendCodeColumns(out, line, tabs);
+    p = commentFill(p, width, tabs);
+    *p++ = ';';
+    p = address(p, line.address);
+    p = codeColumns(p, line, tabs);
     if (!line.comment.empty()) {
-      out += ": ";
-      out += line.comment;
+      p = put(p, ": ", 2);
+      p = put(p, line.comment);
     }
-    appendStringContinuation(out, line);
+    p = stringContinuation(p, line, layout.crlf);
   } else if (!line.comment.empty()) {
-    appendCommentFill(out, width, tabs);
-    out += "; ";
-    out += line.comment;
+    p = commentFill(p, width, tabs);
+    p = put(p, "; ", 2);
+    p = put(p, line.comment);
   }
-  out.newline();
+  return newline(p, layout.crlf);
 }
 
 // commentOf the line's label. The label of a line is nearly always the first label at its
@@ -294,6 +284,11 @@ const std::string_view *labelCommentOf(const RunState &run) {
     if (entry.name == line.label) return &run.labels.commentOfFirstNamed(entry);
   }
   return commentOf(run, line.label);
+}
+
+char *reserveLineText(RunState &run, std::size_t bound) {
+  if (run.lineText.size() < bound) run.lineText.resize(bound);
+  return run.lineText.data();
 }
 
 } // namespace
@@ -309,11 +304,19 @@ void writeLine(RunState &run) {
   if (labelComment != nullptr) bound += labelComment->size();
   for (const std::string &operand : line.operand)
     bound += operand.size();
-  // The run keeps one buffer for all lines, so a line costs no allocation.
-  if (run.lineText.size() < bound) run.lineText.resize(bound);
+
   ByteStream &stream = *run.output;
-  LineText out(run.lineText.data(), stream.translatesLineEnds());
-  if (!line.label.empty()) appendLabelLine(out, run, labelComment);
-  appendMainLine(out, run);
-  stream.writeRaw(out.view().data(), out.size());
+  // The text goes straight into the stream's write block where it has one; otherwise the run
+  // keeps one buffer for all lines, so a line costs no allocation.
+  char *const start = stream.reserveWrite(bound);
+  char *const text = start != nullptr ? start : reserveLineText(run, bound);
+  const Layout layout{run.settings.sourceMode, run.settings.useTabs, stream.translatesLineEnds()};
+  char *p = text;
+  if (!line.label.empty()) p = labelLine(p, line, layout, labelComment);
+  p = mainLine(p, line, layout);
+  const auto size = static_cast<std::size_t>(p - text);
+  if (start != nullptr)
+    stream.commitWrite(size);
+  else
+    stream.writeRaw(text, size);
 }

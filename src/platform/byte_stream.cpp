@@ -42,6 +42,12 @@ std::size_t ByteStream::put(const char *src, std::size_t n) {
   return taken;
 }
 
+char *ByteStream::reserveWrite(std::size_t n) {
+  if (block_ == nullptr || n > blockSize_) return nullptr;
+  if (blockSize_ - blockUsed_ < n) flushWrites();
+  return block_ + blockUsed_;
+}
+
 std::size_t ByteStream::writeRaw(const void *src, std::size_t n) {
   if (block_ != nullptr) return put(static_cast<const char *>(src), n);
   const std::size_t written = writeBytes(src, n);

@@ -48,6 +48,13 @@ public:
   /// Run-time format (opcode descriptions); same translation.
   bool writeFormattedV(const char *format, std::va_list args);
 
+  /// Room for n bytes at the end of the write block, handing the block on first when they do
+  /// not fit; nullptr for a stream without a block or for more than a block. The caller puts
+  /// the bytes there exactly as they are to go out, then calls commitWrite with their count.
+  char *reserveWrite(std::size_t n);
+  /// Takes the n bytes (at most those reserved) written at what reserveWrite returned.
+  void commitWrite(std::size_t n) { blockUsed_ += n; }
+
   /// True for a text stream that is written: each "\n" goes out as CR LF.
   bool translatesLineEnds() const { return mode_ == OpenMode::writeText; }
   bool isText() const { return mode_ == OpenMode::writeText || mode_ == OpenMode::readText; }
