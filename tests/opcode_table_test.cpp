@@ -106,6 +106,7 @@ TEST(OpcodeTable, ExactlyTheListedOpcodesHaveNoRow) {
   for (int byte = 0; byte < 256; ++byte) {
     const auto key = foldOpcode(static_cast<std::uint8_t>(byte));
     EXPECT_EQ(findOpcode(key) == nullptr, missing.count(byte) == 1) << std::hex << byte;
+    EXPECT_EQ(opcodeOfFirstByte(static_cast<std::uint8_t>(byte)), findOpcode(key)) << byte;
   }
 }
 

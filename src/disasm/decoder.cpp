@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "app/run_state.h"
 #include "disasm/opcode_table.h"
@@ -81,7 +82,12 @@ Fetched fetchBytes(const RunState &run) {
   const std::size_t held = std::min<std::size_t>(image.capacity, image.data.size());
   const std::size_t available = offset < held ? held - offset : 0;
   Fetched fetched;
-  fetched.count = std::min<std::size_t>(4, available);
+  if (available >= 4) {
+    std::memcpy(fetched.b.data(), image.data.data() + offset, 4);
+    fetched.count = 4;
+    return fetched;
+  }
+  fetched.count = available;
   for (std::size_t i = 0; i < fetched.count; ++i)
     fetched.b[i] = image.data[offset + i];
   return fetched;
@@ -210,10 +216,11 @@ template <bool Text> std::uint32_t decodeInstruction(RunState &run) {
   const OpcodeEntry *row = nullptr;
   std::uint32_t length = 0;
   if (regs.caseRemaining == 0) {
-    key = foldOpcode(b0);
+    // Opcodes without a row are never folded, so the row's opcode is the folded key.
     kind = OperandKind::noRow;
-    row = findOpcode(key);
+    row = opcodeOfFirstByte(b0);
     if (row != nullptr) {
+      key = row->opcode;
       length = row->length;
       kind = row->kind;
       if constexpr (Text) {

@@ -170,6 +170,22 @@ constexpr std::array<std::int16_t, 256> buildIndex() {
 
 constexpr std::array<std::int16_t, 256> rowIndex = buildIndex();
 
+constexpr std::uint8_t fold(std::uint8_t firstByte) {
+  if (firstByte >= 0x80 && firstByte <= 0xBF) return 0x80;
+  if (firstByte >= 0xE0) return 0xE0;
+  return firstByte;
+}
+
+// Row index per first byte, folding included.
+constexpr std::array<std::int16_t, 256> buildByteIndex() {
+  std::array<std::int16_t, 256> index{};
+  for (std::size_t i = 0; i < index.size(); ++i)
+    index[i] = rowIndex[fold(static_cast<std::uint8_t>(i))];
+  return index;
+}
+
+constexpr std::array<std::int16_t, 256> firstByteIndex = buildByteIndex();
+
 } // namespace
 
 std::span<const OpcodeEntry> opcodeTable() {
@@ -177,9 +193,7 @@ std::span<const OpcodeEntry> opcodeTable() {
 }
 
 std::uint8_t foldOpcode(std::uint8_t firstByte) {
-  if (firstByte >= 0x80 && firstByte <= 0xBF) return 0x80;
-  if (firstByte >= 0xE0) return 0xE0;
-  return firstByte;
+  return fold(firstByte);
 }
 
 const OpcodeEntry *findOpcode(std::uint8_t key) {
@@ -189,4 +203,9 @@ const OpcodeEntry *findOpcode(std::uint8_t key) {
 
 std::string_view cycleText(std::uint32_t index) {
   return index < cycleTexts.size() ? cycleTexts[index] : std::string_view{};
+}
+
+const OpcodeEntry *opcodeOfFirstByte(std::uint8_t firstByte) {
+  const std::int16_t index = firstByteIndex[firstByte];
+  return index == noRow ? nullptr : &rows[static_cast<std::size_t>(index)];
 }

@@ -34,5 +34,7 @@ std::span<const OpcodeEntry> opcodeTable();
 std::uint8_t foldOpcode(std::uint8_t firstByte);
 /// The row of an already folded key, or nullptr when the opcode has no row.
 const OpcodeEntry *findOpcode(std::uint8_t key);
+/// findOpcode(foldOpcode(firstByte)) in one table lookup: the decoder's per-instruction step.
+const OpcodeEntry *opcodeOfFirstByte(std::uint8_t firstByte);
 /// Clock-cycle text for an index 0..27; empty for any other index.
 std::string_view cycleText(std::uint32_t index);
