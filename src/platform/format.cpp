@@ -27,6 +27,18 @@ std::string formatText(const char *format, ...) {
 
 void appendHex(std::string &out, std::uint32_t value, int minDigits) {
   static constexpr char digits[] = "0123456789ABCDEF";
+  // The usual cases, an address and a byte, without the general digit loop.
+  if (minDigits == 4 && value <= 0xFFFF) {
+    const char text[4] = {digits[value >> 12], digits[(value >> 8) & 0xFu],
+                          digits[(value >> 4) & 0xFu], digits[value & 0xFu]};
+    out.append(text, 4);
+    return;
+  }
+  if (minDigits == 2 && value <= 0xFF) {
+    const char text[2] = {digits[value >> 4], digits[value & 0xFu]};
+    out.append(text, 2);
+    return;
+  }
   // Eight digits hold any 32-bit value; more leading zeros than that are never asked for.
   char text[8];
   int pos = 8;
