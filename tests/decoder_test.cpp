@@ -42,7 +42,7 @@ std::vector<LineRecord> runPass(RunState &run, bool outputPass) {
 std::vector<std::string> labelNames(const RunState &run) {
   std::vector<std::string> names;
   for (const LabelEntry &entry : run.labels.entries())
-    names.push_back(entry.name);
+    names.emplace_back(entry.name);
   return names;
 }
 

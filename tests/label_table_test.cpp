@@ -20,7 +20,7 @@ int addLabel(RunState &run, std::string_view name, std::uint32_t value,
 std::vector<std::string> labelNames(const RunState &run) {
   std::vector<std::string> names;
   for (const LabelEntry &entry : run.labels.entries())
-    names.push_back(entry.name);
+    names.emplace_back(entry.name);
   return names;
 }
 
@@ -220,8 +220,8 @@ TEST(LabelTable, MarkLabelsInSpanInTheOutputPass) {
   // A 3-byte instruction at 4000 with labels at 4001 (FIRST) and 4002 (SECOND, used).
   const Case cases[] = {
       {"own label, first used", true, true, true, false},
-      {"own label, first not used yet: still marked, the second not looked at", true, false,
-       true, false},
+      {"own label, first not used yet: still marked, the second not looked at", true, false, true,
+       false},
       {"no own label", false, true, false, false},
   };
   for (const Case &c : cases) {

@@ -25,7 +25,7 @@ bool isUsed(const RunState &run, std::string_view name) {
 std::vector<std::string> labelNames(const RunState &run) {
   std::vector<std::string> names;
   for (const LabelEntry &entry : run.labels.entries())
-    names.push_back(entry.name);
+    names.emplace_back(entry.name);
   return names;
 }
 

@@ -25,7 +25,7 @@ protected:
   std::vector<std::string> labelNames() const {
     std::vector<std::string> names;
     for (const auto &entry : t.run.labels.entries())
-      names.push_back(entry.name);
+      names.emplace_back(entry.name);
     return names;
   }
 
@@ -249,7 +249,7 @@ TEST_F(SymbolReaderTest, ConditionalSections) {
     EXPECT_EQ(fresh.platform.out, header) << c.file;
     std::vector<std::string> names;
     for (const auto &entry : fresh.run.labels.entries())
-      names.push_back(entry.name);
+      names.emplace_back(entry.name);
     EXPECT_EQ(names, c.labels) << c.file;
   }
 }

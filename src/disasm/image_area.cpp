@@ -37,7 +37,7 @@ int writeImageArea(RunState &run, std::uint32_t offset, std::uint32_t length,
   std::string fileName;
   if (const LabelEntry *label = labelAt(run, line.address)) {
     line.label = label->name;
-    fileName = label->name + ".bmp";
+    fileName = std::string(label->name) + ".bmp";
   } else {
     fileName = formatText("Img%04X.bmp", line.address);
   }

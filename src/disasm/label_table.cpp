@@ -83,13 +83,13 @@ constexpr std::size_t chunkSize = std::size_t{1} << 19;
 
 } // namespace
 
-CommentPool::CommentPool(CommentPool &&other) noexcept
+TextPool::TextPool(TextPool &&other) noexcept
     : chunks_(std::move(other.chunks_)), used_(other.used_) {
   other.chunks_.clear();
   other.used_ = 0;
 }
 
-CommentPool &CommentPool::operator=(CommentPool &&other) noexcept {
+TextPool &TextPool::operator=(TextPool &&other) noexcept {
   if (this != &other) {
     release();
     chunks_ = std::move(other.chunks_);
@@ -100,7 +100,7 @@ CommentPool &CommentPool::operator=(CommentPool &&other) noexcept {
   return *this;
 }
 
-std::string_view CommentPool::keep(std::string_view text) {
+std::string_view TextPool::keep(std::string_view text) {
   if (text.empty()) return {};
   if (chunks_.empty() || chunks_.back().size - used_ < text.size()) {
     const std::size_t size = std::max(chunks_.empty() ? firstChunkSize : chunkSize, text.size());
@@ -115,7 +115,7 @@ std::string_view CommentPool::keep(std::string_view text) {
   return {place, text.size()};
 }
 
-void CommentPool::release() noexcept {
+void TextPool::release() noexcept {
   LargeBlockAllocator<char> allocator;
   for (const Chunk &chunk : chunks_)
     allocator.deallocate(chunk.data, chunk.size);
@@ -239,7 +239,7 @@ void LabelTable::indexName(std::size_t index) {
 
 // Takes the entry out of the name index; another entry of the same name takes its place.
 void LabelTable::unindexName(std::size_t index) {
-  const std::string &name = entries_[index].name;
+  const std::string_view name = entries_[index].name;
   const NameProbe probe = findNameSlot(name);
   const auto shared = sharedNames_.find(name);
   if (shared == sharedNames_.end()) {
@@ -270,7 +270,8 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
   const NameProbe nameProbe = findNameSlot(entry.name);
   const std::uint32_t holder = slotEntry(nameSlots_[nameProbe.pos]);
   if (onlyNewName && holder != 0) return false;
-  const std::string_view keptComment = comments_.keep(entry.comment);
+  const std::string_view keptName = texts_.keep(entry.name);
+  const std::string_view keptComment = texts_.keep(entry.comment);
   const std::uint32_t value = entry.value;
   if (value < lowValueCount && lowFirst_.empty()) lowFirst_ = SlotArray(lowValueCount);
   const std::size_t index = entries_.size();
@@ -281,7 +282,7 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
   if (newHighValue) highFirst_.emplace(value, static_cast<std::uint32_t>(index + 1));
   if (holder != 0) {
     try {
-      auto [shared, added] = sharedNames_.try_emplace(entry.name);
+      auto [shared, added] = sharedNames_.try_emplace(keptName);
       try {
         if (added) shared->second.push_back(holder - 1);
         shared->second.push_back(index);
@@ -296,6 +297,7 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
   }
 
   entries_.push_back(std::move(entry));
+  entries_.back().name = keptName;
   entries_.back().comment = keptComment;
   if (firstOfValue == 0 && value < lowValueCount)
     lowFirst_[value] = static_cast<std::uint32_t>(index + 1);
@@ -307,10 +309,11 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
   return true;
 }
 
-void LabelTable::rename(std::size_t index, std::string newName) {
+void LabelTable::rename(std::size_t index, std::string_view newName) {
   LabelEntry &entry = entries_[index];
   if (entry.name == newName) return;
   reserveNameSlot();
+  newName = texts_.keep(newName);
   const std::size_t existing = firstWithName(newName);
   if (existing != npos) {
     auto [shared, added] = sharedNames_.try_emplace(newName);
@@ -330,13 +333,13 @@ void LabelTable::rename(std::size_t index, std::string newName) {
     if (wasModel && !nowModel) ++shared->second;
     if (!wasModel && nowModel) --shared->second;
   }
-  entry.name = std::move(newName);
+  entry.name = newName;
   indexName(index);
 }
 
 void LabelTable::clear() {
   entries_ = {};
-  comments_.release();
+  texts_.release();
   lowFirst_ = SlotArray();
   highFirst_.clear();
   sharedValues_.clear();
@@ -360,7 +363,7 @@ int addNamedLabel(RunState &run, std::string_view name, std::uint32_t value) {
   LabelTable &table = run.labels;
   if (table.firstWithName(name) != LabelTable::npos) return kLabelAlreadyDefined;
   try {
-    table.append(LabelEntry{value, false, 0, false, std::string(name.substr(0, 17)), {}});
+    table.append(LabelEntry{value, false, 0, false, name.substr(0, 17), {}});
   } catch (const std::bad_alloc &) {
     return kCouldNotDefineLabel;
   }
@@ -387,9 +390,9 @@ int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address) {
 
   LabelTable &table = run.labels;
   if (const std::size_t index = table.firstWithValue(address); index != LabelTable::npos) {
-    const std::string &name = table.entries()[index].name;
-    if (kind == ReferenceKind::Call && name.compare(0, 3, "LBL") == 0) {
-      table.rename(index, "MDL" + name.substr(3));
+    const std::string_view name = table.entries()[index].name;
+    if (kind == ReferenceKind::Call && name.starts_with("LBL")) {
+      table.rename(index, std::string("MDL").append(name.substr(3)));
     }
     return kLabelAlreadyDefined;
   }
@@ -397,10 +400,17 @@ int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address) {
   const char *prefix = kind == ReferenceKind::Call   ? "MDL"
                        : kind == ReferenceKind::Data ? "DAT"
                                                      : "LBL";
+  // The prefix and at least four hex digits; an address has at most eight.
+  static constexpr char digits[] = "0123456789ABCDEF";
+  char name[11] = {prefix[0], prefix[1], prefix[2]};
+  int count = 4;
+  while (count < 8 && (address >> (4 * count)) != 0)
+    ++count;
+  for (int digit = 0; digit < count; ++digit)
+    name[3 + digit] = digits[(address >> (4 * (count - 1 - digit))) & 0xFu];
   try {
-    std::string name;
-    setHexText(name, prefix, address, 4);
-    table.append(LabelEntry{address, false, 0, false, std::move(name), {}});
+    table.append(LabelEntry{
+        address, false, 0, false, std::string_view(name, static_cast<std::size_t>(3 + count)), {}});
   } catch (const std::bad_alloc &) {
     if (!run.limitWarningShown) {
       run.say("Warning: No more labels can be added.\n");

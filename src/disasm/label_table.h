@@ -21,22 +21,23 @@ struct LabelEntry {
   bool used = false;
   std::uint32_t offsetBase = 0;
   bool isOffset = false;
-  std::string name;
-  /// The comment; once the entry is in a table, it views the table's own copy.
+  /// Name and comment; once the entry is in a table, they view the table's own copies, so an
+  /// entry owns nothing and a table of tens of thousands goes without a pass over its entries.
+  std::string_view name;
   std::string_view comment;
 };
 
-/// Holds the text of label comments in a few large chunks that never move, so that the tens of
-/// thousands of comments of a large symbol file cost neither a heap block each nor fresh pages
-/// of heap one by one.
-class CommentPool {
+/// Holds the text of label names and comments in a few large chunks that never move, so that
+/// the tens of thousands of labels of a large symbol file cost neither a heap block each nor
+/// fresh pages of heap one by one.
+class TextPool {
 public:
-  CommentPool() = default;
-  CommentPool(CommentPool &&other) noexcept;
-  CommentPool &operator=(CommentPool &&other) noexcept;
-  CommentPool(const CommentPool &) = delete;
-  CommentPool &operator=(const CommentPool &) = delete;
-  ~CommentPool() { release(); }
+  TextPool() = default;
+  TextPool(TextPool &&other) noexcept;
+  TextPool &operator=(TextPool &&other) noexcept;
+  TextPool(const TextPool &) = delete;
+  TextPool &operator=(const TextPool &) = delete;
+  ~TextPool() { release(); }
 
   /// A copy of text that stays in place until release; throws std::bad_alloc.
   std::string_view keep(std::string_view text);
@@ -80,7 +81,7 @@ public:
   /// Appends the entry unless an entry already has its name; false (nothing added) then.
   bool appendNewName(LabelEntry entry);
   /// Gives an entry a new name in place (the LBL to MDL rename).
-  void rename(std::size_t index, std::string newName);
+  void rename(std::size_t index, std::string_view newName);
   void clear();
 
   /// Index slots examined by all lookups so far: a measure of the table's work that tests use to
@@ -106,7 +107,7 @@ private:
   void unindexName(std::size_t index);
 
   LabelEntries entries_;
-  CommentPool comments_;
+  TextPool texts_;
   /// First entry (index + 1, 0 for none) of each value below 0x10000, the addresses; larger
   /// values go to the map.
   SlotArray lowFirst_;
@@ -119,7 +120,7 @@ private:
   NameSlotArray nameSlots_;
   std::size_t namesIndexed_ = 0;
   /// Names held by more than one entry, with all their entry indexes in ascending order.
-  std::unordered_map<std::string, std::vector<std::size_t>> sharedNames_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> sharedNames_;
   mutable std::uint64_t probes_ = 0;
 };
 

@@ -31,7 +31,7 @@ bool writeAreaRelativeName(RunState &run, std::uint32_t address, std::string &te
   const DataArea area = *found;
   const LabelEntry *startLabel = labelAt(run, area.start);
   if (startLabel == nullptr) return false;
-  const std::string &name = startLabel->name;
+  const std::string_view name = startLabel->name;
 
   const std::uint32_t offset = address - area.start;
   const std::uint32_t size = area.elementSize;
