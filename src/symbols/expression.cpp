@@ -249,29 +249,57 @@ Operand Evaluator::term() {
 
 } // namespace
 
-ExpressionResult evaluateExpression(const RunState &run, std::string_view text) {
-  // The text ends at its first NUL, and only as much of it as fits the buffer is evaluated.
-  text = text.substr(0, maxExpressionLength);
+namespace {
 
-  // No operator, parenthesis, suffix or logical not: every level of the descent would pass the
-  // text straight to one term, so the term is read at once. Most operands of a symbol file are
-  // a single number or name.
-  if (!text.empty() && text.front() != '\0' && text.front() != '!' && !endsTerm(text.front())) {
-    std::size_t end = 1;
+// Terms joined only by "+" and "-": every level of the descent above the sum would pass the
+// result straight through, so the terms are added and subtracted left to right in one scan, with
+// the same wrap-around and the first failing term's status. Most operands of a symbol file are a
+// number, a name, or a name plus or minus a number. False, with nothing computed that counts, when
+// the text holds anything else; the descent then reads it.
+bool sumOfTerms(const RunState &run, std::string_view text, ExpressionResult &result) {
+  std::uint32_t sum = 0;
+  bool undefined = false;
+  char op = '+';
+  std::size_t begin = 0;
+  for (;;) {
+    if (begin == text.size()) return false;
+    const char first = text[begin];
+    if (first == '\0' || first == '!' || endsTerm(first)) return false;
+    std::size_t end = begin + 1;
     while (end < text.size() && !notInSingleTermTable[static_cast<unsigned char>(text[end])])
       ++end;
-    if (end == text.size() || text[end] == '\0') {
-      bool undefined = false;
-      const Operand result = termValue(run, text.substr(0, end), undefined);
-      if (result.status != kOk) return {result.status, 0, false};
-      return {kOk, result.value, undefined};
+    const bool last = end == text.size() || text[end] == '\0';
+    if (!last && text[end] != '+' && text[end] != '-') return false;
+    const Operand term = termValue(run, text.substr(begin, end - begin), undefined);
+    if (term.status != kOk) {
+      result = {term.status, 0, false};
+      return true;
     }
+    sum = op == '+' ? sum + term.value : sum - term.value;
+    if (last) {
+      result = {kOk, sum, undefined};
+      return true;
+    }
+    op = text[end];
+    begin = end + 1;
   }
+}
 
+} // namespace
+
+ExpressionResult evaluateExpressionInFull(const RunState &run, std::string_view text) {
+  // The text ends at its first NUL, and only as much of it as fits the buffer is evaluated.
+  text = text.substr(0, maxExpressionLength);
   text = text.substr(0, text.find('\0'));
   if (text.empty()) return {kIllegalOperand, 0, false};
   Evaluator evaluator(run, text);
   const Operand result = evaluator.comparison();
   if (result.status != kOk) return {result.status, 0, false};
   return {kOk, result.value, evaluator.undefined()};
+}
+
+ExpressionResult evaluateExpression(const RunState &run, std::string_view text) {
+  ExpressionResult result;
+  if (sumOfTerms(run, text.substr(0, maxExpressionLength), result)) return result;
+  return evaluateExpressionInFull(run, text);
 }
