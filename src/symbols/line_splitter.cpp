@@ -1,94 +1,50 @@
 #include "symbols/line_splitter.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "disasm/line_record.h"
 #include "symbols/messages.h"
+#include "symbols/terms.h"
 
 namespace {
 
 constexpr std::size_t commentLimit = 80; // longest comment kept
 
-// Characters with an action of their own in the table of the splitter.
-constexpr std::array<bool, 256> actionTable = [] {
-  std::array<bool, 256> table{};
+// What a character is to the splitter: one with an action of its own, and one no label name
+// may hold. Both are looked up at once for every character of a run.
+constexpr std::uint8_t acts = 1;
+constexpr std::uint8_t notInLabel = 2;
+
+constexpr std::array<std::uint8_t, 256> characterTable = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    if (!isLabelCharacter(static_cast<char>(c))) table[static_cast<std::size_t>(c)] = notInLabel;
+  }
   for (const char c : {'\0', '\n', ' ', '\t', '#', ';', '(', ')', ',', ':'})
-    table[static_cast<unsigned char>(c)] = true;
+    table[static_cast<unsigned char>(c)] |= acts;
   return table;
 }();
 
-bool actsInLine(char c) {
-  return actionTable[static_cast<unsigned char>(c)];
+std::uint8_t characterFlags(char c) {
+  return characterTable[static_cast<unsigned char>(c)];
 }
-
-// Finds the characters that act, 64 at a time: a bit for each character of a block of the line,
-// so that the runs of ordinary characters between them are taken whole.
-class ActingScan {
-public:
-  explicit ActingScan(std::string_view line) : line_(line) { load(0); }
-
-  // Position of the first character at or after from that acts, or the size of the line.
-  std::size_t next(std::size_t from) {
-    while (from < line_.size()) {
-      if (from >= start_ + blockSize) load(from);
-      const std::uint64_t ahead = bits_ >> (from - start_);
-      if (ahead != 0) return from + static_cast<std::size_t>(std::countr_zero(ahead));
-      from = start_ + blockSize;
-    }
-    return line_.size();
-  }
-
-private:
-  static constexpr std::size_t blockSize = 64;
-
-  void load(std::size_t from) {
-    start_ = from;
-    const char *const p = line_.data() + from;
-    const std::size_t count = std::min(blockSize, line_.size() - from);
-    bits_ = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= count; i += 16) {
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-      const auto is = [&](__m128i v, char x) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(x)); };
-      // "(" and ")", ":" and ";" differ only in the lowest bit.
-      const __m128i odd = _mm_or_si128(c, _mm_set1_epi8(1));
-      __m128i hit = _mm_or_si128(is(odd, ')'), is(odd, ';'));
-      hit = _mm_or_si128(hit, _mm_or_si128(is(c, '\0'), is(c, '\n')));
-      hit = _mm_or_si128(hit, _mm_or_si128(is(c, ' '), is(c, '\t')));
-      hit = _mm_or_si128(hit, _mm_or_si128(is(c, '#'), is(c, ',')));
-      const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hit));
-      bits_ |= static_cast<std::uint64_t>(mask) << i;
-    }
-#endif
-    for (; i < count; ++i) {
-      if (actsInLine(p[i])) bits_ |= std::uint64_t{1} << i;
-    }
-  }
-
-  std::string_view line_;
-  std::size_t start_ = 0;
-  std::uint64_t bits_ = 0;
-};
 
 // Adds characters to the end of a field: its view grows while they follow on from it in the
 // line, and the field moves to its buffer once they do not. The caller keeps the field within
 // fieldLimit characters.
-void append(SymbolLineFields &fields, std::size_t index, const char *text, std::size_t count) {
+void append(SymbolLineFields &fields, std::size_t index, const char *text, std::size_t count,
+            bool labelCharacters) {
   std::size_t &size = fields.fieldSize[index];
   const char *&data = fields.fieldData[index];
   if (size == 0) {
+    fields.fieldOfLabelCharacters[index] = labelCharacters;
     data = text;
     size = count;
     return;
   }
+  if (!labelCharacters) fields.fieldOfLabelCharacters[index] = false;
   if (data + size == text) {
     size += count;
     return;
@@ -109,27 +65,34 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
   constexpr std::size_t fieldLimit = SymbolLineFields::fieldLimit;
   fields.fieldSize.fill(0);
   fields.labelView = {};
+  fields.labelOfLabelCharacters = false;
   fields.comment = {};
 
   std::size_t current = 0;
   int openParentheses = 0;
   bool labelTaken = false;
-  ActingScan scan(line);
 
   // Every field stays below fieldLimit characters until the split ends, so one more character
   // always fits its buffer.
   for (std::size_t i = 0; i < line.size(); ++i) {
-    // A run of ordinary characters goes in at once. It can only end the splitting by making the
-    // field too long, so no more of it is taken than the room left in the field.
-    const std::size_t acting = scan.next(i);
-    if (acting != i) {
-      const std::size_t room = fieldLimit - fields.fieldSize[current];
-      append(fields, current, line.data() + i, std::min(acting - i, room));
-      if (fields.fieldSize[current] >= fieldLimit) return kOperandTooLong;
-      if (acting == line.size()) break;
-      i = acting;
-    }
     const char c = line[i];
+    std::uint8_t seen = characterFlags(c);
+    if ((seen & acts) == 0) {
+      // A run of ordinary characters goes in at once. It can only end the splitting by making
+      // the field too long, which shows before any character that acts, so the run is followed
+      // no further than the room left in the field.
+      const std::size_t stop = std::min(line.size(), i + (fieldLimit - fields.fieldSize[current]));
+      std::size_t end = i + 1;
+      for (; end < stop; ++end) {
+        const std::uint8_t flags = characterFlags(line[end]);
+        if ((flags & acts) != 0) break;
+        seen |= flags;
+      }
+      append(fields, current, line.data() + i, end - i, (seen & notInLabel) == 0);
+      if (fields.fieldSize[current] >= fieldLimit) return kOperandTooLong;
+      i = end - 1;
+      continue;
+    }
     switch (c) {
     case '\0':
     case '\n':
@@ -137,6 +100,8 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
     case ' ':
     case '\t':
       if (current == 0 && fields.fieldSize[0] != 0) current = 1;
+      while (i + 1 < line.size() && (line[i + 1] == ' ' || line[i + 1] == '\t'))
+        ++i;
       continue;
     case '#':
     case ';': {
@@ -148,10 +113,10 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
     case '(':
       ++openParentheses;
       if (current == 0 && fields.fieldSize[0] != 0) current = 1;
-      append(fields, current, line.data() + i, 1);
+      append(fields, current, line.data() + i, 1, false);
       break;
     case ')':
-      append(fields, current, line.data() + i, 1);
+      append(fields, current, line.data() + i, 1, false);
       if (openParentheses == 0) return kIllegalParenthesis;
       --openParentheses;
       break;
@@ -172,6 +137,7 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
       } else {
         fields.labelView = fields.field(0);
       }
+      fields.labelOfLabelCharacters = fields.fieldOfLabelCharacters[0];
       fields.fieldSize[0] = 0;
       labelTaken = true;
       continue;

@@ -21,6 +21,10 @@ struct SymbolLineFields {
   std::array<char, labelLimit> labelText;
   std::string_view labelView;
   std::string_view comment; ///< part of the line that was split
+  /// For each field that is not empty: whether it holds only characters of label names, so
+  /// that a name taken from it needs no further look at its characters.
+  std::array<bool, fieldCount> fieldOfLabelCharacters{};
+  bool labelOfLabelCharacters = false; ///< the same for the label
 
   std::string_view field(std::size_t index) const { return {fieldData[index], fieldSize[index]}; }
   std::string_view label() const { return labelView; }

@@ -67,6 +67,7 @@ struct StreamRelease {
 // One line as the reader sees it: the split fields, rearranged for the label-first forms.
 struct LineParts {
   std::string_view label;
+  bool labelOfLabelCharacters = false; ///< the splitter saw only label characters in it
   std::array<std::string_view, SymbolLineFields::fieldCount> field;
   std::string_view comment;
 };
@@ -86,6 +87,7 @@ private:
   int conditional(Directive directive);
   int unfoldLabelFirstForm();
   int evaluate(std::string_view text, std::uint32_t &value);
+  int checkLabel() const;
   int declareArea(std::string_view word);
   int include();
   void defineLabel(std::uint32_t value);
@@ -136,6 +138,7 @@ void SymbolFileReader::keepInRecord() {
 int SymbolFileReader::processLine() {
   const int split = splitSymbolLine(raw_, fields_);
   parts_.label = fields_.label();
+  parts_.labelOfLabelCharacters = fields_.labelOfLabelCharacters;
   for (std::size_t i = 0; i < parts_.field.size(); ++i)
     parts_.field[i] = fields_.field(i);
   parts_.comment = fields_.comment;
@@ -156,7 +159,7 @@ int SymbolFileReader::processLine() {
 
   const std::string_view word = field[0];
   if (!parts_.label.empty()) {
-    if (const int status = checkLabelName(parts_.label); status != kOk) return status;
+    if (const int status = checkLabel(); status != kOk) return status;
     if (equalsUpper(word, "EQU")) {
       std::uint32_t value = 0;
       if (const int status = evaluate(field[1], value); status != kOk) return status;
@@ -178,6 +181,7 @@ int SymbolFileReader::unfoldLabelFirstForm() {
   if (startsWithUpper(field[1], "EQU")) {
     if (field[0].size() > labelLimit) return kLabelTooLong;
     parts_.label = field[0];
+    parts_.labelOfLabelCharacters = fields_.fieldOfLabelCharacters[0];
     field[0] = field[1].substr(0, 3);
     field[1].remove_prefix(3);
     field[2] = {};
@@ -187,12 +191,18 @@ int SymbolFileReader::unfoldLabelFirstForm() {
       return kLabelTooLong;
     }
     parts_.label = field[0];
+    parts_.labelOfLabelCharacters = fields_.fieldOfLabelCharacters[0];
     const char size = field[1].size() > 2 ? upperAscii(field[1][2]) : '\0';
     const std::size_t wordLength = size == 'W' || size == 'S' || size == 'B' ? 3 : 2;
     field[0] = field[1].substr(0, wordLength);
     field[1].remove_prefix(wordLength);
   }
   return kOk;
+}
+
+int SymbolFileReader::checkLabel() const {
+  return parts_.labelOfLabelCharacters ? checkLabelNameOfLabelCharacters(parts_.label)
+                                       : checkLabelName(parts_.label);
 }
 
 int SymbolFileReader::evaluate(std::string_view text, std::uint32_t &value) {
@@ -260,7 +270,7 @@ int SymbolFileReader::declareArea(std::string_view word) {
     return status;
 
   if (!parts_.label.empty()) {
-    if (const int status = checkLabelName(parts_.label); status != kOk) return status;
+    if (const int status = checkLabel(); status != kOk) return status;
     defineLabel(start);
   }
   return kOk;
