@@ -290,8 +290,19 @@ bool sumOfTerms(const RunState &run, std::string_view text, ExpressionResult &re
     if (first == '\0' || first == '!' || endsTerm(first)) return false;
     std::uint8_t seen = scanTable[static_cast<unsigned char>(first)];
     std::size_t end = begin + 1;
+    const auto flagsAt = [&](std::size_t at) {
+      return scanTable[static_cast<unsigned char>(text[at])];
+    };
+    // Four characters at a time while the term goes on, then one at a time.
+    while (end + 4 <= text.size()) {
+      const std::uint8_t flags =
+          flagsAt(end) | flagsAt(end + 1) | flagsAt(end + 2) | flagsAt(end + 3);
+      if ((flags & endsSingleTerm) != 0) break;
+      seen |= flags;
+      end += 4;
+    }
     for (; end < text.size(); ++end) {
-      const std::uint8_t flags = scanTable[static_cast<unsigned char>(text[end])];
+      const std::uint8_t flags = flagsAt(end);
       if ((flags & endsSingleTerm) != 0) break;
       seen |= flags;
     }

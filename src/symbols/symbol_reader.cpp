@@ -27,11 +27,13 @@ char upperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Whether text starts with prefix (given in upper case) once its letters are upper case.
+// Whether text starts with prefix (upper-case letters only) once its letters are upper case.
+// Clearing bit 5 turns a character into an upper-case letter only if it is that letter in either
+// case, so one mask compares each character.
 bool startsWithUpper(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (upperAscii(text[i]) != prefix[i]) return false;
+    if ((text[i] & ~0x20) != prefix[i]) return false;
   }
   return true;
 }
@@ -41,6 +43,9 @@ bool equalsUpper(std::string_view text, std::string_view word) {
 }
 
 Directive findDirective(std::string_view word) {
+  // Every directive starts with "I" or "E".
+  const char first = static_cast<char>(word.front() & ~0x20);
+  if (first != 'I' && first != 'E') return Directive::None;
   for (const DirectiveRow &row : directiveTable) {
     if (equalsUpper(word, row.name)) return row.value;
   }
