@@ -16,6 +16,7 @@ constexpr std::size_t commentLimit = 80; // longest comment kept
 // may hold. Both are looked up at once for every character of a run.
 constexpr std::uint8_t acts = 1;
 constexpr std::uint8_t notInLabel = 2;
+constexpr std::uint8_t blank = 4;
 
 constexpr std::array<std::uint8_t, 256> characterTable = [] {
   std::array<std::uint8_t, 256> table{};
@@ -24,6 +25,8 @@ constexpr std::array<std::uint8_t, 256> characterTable = [] {
   }
   for (const char c : {'\0', '\n', ' ', '\t', '#', ';', '(', ')', ',', ':'})
     table[static_cast<unsigned char>(c)] |= acts;
+  table[' '] |= blank;
+  table['\t'] |= blank;
   return table;
 }();
 
@@ -75,7 +78,7 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
   // Every field stays below fieldLimit characters until the split ends, so one more character
   // always fits its buffer.
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
+    char c = line[i];
     std::uint8_t seen = characterFlags(c);
     if ((seen & acts) == 0) {
       // A run of ordinary characters goes in at once. It can only end the splitting by making
@@ -98,8 +101,10 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
       }
       append(fields, current, line.data() + i, end - i, (seen & notInLabel) == 0);
       if (fields.fieldSize[current] >= fieldLimit) return kOperandTooLong;
-      i = end - 1;
-      continue;
+      // Short of the limit, the run ended at the end of the line or at a character that acts.
+      if (end == line.size()) break;
+      i = end;
+      c = line[i];
     }
     switch (c) {
     case '\0':
@@ -108,7 +113,7 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
     case ' ':
     case '\t':
       if (current == 0 && fields.fieldSize[0] != 0) current = 1;
-      while (i + 1 < line.size() && (line[i + 1] == ' ' || line[i + 1] == '\t'))
+      while (i + 1 < line.size() && (characterFlags(line[i + 1]) & blank) != 0)
         ++i;
       continue;
     case '#':
