@@ -188,6 +188,33 @@ TEST_F(ExpressionTest, SingleTermsReadAsTheDescentReadsThem) {
   }
 }
 
+// Sums and differences of terms are added up in one scan; the full descent must agree on
+// status, value and mark, also where a term fails, wraps around or something else follows.
+TEST_F(ExpressionTest, SumsOfTermsReadAsTheDescentReadsThem) {
+  std::vector<std::string> texts = {
+      "A+1",     "A-17",      "0-1",       "lower-A+A", "$FFFF+$FFFF", "UNDEF+1", "1+UNDEF",
+      "UNDEF-A", "A+1A",      "1A+UNDEF",  "A+65536",   "65536+UNDEF", "A+",      "A-",
+      "A+-1",    "A--1",      "+A",        "A++1",      "A+&B11",      "A+&H",    "A+&",
+      "A&1+1",   "A+1&1",     "A+1.H",     "A-1.L",     "A+!0",        "A+(1)",   "A+1)",
+      "A+1*2",   "A+1<<1",    "A-1=15",    "A+1,2",     "A+ 1",        "A+\"B\"", "A+\"\"",
+      "1-2-3",   "A+lower-2", "A+1+UNDEF", "A+1/0",     "A+X Y",       "A+1#2",   "A+$g"};
+  texts.push_back(std::string("A+1\0+1", 6));
+  texts.push_back(std::string("A+\0", 3));
+  texts.push_back("A+" + std::string(17, 'N'));
+  texts.push_back(std::string(33, '1') + "+1");
+  std::string longSum;
+  for (int i = 0; i < 130; ++i)
+    longSum += "A-";
+  texts.push_back(longSum + "1");
+  for (const std::string &text : texts) {
+    const ExpressionResult quick = eval(text);
+    const ExpressionResult full = evaluateExpressionInFull(t.run, text);
+    EXPECT_EQ(quick.status, full.status) << text;
+    EXPECT_EQ(quick.value, full.value) << text;
+    EXPECT_EQ(quick.undefined, full.undefined) << text;
+  }
+}
+
 TEST_F(ExpressionTest, DeepParenthesesStayBounded) {
   // 125 levels fit the 257 characters: 125 + 1 + 125 = 251.
   const std::string nested = std::string(125, '(') + "5" + std::string(125, ')');

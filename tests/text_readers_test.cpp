@@ -122,6 +122,13 @@ TEST(TextReaders, ReadAheadBlocksTakeWhatSingleBytesTake) {
       std::string(254, 'q') + "\r\r\r\nrest\n",
       std::string(300, 'w') + "\r\n" + std::string(255, 'v') + "\n",
       "A B;C'D\r\n  E\x1a",
+      // Line ends and CRs at every place within the 16-byte steps of the line scan.
+      [] {
+        std::string text;
+        for (int i = 0; i < 40; ++i)
+          text += std::string(static_cast<std::size_t>(i % 19), 'k') + (i % 3 == 0 ? "\n" : "\r");
+        return text + std::string(40, 'e') + "\x1a";
+      }(),
   };
   for (const Reader reader : {readLine, readToken}) {
     for (const std::string &input : inputs) {

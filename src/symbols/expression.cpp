@@ -31,12 +31,18 @@ bool endsTerm(char c) {
   return termEnderTable[static_cast<unsigned char>(c)];
 }
 
-// After the first character of a text: what keeps the text from being one whole term, and NUL,
-// where the text ends.
-constexpr std::array<bool, 256> notInSingleTermTable = [] {
-  std::array<bool, 256> table = termEnderTable;
-  table['&'] = true;
-  table['\0'] = true;
+// After the first character of a term: what ends it there (NUL ends the text), and what no label
+// name may hold. Both are looked up at once while a sum of terms is scanned.
+constexpr std::uint8_t endsSingleTerm = 1;
+constexpr std::uint8_t notInLabel = 2;
+
+constexpr std::array<std::uint8_t, 256> scanTable = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    if (termEnderTable[i] || c == '&' || c == '\0') table[i] |= endsSingleTerm;
+    if (!isLabelCharacter(static_cast<char>(c))) table[i] |= notInLabel;
+  }
   return table;
 }();
 
@@ -249,29 +255,90 @@ Operand Evaluator::term() {
 
 } // namespace
 
-ExpressionResult evaluateExpression(const RunState &run, std::string_view text) {
+namespace {
+
+// Terms joined only by "+" and "-": every level of the descent above the sum would pass the
+// result straight through, so the terms are added and subtracted left to right in one scan, with
+// the same wrap-around and the first failing term's status. Most operands of a symbol file are a
+// number, a name, or a name plus or minus a number. False, with nothing computed that counts, when
+// the text holds anything else; the descent then reads it.
+// termValue for a term whose characters the scan has seen. A number starts with a digit, "$",
+// "&" or a quote, and a label name cannot, so only one of the two readings is tried.
+Operand scannedTermValue(const RunState &run, std::string_view text, bool labelCharacters,
+                         bool &undefined) {
+  const char first = text.front();
+  if (first == '"' || first == '$' || first == '&' || (first >= '0' && first <= '9')) {
+    const TermResult number = parseTerm(text);
+    if (number.status == kOk) return {kOk, number.value};
+    return {kLabelTypeMismatch, 0};
+  }
+  if (!labelCharacters || checkLabelNameOfLabelCharacters(text) != kOk)
+    return {kLabelTypeMismatch, 0};
+  if (const auto value = addressOf(run, text)) return {kOk, *value};
+  undefined = true;
+  return {kOk, 0};
+}
+
+bool sumOfTerms(const RunState &run, std::string_view text, ExpressionResult &result) {
+  std::uint32_t sum = 0;
+  bool undefined = false;
+  char op = '+';
+  std::size_t begin = 0;
+  for (;;) {
+    if (begin == text.size()) return false;
+    const char first = text[begin];
+    if (first == '\0' || first == '!' || endsTerm(first)) return false;
+    std::uint8_t seen = scanTable[static_cast<unsigned char>(first)];
+    std::size_t end = begin + 1;
+    const auto flagsAt = [&](std::size_t at) {
+      return scanTable[static_cast<unsigned char>(text[at])];
+    };
+    // Four characters at a time while the term goes on, then one at a time.
+    while (end + 4 <= text.size()) {
+      const std::uint8_t flags =
+          flagsAt(end) | flagsAt(end + 1) | flagsAt(end + 2) | flagsAt(end + 3);
+      if ((flags & endsSingleTerm) != 0) break;
+      seen |= flags;
+      end += 4;
+    }
+    for (; end < text.size(); ++end) {
+      const std::uint8_t flags = flagsAt(end);
+      if ((flags & endsSingleTerm) != 0) break;
+      seen |= flags;
+    }
+    const bool last = end == text.size() || text[end] == '\0';
+    if (!last && text[end] != '+' && text[end] != '-') return false;
+    const Operand term =
+        scannedTermValue(run, text.substr(begin, end - begin), (seen & notInLabel) == 0, undefined);
+    if (term.status != kOk) {
+      result = {term.status, 0, false};
+      return true;
+    }
+    sum = op == '+' ? sum + term.value : sum - term.value;
+    if (last) {
+      result = {kOk, sum, undefined};
+      return true;
+    }
+    op = text[end];
+    begin = end + 1;
+  }
+}
+
+} // namespace
+
+ExpressionResult evaluateExpressionInFull(const RunState &run, std::string_view text) {
   // The text ends at its first NUL, and only as much of it as fits the buffer is evaluated.
   text = text.substr(0, maxExpressionLength);
-
-  // No operator, parenthesis, suffix or logical not: every level of the descent would pass the
-  // text straight to one term, so the term is read at once. Most operands of a symbol file are
-  // a single number or name.
-  if (!text.empty() && text.front() != '\0' && text.front() != '!' && !endsTerm(text.front())) {
-    std::size_t end = 1;
-    while (end < text.size() && !notInSingleTermTable[static_cast<unsigned char>(text[end])])
-      ++end;
-    if (end == text.size() || text[end] == '\0') {
-      bool undefined = false;
-      const Operand result = termValue(run, text.substr(0, end), undefined);
-      if (result.status != kOk) return {result.status, 0, false};
-      return {kOk, result.value, undefined};
-    }
-  }
-
   text = text.substr(0, text.find('\0'));
   if (text.empty()) return {kIllegalOperand, 0, false};
   Evaluator evaluator(run, text);
   const Operand result = evaluator.comparison();
   if (result.status != kOk) return {result.status, 0, false};
   return {kOk, result.value, evaluator.undefined()};
+}
+
+ExpressionResult evaluateExpression(const RunState &run, std::string_view text) {
+  ExpressionResult result;
+  if (sumOfTerms(run, text.substr(0, maxExpressionLength), result)) return result;
+  return evaluateExpressionInFull(run, text);
 }

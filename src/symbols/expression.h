@@ -13,3 +13,6 @@ struct ExpressionResult {
 
 /// Evaluates an expression of the symbol file with unsigned 32-bit arithmetic.
 ExpressionResult evaluateExpression(const RunState &run, std::string_view text);
+/// The same evaluation always through the full descent, without the shortcut for sums of terms;
+/// gives exactly the results of evaluateExpression.
+ExpressionResult evaluateExpressionInFull(const RunState &run, std::string_view text);

@@ -1,25 +1,64 @@
 #include "symbols/line_splitter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "disasm/line_record.h"
 #include "symbols/messages.h"
+#include "symbols/terms.h"
 
 namespace {
 
 constexpr std::size_t commentLimit = 80; // longest comment kept
 
-// Characters with an action of their own in the table of the splitter.
-constexpr std::array<bool, 256> actionTable = [] {
-  std::array<bool, 256> table{};
+// What a character is to the splitter: one with an action of its own, and one no label name
+// may hold. Both are looked up at once for every character of a run.
+constexpr std::uint8_t acts = 1;
+constexpr std::uint8_t notInLabel = 2;
+constexpr std::uint8_t blank = 4;
+
+constexpr std::array<std::uint8_t, 256> characterTable = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    if (!isLabelCharacter(static_cast<char>(c))) table[static_cast<std::size_t>(c)] = notInLabel;
+  }
   for (const char c : {'\0', '\n', ' ', '\t', '#', ';', '(', ')', ',', ':'})
-    table[static_cast<unsigned char>(c)] = true;
+    table[static_cast<unsigned char>(c)] |= acts;
+  table[' '] |= blank;
+  table['\t'] |= blank;
   return table;
 }();
 
-bool actsInLine(char c) {
-  return actionTable[static_cast<unsigned char>(c)];
+std::uint8_t characterFlags(char c) {
+  return characterTable[static_cast<unsigned char>(c)];
+}
+
+// Adds characters to the end of a field: its view grows while they follow on from it in the
+// line, and the field moves to its buffer once they do not. The caller keeps the field within
+// fieldLimit characters.
+void append(SymbolLineFields &fields, std::size_t index, const char *text, std::size_t count,
+            bool labelCharacters) {
+  std::size_t &size = fields.fieldSize[index];
+  const char *&data = fields.fieldData[index];
+  if (size == 0) {
+    fields.fieldOfLabelCharacters[index] = labelCharacters;
+    data = text;
+    size = count;
+    return;
+  }
+  if (!labelCharacters) fields.fieldOfLabelCharacters[index] = false;
+  if (data + size == text) {
+    size += count;
+    return;
+  }
+  char *const buffer = fields.fieldText[index].data();
+  if (data != buffer) {
+    std::memcpy(buffer, data, size);
+    data = buffer;
+  }
+  std::memcpy(buffer + size, text, count);
+  size += count;
 }
 
 } // namespace
@@ -28,7 +67,8 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
   constexpr std::size_t fieldCount = SymbolLineFields::fieldCount;
   constexpr std::size_t fieldLimit = SymbolLineFields::fieldLimit;
   fields.fieldSize.fill(0);
-  fields.labelSize = 0;
+  fields.labelView = {};
+  fields.labelOfLabelCharacters = false;
   fields.comment = {};
 
   std::size_t current = 0;
@@ -38,7 +78,34 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
   // Every field stays below fieldLimit characters until the split ends, so one more character
   // always fits its buffer.
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
+    char c = line[i];
+    std::uint8_t seen = characterFlags(c);
+    if ((seen & acts) == 0) {
+      // A run of ordinary characters goes in at once. It can only end the splitting by making
+      // the field too long, which shows before any character that acts, so the run is followed
+      // no further than the room left in the field.
+      const std::size_t stop = std::min(line.size(), i + (fieldLimit - fields.fieldSize[current]));
+      std::size_t end = i + 1;
+      // Four characters at a time while none of them acts, then one at a time.
+      while (end + 4 <= stop) {
+        const std::uint8_t flags = characterFlags(line[end]) | characterFlags(line[end + 1]) |
+                                   characterFlags(line[end + 2]) | characterFlags(line[end + 3]);
+        if ((flags & acts) != 0) break;
+        seen |= flags;
+        end += 4;
+      }
+      for (; end < stop; ++end) {
+        const std::uint8_t flags = characterFlags(line[end]);
+        if ((flags & acts) != 0) break;
+        seen |= flags;
+      }
+      append(fields, current, line.data() + i, end - i, (seen & notInLabel) == 0);
+      if (fields.fieldSize[current] >= fieldLimit) return kOperandTooLong;
+      // Short of the limit, the run ended at the end of the line or at a character that acts.
+      if (end == line.size()) break;
+      i = end;
+      c = line[i];
+    }
     switch (c) {
     case '\0':
     case '\n':
@@ -46,21 +113,23 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
     case ' ':
     case '\t':
       if (current == 0 && fields.fieldSize[0] != 0) current = 1;
+      while (i + 1 < line.size() && (characterFlags(line[i + 1]) & blank) != 0)
+        ++i;
       continue;
     case '#':
     case ';': {
-      std::string_view rest = line.substr(i + 1);
+      std::string_view rest = line.substr(i + 1, commentLimit);
       rest = rest.substr(0, rest.find('\0'));
-      fields.comment = rest.substr(0, commentLimit);
+      fields.comment = rest;
       return kOk;
     }
     case '(':
       ++openParentheses;
       if (current == 0 && fields.fieldSize[0] != 0) current = 1;
-      fields.fieldText[current][fields.fieldSize[current]++] = c;
+      append(fields, current, line.data() + i, 1, false);
       break;
     case ')':
-      fields.fieldText[current][fields.fieldSize[current]++] = c;
+      append(fields, current, line.data() + i, 1, false);
       if (openParentheses == 0) return kIllegalParenthesis;
       --openParentheses;
       break;
@@ -74,28 +143,19 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
       if (current != 0) return kIllegalOperand;
       if (labelTaken) return kLabelAlreadyDefined;
       if (fields.fieldSize[0] > SymbolLineFields::labelLimit) return kLabelTooLong;
-      std::memcpy(fields.labelText.data(), fields.fieldText[0].data(), fields.fieldSize[0]);
-      fields.labelSize = fields.fieldSize[0];
+      // Field 0 starts over; a label held in its buffer is moved out of the way first.
+      if (fields.fieldData[0] == fields.fieldText[0].data()) {
+        std::memcpy(fields.labelText.data(), fields.fieldText[0].data(), fields.fieldSize[0]);
+        fields.labelView = {fields.labelText.data(), fields.fieldSize[0]};
+      } else {
+        fields.labelView = fields.field(0);
+      }
+      fields.labelOfLabelCharacters = fields.fieldOfLabelCharacters[0];
       fields.fieldSize[0] = 0;
       labelTaken = true;
       continue;
-    default: {
-      // A run of ordinary characters goes in at once. It can only end the splitting by making
-      // the field too long, which shows before any character that acts, so the run is followed
-      // no further than the room left in the field.
-      std::size_t &size = fields.fieldSize[current];
-      char *const out = fields.fieldText[current].data() + size;
-      const std::size_t stop = std::min(line.size(), i + (fieldLimit - size));
-      std::size_t end = i;
-      do {
-        out[end - i] = line[end];
-        ++end;
-      } while (end < stop && !actsInLine(line[end]));
-      size += end - i;
-      if (size >= fieldLimit) return kOperandTooLong;
-      i = end - 1;
-      continue;
-    }
+    default:
+      break;
     }
     if (fields.fieldSize[current] >= fieldLimit) return kOperandTooLong;
   }

@@ -27,11 +27,13 @@ char upperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Whether text starts with prefix (given in upper case) once its letters are upper case.
+// Whether text starts with prefix (upper-case letters only) once its letters are upper case.
+// Clearing bit 5 turns a character into an upper-case letter only if it is that letter in either
+// case, so one mask compares each character.
 bool startsWithUpper(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (upperAscii(text[i]) != prefix[i]) return false;
+    if ((text[i] & ~0x20) != prefix[i]) return false;
   }
   return true;
 }
@@ -41,6 +43,9 @@ bool equalsUpper(std::string_view text, std::string_view word) {
 }
 
 Directive findDirective(std::string_view word) {
+  // Every directive starts with "I" or "E".
+  const char first = static_cast<char>(word.front() & ~0x20);
+  if (first != 'I' && first != 'E') return Directive::None;
   for (const DirectiveRow &row : directiveTable) {
     if (equalsUpper(word, row.name)) return row.value;
   }
@@ -67,6 +72,7 @@ struct StreamRelease {
 // One line as the reader sees it: the split fields, rearranged for the label-first forms.
 struct LineParts {
   std::string_view label;
+  bool labelOfLabelCharacters = false; ///< the splitter saw only label characters in it
   std::array<std::string_view, SymbolLineFields::fieldCount> field;
   std::string_view comment;
 };
@@ -86,6 +92,7 @@ private:
   int conditional(Directive directive);
   int unfoldLabelFirstForm();
   int evaluate(std::string_view text, std::uint32_t &value);
+  int checkLabel() const;
   int declareArea(std::string_view word);
   int include();
   void defineLabel(std::uint32_t value);
@@ -136,6 +143,7 @@ void SymbolFileReader::keepInRecord() {
 int SymbolFileReader::processLine() {
   const int split = splitSymbolLine(raw_, fields_);
   parts_.label = fields_.label();
+  parts_.labelOfLabelCharacters = fields_.labelOfLabelCharacters;
   for (std::size_t i = 0; i < parts_.field.size(); ++i)
     parts_.field[i] = fields_.field(i);
   parts_.comment = fields_.comment;
@@ -156,7 +164,7 @@ int SymbolFileReader::processLine() {
 
   const std::string_view word = field[0];
   if (!parts_.label.empty()) {
-    if (const int status = checkLabelName(parts_.label); status != kOk) return status;
+    if (const int status = checkLabel(); status != kOk) return status;
     if (equalsUpper(word, "EQU")) {
       std::uint32_t value = 0;
       if (const int status = evaluate(field[1], value); status != kOk) return status;
@@ -178,6 +186,7 @@ int SymbolFileReader::unfoldLabelFirstForm() {
   if (startsWithUpper(field[1], "EQU")) {
     if (field[0].size() > labelLimit) return kLabelTooLong;
     parts_.label = field[0];
+    parts_.labelOfLabelCharacters = fields_.fieldOfLabelCharacters[0];
     field[0] = field[1].substr(0, 3);
     field[1].remove_prefix(3);
     field[2] = {};
@@ -187,12 +196,18 @@ int SymbolFileReader::unfoldLabelFirstForm() {
       return kLabelTooLong;
     }
     parts_.label = field[0];
+    parts_.labelOfLabelCharacters = fields_.fieldOfLabelCharacters[0];
     const char size = field[1].size() > 2 ? upperAscii(field[1][2]) : '\0';
     const std::size_t wordLength = size == 'W' || size == 'S' || size == 'B' ? 3 : 2;
     field[0] = field[1].substr(0, wordLength);
     field[1].remove_prefix(wordLength);
   }
   return kOk;
+}
+
+int SymbolFileReader::checkLabel() const {
+  return parts_.labelOfLabelCharacters ? checkLabelNameOfLabelCharacters(parts_.label)
+                                       : checkLabelName(parts_.label);
 }
 
 int SymbolFileReader::evaluate(std::string_view text, std::uint32_t &value) {
@@ -260,7 +275,7 @@ int SymbolFileReader::declareArea(std::string_view word) {
     return status;
 
   if (!parts_.label.empty()) {
-    if (const int status = checkLabelName(parts_.label); status != kOk) return status;
+    if (const int status = checkLabel(); status != kOk) return status;
     defineLabel(start);
   }
   return kOk;

@@ -86,6 +86,12 @@ TermResult parseTerm(std::string_view text) {
   return rangeChecked(value);
 }
 
+int checkLabelNameOfLabelCharacters(std::string_view text) {
+  if (text.empty() || text.size() > 16) return kOperandTooLong;
+  if (isDecimal(text.front())) return kLabelTypeMismatch;
+  return kOk;
+}
+
 int checkLabelName(std::string_view text) {
   if (text.empty() || text.size() > 16) return kOperandTooLong;
   if (isDecimal(text.front())) return kLabelTypeMismatch;
