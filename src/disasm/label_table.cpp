@@ -79,7 +79,7 @@ std::uint32_t nameHash(std::string_view name) {
 // The first chunk is small, for the few comments of a small symbol file; later ones are large
 // blocks.
 constexpr std::size_t firstChunkSize = std::size_t{1} << 14;
-constexpr std::size_t chunkSize = std::size_t{1} << 19;
+constexpr std::size_t chunkSize = std::size_t{1} << 20;
 
 } // namespace
 
@@ -154,18 +154,10 @@ const std::string_view &LabelTable::commentOfFirstNamed(const LabelEntry &entry)
 
 namespace {
 
-// A name slot holds the entry (index + 1, 0 for an empty slot) in its low half and the hash of
-// the name in its high half, so that probing past other names compares no entry.
-std::uint32_t slotEntry(std::uint64_t slot) {
-  return static_cast<std::uint32_t>(slot);
-}
-
-std::uint32_t slotHash(std::uint64_t slot) {
-  return static_cast<std::uint32_t>(slot >> 32);
-}
-
-std::uint64_t makeSlot(std::size_t index, std::uint32_t hash) {
-  return std::uint64_t{hash} << 32 | static_cast<std::uint32_t>(index + 1);
+// Each name slot has a tag byte beside it: 0 for an empty slot, else some bits of the name's
+// hash. Probing reads the small tag array and compares a name only where the tag matches.
+std::uint8_t nameTag(std::uint32_t hash) {
+  return static_cast<std::uint8_t>((hash >> 24) | 1u);
 }
 
 } // namespace
@@ -174,12 +166,12 @@ std::uint64_t makeSlot(std::size_t index, std::uint32_t hash) {
 LabelTable::NameProbe LabelTable::findNameSlot(std::string_view name) const {
   const std::size_t mask = nameSlots_.size() - 1;
   const std::uint32_t hash = nameHash(name);
+  const std::uint8_t tag = nameTag(hash);
   std::size_t pos = hash & mask;
   for (;;) {
     ++probes_;
-    const std::uint64_t slot = nameSlots_[pos];
-    const std::uint32_t entry = slotEntry(slot);
-    if (entry == 0 || (slotHash(slot) == hash && entries_[entry - 1].name == name))
+    const std::uint8_t slotTag = nameTags_[pos];
+    if (slotTag == 0 || (slotTag == tag && entries_[nameSlots_[pos] - 1].name == name))
       return {pos, hash};
     pos = (pos + 1) & mask;
   }
@@ -187,40 +179,49 @@ LabelTable::NameProbe LabelTable::findNameSlot(std::string_view name) const {
 
 std::size_t LabelTable::firstWithName(std::string_view name) const {
   if (nameSlots_.size() == 0) return npos;
-  const std::uint32_t entry = slotEntry(nameSlots_[findNameSlot(name).pos]);
+  const std::uint32_t entry = nameSlots_[findNameSlot(name).pos];
   return entry == 0 ? npos : entry - 1;
+}
+
+void LabelTable::fillNameSlot(std::size_t pos, std::size_t index, std::uint32_t hash) {
+  nameSlots_[pos] = static_cast<std::uint32_t>(index + 1);
+  nameTags_[pos] = nameTag(hash);
 }
 
 // Room for one more name, so that indexing cannot fail once an entry is in place.
 void LabelTable::reserveNameSlot() {
   if ((namesIndexed_ + 1) * 2 <= nameSlots_.size()) return;
   const std::size_t count = nameSlots_.empty() ? firstNameSlots : nameSlots_.size() * 2;
-  NameSlotArray grown(count);
+  SlotArray grownSlots(count);
+  TagArray grownTags(count);
   const std::size_t mask = count - 1;
   for (std::size_t i = 0; i < nameSlots_.size(); ++i) {
-    const std::uint64_t slot = nameSlots_[i];
-    if (slotEntry(slot) == 0) continue;
-    std::size_t pos = slotHash(slot) & mask;
-    while (slotEntry(grown[pos]) != 0)
+    const std::uint32_t entry = nameSlots_[i];
+    if (entry == 0) continue;
+    std::size_t pos = nameHash(entries_[entry - 1].name) & mask;
+    while (grownTags[pos] != 0)
       pos = (pos + 1) & mask;
-    grown[pos] = slot;
+    grownSlots[pos] = entry;
+    grownTags[pos] = nameTags_[i];
   }
-  nameSlots_ = std::move(grown);
+  nameSlots_ = std::move(grownSlots);
+  nameTags_ = std::move(grownTags);
 }
 
 // Removes a slot and moves later slots of its probe run back, so that no lookup stops early.
 void LabelTable::eraseNameSlot(std::size_t pos) {
   const std::size_t mask = nameSlots_.size() - 1;
   std::size_t hole = pos;
-  for (std::size_t next = (pos + 1) & mask; slotEntry(nameSlots_[next]) != 0;
-       next = (next + 1) & mask) {
-    const std::size_t home = slotHash(nameSlots_[next]) & mask;
+  for (std::size_t next = (pos + 1) & mask; nameTags_[next] != 0; next = (next + 1) & mask) {
+    const std::size_t home = nameHash(entries_[nameSlots_[next] - 1].name) & mask;
     if (((next - home) & mask) >= ((next - hole) & mask)) {
       nameSlots_[hole] = nameSlots_[next];
+      nameTags_[hole] = nameTags_[next];
       hole = next;
     }
   }
   nameSlots_[hole] = 0;
+  nameTags_[hole] = 0;
   --namesIndexed_;
 }
 
@@ -228,12 +229,12 @@ void LabelTable::eraseNameSlot(std::size_t pos) {
 // the entry's shared-name list (if any) prepared.
 void LabelTable::indexName(std::size_t index) {
   const NameProbe probe = findNameSlot(entries_[index].name);
-  std::uint64_t &slot = nameSlots_[probe.pos];
-  if (slotEntry(slot) == 0) {
-    slot = makeSlot(index, probe.hash);
+  const std::uint32_t entry = nameSlots_[probe.pos];
+  if (entry == 0) {
+    fillNameSlot(probe.pos, index, probe.hash);
     ++namesIndexed_;
-  } else if (index < slotEntry(slot) - 1) {
-    slot = makeSlot(index, probe.hash);
+  } else if (index < entry - 1) {
+    nameSlots_[probe.pos] = static_cast<std::uint32_t>(index + 1);
   }
 }
 
@@ -248,7 +249,7 @@ void LabelTable::unindexName(std::size_t index) {
   }
   std::vector<std::size_t> &holders = shared->second;
   holders.erase(std::find(holders.begin(), holders.end(), index));
-  nameSlots_[probe.pos] = makeSlot(holders.front(), probe.hash);
+  nameSlots_[probe.pos] = static_cast<std::uint32_t>(holders.front() + 1);
   if (holders.size() == 1) sharedNames_.erase(shared);
 }
 
@@ -268,7 +269,7 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
                               entries_.size() * 2));
   reserveNameSlot();
   const NameProbe nameProbe = findNameSlot(entry.name);
-  const std::uint32_t holder = slotEntry(nameSlots_[nameProbe.pos]);
+  const std::uint32_t holder = nameSlots_[nameProbe.pos];
   if (onlyNewName && holder != 0) return false;
   const std::string_view keptName = texts_.keep(entry.name);
   const std::string_view keptComment = texts_.keep(entry.comment);
@@ -303,7 +304,7 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
     lowFirst_[value] = static_cast<std::uint32_t>(index + 1);
   if (firstOfValue != 0 && !isModel(index)) ++sharedValues_[value];
   if (holder == 0) {
-    nameSlots_[nameProbe.pos] = makeSlot(index, nameProbe.hash);
+    fillNameSlot(nameProbe.pos, index, nameProbe.hash);
     ++namesIndexed_;
   }
   return true;
@@ -343,7 +344,8 @@ void LabelTable::clear() {
   lowFirst_ = SlotArray();
   highFirst_.clear();
   sharedValues_.clear();
-  nameSlots_ = NameSlotArray();
+  nameSlots_ = SlotArray();
+  nameTags_ = TagArray();
   namesIndexed_ = 0;
   sharedNames_.clear();
 }

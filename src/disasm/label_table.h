@@ -90,7 +90,7 @@ public:
 
 private:
   using SlotArray = ZeroedArray<std::uint32_t>;
-  using NameSlotArray = ZeroedArray<std::uint64_t>;
+  using TagArray = ZeroedArray<std::uint8_t>;
   struct NameProbe {
     std::size_t pos;
     std::uint32_t hash;
@@ -102,6 +102,7 @@ private:
   bool isModel(std::size_t index) const;
   NameProbe findNameSlot(std::string_view name) const;
   void reserveNameSlot();
+  void fillNameSlot(std::size_t pos, std::size_t index, std::uint32_t hash);
   void eraseNameSlot(std::size_t pos);
   void indexName(std::size_t index);
   void unindexName(std::size_t index);
@@ -115,9 +116,10 @@ private:
   /// Entries not named "MODEL", for the values held by more than one entry; a value with one
   /// entry counts that entry alone.
   std::unordered_map<std::uint32_t, std::uint32_t> sharedValues_;
-  /// Linear probing over the first entry (index + 1, 0 = empty) of each name with the name's
-  /// hash, at most half full.
-  NameSlotArray nameSlots_;
+  /// Linear probing over the first entry (index + 1, 0 = empty) of each name, at most half full,
+  /// with a tag byte per slot (0 = empty) from the name's hash.
+  SlotArray nameSlots_;
+  TagArray nameTags_;
   std::size_t namesIndexed_ = 0;
   /// Names held by more than one entry, with all their entry indexes in ascending order.
   std::unordered_map<std::string_view, std::vector<std::size_t>> sharedNames_;
