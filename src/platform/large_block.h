@@ -29,7 +29,7 @@ void *allocateLargeBlock(std::size_t bytes);
 void freeLargeBlock(void *block, std::size_t bytes) noexcept;
 
 /// Blocks from this size on come from allocateLargeBlock; smaller ones from operator new.
-inline constexpr std::size_t largeBlockThreshold = std::size_t{1} << 18;
+inline constexpr std::size_t largeBlockThreshold = std::size_t{1} << 16;
 
 /// Allocator for containers that can grow large: large requests go to allocateLargeBlock.
 template <typename T> struct LargeBlockAllocator {
