@@ -84,35 +84,32 @@ constexpr std::size_t chunkSize = std::size_t{1} << 20;
 } // namespace
 
 TextPool::TextPool(TextPool &&other) noexcept
-    : chunks_(std::move(other.chunks_)), used_(other.used_) {
+    : chunks_(std::move(other.chunks_)), free_(other.free_), room_(other.room_) {
   other.chunks_.clear();
-  other.used_ = 0;
+  other.free_ = nullptr;
+  other.room_ = 0;
 }
 
 TextPool &TextPool::operator=(TextPool &&other) noexcept {
   if (this != &other) {
     release();
     chunks_ = std::move(other.chunks_);
-    used_ = other.used_;
+    free_ = other.free_;
+    room_ = other.room_;
     other.chunks_.clear();
-    other.used_ = 0;
+    other.free_ = nullptr;
+    other.room_ = 0;
   }
   return *this;
 }
 
-std::string_view TextPool::keep(std::string_view text) {
-  if (text.empty()) return {};
-  if (chunks_.empty() || chunks_.back().size - used_ < text.size()) {
-    const std::size_t size = std::max(chunks_.empty() ? firstChunkSize : chunkSize, text.size());
-    chunks_.reserve(chunks_.size() + 1);
-    LargeBlockAllocator<char> allocator;
-    chunks_.push_back(Chunk{allocator.allocate(size), size});
-    used_ = 0;
-  }
-  char *const place = chunks_.back().data + used_;
-  text.copy(place, text.size());
-  used_ += text.size();
-  return {place, text.size()};
+void TextPool::startChunk(std::size_t atLeast) {
+  const std::size_t size = std::max(chunks_.empty() ? firstChunkSize : chunkSize, atLeast);
+  chunks_.reserve(chunks_.size() + 1);
+  LargeBlockAllocator<char> allocator;
+  chunks_.push_back(Chunk{allocator.allocate(size), size});
+  free_ = chunks_.back().data;
+  room_ = size;
 }
 
 void TextPool::release() noexcept {
@@ -120,7 +117,8 @@ void TextPool::release() noexcept {
   for (const Chunk &chunk : chunks_)
     allocator.deallocate(chunk.data, chunk.size);
   chunks_.clear();
-  used_ = 0;
+  free_ = nullptr;
+  room_ = 0;
 }
 
 std::uint32_t LabelTable::firstSlotOfValue(std::uint32_t value) const {

@@ -40,7 +40,15 @@ public:
   ~TextPool() { release(); }
 
   /// A copy of text that stays in place until release; throws std::bad_alloc.
-  std::string_view keep(std::string_view text);
+  std::string_view keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (room_ < text.size()) startChunk(text.size());
+    char *const place = free_;
+    text.copy(place, text.size());
+    free_ += text.size();
+    room_ -= text.size();
+    return {place, text.size()};
+  }
   void release() noexcept;
 
 private:
@@ -48,8 +56,11 @@ private:
     char *data;
     std::size_t size;
   };
+  void startChunk(std::size_t atLeast);
+
   std::vector<Chunk> chunks_;
-  std::size_t used_ = 0; ///< bytes used in the last chunk
+  char *free_ = nullptr; ///< the unused rest of the last chunk
+  std::size_t room_ = 0;
 };
 
 /// The entries of a table; their storage comes from large blocks once it is large.
