@@ -401,16 +401,15 @@ int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address) {
                        : kind == ReferenceKind::Data ? "DAT"
                                                      : "LBL";
   // The prefix and at least four hex digits; an address has at most eight.
-  static constexpr char digits[] = "0123456789ABCDEF";
   char name[11] = {prefix[0], prefix[1], prefix[2]};
-  int count = 4;
-  while (count < 8 && (address >> (4 * count)) != 0)
-    ++count;
-  for (int digit = 0; digit < count; ++digit)
-    name[3 + digit] = digits[(address >> (4 * (count - 1 - digit))) & 0xFu];
+  const char *const nameEnd = putHex(name + 3, address, 4);
   try {
-    table.append(LabelEntry{
-        address, false, 0, false, std::string_view(name, static_cast<std::size_t>(3 + count)), {}});
+    table.append(LabelEntry{address,
+                            false,
+                            0,
+                            false,
+                            std::string_view(name, static_cast<std::size_t>(nameEnd - name)),
+                            {}});
   } catch (const std::bad_alloc &) {
     if (!run.limitWarningShown) {
       run.say("Warning: No more labels can be added.\n");

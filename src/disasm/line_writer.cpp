@@ -9,6 +9,7 @@
 
 #include "app/run_state.h"
 #include "disasm/opcode_table.h"
+#include "platform/format.h"
 
 namespace {
 
@@ -100,13 +101,7 @@ char *hex4(char *p, std::uint32_t value) {
     p = hex2(p, static_cast<std::uint8_t>(value >> 8));
     return hex2(p, static_cast<std::uint8_t>(value));
   }
-  char digits[8];
-  int pos = 8;
-  do {
-    digits[--pos] = hexDigits[value & 0xF];
-    value >>= 4;
-  } while (value != 0);
-  return put(p, digits + pos, static_cast<std::size_t>(8 - pos));
+  return putHex(p, value, 4);
 }
 
 /// ";%04X: " and "%04X: " share this.

@@ -116,7 +116,6 @@ void writeMapEntries(ByteStream &out, const LabelEntries &entries) {
   constexpr std::size_t blockSize = 1 << 14;
   // Beyond the name: a space, ":   ", up to eight digits, "h" and the eight-space separator.
   constexpr std::size_t entrySlack = 32;
-  static constexpr char digits[] = "0123456789ABCDEF";
   std::string block(blockSize, '\0');
   std::size_t used = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -132,12 +131,7 @@ void writeMapEntries(ByteStream &out, const LabelEntries &entries) {
     p = std::copy(entry.name.begin(), entry.name.end(), p);
     if (entry.name.size() < nameField) p = std::fill_n(p, nameField - entry.name.size(), ' ');
     p = std::copy_n(":   ", 4, p);
-    std::uint32_t value = entry.value;
-    int count = 4;
-    while (count < 8 && (value >> (4 * count)) != 0)
-      ++count;
-    for (int digit = count - 1; digit >= 0; --digit)
-      *p++ = digits[(value >> (4 * digit)) & 0xFu];
+    p = putHex(p, entry.value, 4);
     *p++ = 'h';
     if (i % 2 == 0)
       p = std::fill_n(p, 8, ' ');

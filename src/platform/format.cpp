@@ -26,29 +26,8 @@ std::string formatText(const char *format, ...) {
 }
 
 void appendHex(std::string &out, std::uint32_t value, int minDigits) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  // The usual cases, an address and a byte, without the general digit loop.
-  if (minDigits == 4 && value <= 0xFFFF) {
-    const char text[4] = {digits[value >> 12], digits[(value >> 8) & 0xFu],
-                          digits[(value >> 4) & 0xFu], digits[value & 0xFu]};
-    out.append(text, 4);
-    return;
-  }
-  if (minDigits == 2 && value <= 0xFF) {
-    const char text[2] = {digits[value >> 4], digits[value & 0xFu]};
-    out.append(text, 2);
-    return;
-  }
-  // Eight digits hold any 32-bit value; more leading zeros than that are never asked for.
   char text[8];
-  int pos = 8;
-  do {
-    text[--pos] = digits[value & 0xFu];
-    value >>= 4;
-  } while (value != 0);
-  while (pos > 0 && 8 - pos < minDigits)
-    text[--pos] = '0';
-  out.append(text + pos, static_cast<std::size_t>(8 - pos));
+  out.append(text, static_cast<std::size_t>(putHex(text, value, minDigits) - text));
 }
 
 void appendDecimal(std::string &out, std::uint32_t value) {

@@ -10,6 +10,19 @@
 /// The same with a va_list, for run-time formats.
 std::string formatTextV(const char *format, std::va_list args);
 
+/// Writes the value as "%0NX" would (upper-case hex, at least minDigits digits, more when the
+/// value needs them; minDigits at most 8) and returns the end of what it wrote.
+inline char *putHex(char *out, std::uint32_t value, int minDigits) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  int count = 1;
+  while (count < 8 && (value >> (4 * count)) != 0)
+    ++count;
+  if (count < minDigits) count = minDigits < 8 ? minDigits : 8;
+  for (int digit = count - 1; digit >= 0; --digit)
+    *out++ = digits[(value >> (4 * digit)) & 0xFu];
+  return out;
+}
+
 /// Appends the value as "%0NX" would: upper-case hex, at least minDigits digits, more when the
 /// value needs them. The hot paths use it instead of a printf call per operand.
 void appendHex(std::string &out, std::uint32_t value, int minDigits);
@@ -21,20 +34,11 @@ void appendDecimal(std::string &out, std::uint32_t value);
 /// append. The prefix is a short literal.
 inline void setHexText(std::string &text, const char *prefix, std::uint32_t value, int minDigits,
                        char suffix = '\0') {
-  static constexpr char digits[] = "0123456789ABCDEF";
   char out[24];
-  char *const end = out + sizeof out;
-  char *p = end;
-  if (suffix != '\0') *--p = suffix;
-  do {
-    *--p = digits[value & 0xFu];
-    value >>= 4;
-    --minDigits;
-  } while (value != 0);
-  for (; minDigits > 0; --minDigits)
-    *--p = '0';
-  for (const char *q = prefix + std::char_traits<char>::length(prefix); q != prefix;)
-    *--p = *--q;
-  text.clear();
-  text.append(p, static_cast<std::size_t>(end - p));
+  char *p = out;
+  for (const char *q = prefix; *q != '\0';)
+    *p++ = *q++;
+  p = putHex(p, value, minDigits);
+  if (suffix != '\0') *p++ = suffix;
+  text.assign(out, static_cast<std::size_t>(p - out));
 }
