@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "platform/byte_stream.h"
 
@@ -36,6 +37,25 @@ ByteRole tokenRole(int c) {
   return c == ' ' || c == '\t' ? ByteRole::skip : ByteRole::keep;
 }
 
+// Takes one byte from a stream that has no read-ahead block: the result when the byte ends the
+// text, nothing when the text goes on (a byte that is kept goes to keep).
+template <ByteRole (*role)(int), typename Keep>
+std::optional<ReadResult> takeSingleByte(ByteStream &stream, Keep keep) {
+  const int c = stream.getByte();
+  switch (role(c)) {
+  case ByteRole::keep:
+    keep(static_cast<char>(c));
+    break;
+  case ByteRole::skip:
+    break;
+  case ByteRole::endCharacter:
+    return ReadResult::endCharacter;
+  case ByteRole::endOfStream:
+    return ReadResult::endOfStream;
+  }
+  return std::nullopt;
+}
+
 // Takes at most maxLineCharacters bytes, keeping those the role function keeps, until a byte ends
 // the text (that byte is taken too). Scans the stream's read-ahead block where it has one, and
 // takes byte by byte where it has none; both take exactly the same bytes.
@@ -51,19 +71,9 @@ ReadResult readText(ByteStream &stream, std::string &text) {
   while (taken < maxLineCharacters) {
     const std::string_view ahead = stream.buffered();
     if (ahead.empty()) {
-      const int c = stream.getByte();
       ++taken;
-      switch (role(c)) {
-      case ByteRole::keep:
-        block[kept++] = static_cast<char>(c);
-        break;
-      case ByteRole::skip:
-        break;
-      case ByteRole::endCharacter:
-        return finish(ReadResult::endCharacter);
-      case ByteRole::endOfStream:
-        return finish(ReadResult::endOfStream);
-      }
+      const auto ended = takeSingleByte<role>(stream, [&](char c) { block[kept++] = c; });
+      if (ended) return finish(*ended);
       continue;
     }
     const std::size_t limit = std::min(ahead.size(), maxLineCharacters - taken);
@@ -131,19 +141,9 @@ ReadResult readLine(ByteStream &stream, std::string &text) {
   while (taken < maxLineCharacters) {
     const std::string_view ahead = stream.buffered();
     if (ahead.empty()) {
-      const int c = stream.getByte();
       ++taken;
-      switch (lineRole(c)) {
-      case ByteRole::keep:
-        text.push_back(static_cast<char>(c));
-        break;
-      case ByteRole::skip:
-        break;
-      case ByteRole::endCharacter:
-        return ReadResult::endCharacter;
-      case ByteRole::endOfStream:
-        return ReadResult::endOfStream;
-      }
+      const auto ended = takeSingleByte<lineRole>(stream, [&](char c) { text.push_back(c); });
+      if (ended) return *ended;
       continue;
     }
     const std::size_t limit = std::min(ahead.size(), maxLineCharacters - taken);
