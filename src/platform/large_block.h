@@ -23,7 +23,8 @@ inline constexpr bool largeBlocksAreMappings = false;
 /// Zeroed memory for the large tables of a run (label entries, address indexes). Where the
 /// system allows, the block is asked to be backed by huge pages: a dense 64 KiB image fills
 /// tables of megabytes, and on machines where a page fault is dear (virtual machines) one fault
-/// per 2 MiB instead of one per 4 KiB saves more time than any code path. nullptr on failure.
+/// per 2 MiB instead of one per 4 KiB saves more time than any code path. Blocks up to 1 MiB
+/// share such pages. nullptr on failure.
 void *allocateLargeBlock(std::size_t bytes);
 /// Returns a block from allocateLargeBlock; bytes is the size it was asked for.
 void freeLargeBlock(void *block, std::size_t bytes) noexcept;
@@ -61,7 +62,7 @@ template <typename T> struct LargeBlockAllocator {
 };
 
 /// A fixed array of zero-valued T (an integer type), from allocateLargeBlock when large and the
-/// ordinary heap otherwise. Untouched parts of a large array cost no memory pages.
+/// ordinary heap otherwise.
 template <typename T> class ZeroedArray {
 public:
   ZeroedArray() = default;
