@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "asm/instruction_encoding.h"
 #include "asm/source_line.h"
@@ -204,6 +205,7 @@ private:
   std::vector<bool> savedSkipping_;
 
   std::vector<std::uint8_t> bytes_; ///< all regions, one after the other
+  std::vector<std::pair<std::uint32_t, std::string>> lineErrors_; ///< by line index
 };
 
 std::optional<std::uint32_t> SourceNames::valueOf(std::string_view name) const {
@@ -222,7 +224,7 @@ void Assembler::error(std::uint32_t lineIndex, const std::string &text) {
   message += "\n ";
   message += line.text;
   message += '\n';
-  result_.errors.push_back(std::move(message));
+  lineErrors_.emplace_back(lineIndex, std::move(message));
 }
 
 std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
@@ -346,6 +348,11 @@ void Assembler::run(const std::string &sourceName) {
   checkRedefinitions();
   secondPass();
   if (result_.errorCount == 0) buildImage();
+  // Reported in the order of the lines read, whichever pass found them.
+  std::stable_sort(lineErrors_.begin(), lineErrors_.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (auto &[line, message] : lineErrors_)
+    result_.errors.push_back(std::move(message));
 }
 
 void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
