@@ -249,8 +249,7 @@ TEST(Decoder, RegisterNumbersAreNotNamedByAutomaticLabels) {
   t.run.image.execute = 0x000A;
   addNamedLabel(t.run, "START", 0x000A);
   runPass(t.run, false);
-  ASSERT_EQ(labelNames(t.run),
-            (std::vector<std::string>{"OUTP", "START", "MDL0008", "LBL0005"}));
+  ASSERT_EQ(labelNames(t.run), (std::vector<std::string>{"OUTP", "START", "MDL0008", "LBL0005"}));
   const std::vector<LineRecord> lines = runPass(t.run, true);
   const struct {
     std::uint32_t address;
@@ -258,16 +257,19 @@ TEST(Decoder, RegisterNumbersAreNotNamedByAutomaticLabels) {
     std::string_view operand;
     std::string_view comment;
   } expected[] = {
-      {0x0000, "CALL", "MDL0008", ""}, {0x0003, "LP", "$05", ""},
-      {0x0005, "LIP", "$08", ""},      {0x0008, "LIQ", "$05", ""},
-      {0x000A, "LIP", "OUTP", "output port"}, {0x000C, "LP", "$0A", ""},
-      {0x000D, "JP", "LBL0005", ""},   {0x0010, "LIDP", "START", ""},
+      {0x0000, "CALL", "MDL0008", ""},
+      {0x0003, "LP", "$05", ""},
+      {0x0005, "LIP", "$08", ""},
+      {0x0008, "LIQ", "$05", ""},
+      {0x000A, "LIP", "OUTP", "output port"},
+      {0x000C, "LP", "$0A", ""},
+      {0x000D, "JP", "LBL0005", ""},
+      {0x0010, "LIDP", "START", ""},
   };
   for (const auto &want : expected) {
     SCOPED_TRACE(formatText("%04X", want.address));
-    const auto line = std::find_if(lines.begin(), lines.end(), [&](const LineRecord &l) {
-      return l.address == want.address;
-    });
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const LineRecord &l) { return l.address == want.address; });
     ASSERT_NE(line, lines.end());
     EXPECT_EQ(line->mnemonic, want.mnemonic);
     EXPECT_EQ(line->operand[0], want.operand);

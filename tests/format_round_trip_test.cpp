@@ -92,7 +92,8 @@ TEST(FormatRoundTrip, PbfAndBasicReadBackWhateverTheSourceName) {
       SCOPED_TRACE(std::string(format.name) + ", name " + testing::PrintToString(name));
       TestRun writer;
       const std::uint32_t start = next(0x10000);
-      const std::vector<std::uint8_t> bytes = patternBytes(1 + next(std::min(0x1000u, 0x10000 - start)));
+      const std::vector<std::uint8_t> bytes =
+          patternBytes(1 + next(std::min(0x1000u, 0x10000 - start)));
       loadImage(writer.run, start, bytes);
       writer.run.image.execute = round % 3 == 0 ? 0 : start + next(writer.run.image.length);
       openOutput(writer, name + extension);

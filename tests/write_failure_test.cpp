@@ -79,9 +79,15 @@ struct OutputCase {
 TEST(FullDevice, EveryOutputReportsTheLossExitsWithTwoAndLeavesNoFile) {
   if (!fullDeviceAvailable()) GTEST_SKIP() << "no /dev/full";
   const OutputCase cases[] = {
-      {{"/b"}, "prog.bin"},   {{"/bmp"}, "prog.bmp"},     {{"/mono"}, "prog.bmp"},
-      {{"/db"}, "prog.lst"},  {{"/db", "/nc"}, "prog.s"}, {{"/p"}, "prog.pbf"},
-      {{"/bas"}, "prog.bas"}, {{"/pj"}, "prog.hex"},      {{"/hex"}, "prog.ihx"},
+      {{"/b"}, "prog.bin"},
+      {{"/bmp"}, "prog.bmp"},
+      {{"/mono"}, "prog.bmp"},
+      {{"/db"}, "prog.lst"},
+      {{"/db", "/nc"}, "prog.s"},
+      {{"/p"}, "prog.pbf"},
+      {{"/bas"}, "prog.bas"},
+      {{"/pj"}, "prog.hex"},
+      {{"/hex"}, "prog.ihx"},
       {{}, "prog.lst"},
       {{"/nc"}, "prog.s", sourceWriteError},
       {{"/ac", "/c"}, "prog.s", sourceWriteError},

@@ -139,8 +139,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
   if (args.size() < 2) return rejected(invalidSourceName, "No source file given.");
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h"))
     return {CommandLineVerdict::help, {}, {}, {}};
-  if (args.size() == 2 && args[1] == "--version")
-    return {CommandLineVerdict::version, {}, {}, {}};
+  if (args.size() == 2 && args[1] == "--version") return {CommandLineVerdict::version, {}, {}, {}};
   // A longer name would have to be cut, and a cut name may open a different file.
   if (args[1].size() > maxSourceNameLength) {
     return rejected(invalidSourceName, "Source file name longer than " +

@@ -351,7 +351,8 @@ void LabelTable::clear() {
 int addSymbolLabel(RunState &run, const LineRecord &record, std::uint32_t value) {
   LabelTable &table = run.labels;
   try {
-    if (!table.appendNewName(LabelEntry{value, false, 0, false, record.label, record.comment, true}))
+    if (!table.appendNewName(
+            LabelEntry{value, false, 0, false, record.label, record.comment, true}))
       return kLabelAlreadyDefined;
   } catch (const std::bad_alloc &) {
     return kCouldNotDefineLabel;
