@@ -107,8 +107,16 @@ std::string upperCopy(std::string_view text) {
   return copy;
 }
 
-InputKind inputKindFor(std::string_view sourceName) {
+std::size_t extensionStart(std::string_view sourceName) {
   const std::size_t dot = sourceName.rfind('.');
+  if (dot == std::string_view::npos) return std::string_view::npos;
+  // A "." in a folder name ("../prog", "dir.v2/prog") starts no extension.
+  const std::size_t slash = sourceName.rfind('/');
+  return slash != std::string_view::npos && slash > dot ? std::string_view::npos : dot;
+}
+
+InputKind inputKindFor(std::string_view sourceName) {
+  const std::size_t dot = extensionStart(sourceName);
   if (dot == std::string_view::npos) return InputKind::raw;
   const std::string extension = upperCopy(sourceName.substr(dot));
   for (const ExtensionKind &entry : extensionKinds) {
@@ -119,7 +127,7 @@ InputKind inputKindFor(std::string_view sourceName) {
 
 std::string outputNameFor(const RunSettings &settings) {
   const std::string &source = settings.sourceName;
-  const std::size_t dot = source.rfind('.');
+  const std::size_t dot = extensionStart(source);
   std::string name = dot == std::string::npos ? source : source.substr(0, dot);
   name += outputExtension(settings);
   return name;
@@ -133,14 +141,17 @@ void resetRunState(RunState &run) {
   run.limitWarningShown = false;
   run.areas.clear();
   run.symbolReader.reset();
+  run.symbolFileFailed = false;
 }
 
 DispatchOutcome dispatchInput(RunState &run) {
   const RunSettings &settings = run.settings;
   resetRunState(run);
 
-  if (settings.conversion == ConversionKind::none && readSymbolFile(run) != 1)
+  if (settings.conversion == ConversionKind::none && readSymbolFile(run) != 1) {
     run.say("Symbol read error.\n");
+    run.symbolFileFailed = true;
+  }
 
   const InputKind kind = inputKindFor(settings.sourceName);
   run.outputName = outputNameFor(settings);

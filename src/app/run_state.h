@@ -27,6 +27,8 @@ struct RunState {
   bool limitWarningShown = false;
   DataAreaTable areas;
   SymbolReaderState symbolReader;
+  /// The symbol file stopped on an error: the run goes on, but does not end in success.
+  bool symbolFileFailed = false;
   std::string outputName;
   std::unique_ptr<ByteStream> input;
   std::unique_ptr<ByteStream> output;

@@ -103,10 +103,10 @@ std::uint32_t areaStepLength(const DataArea &area, std::uint32_t position, std::
   return length;
 }
 
-// An internal register address: its label if there is one (with that label's comment), else hex.
-// Analysis passes only look the label up, which marks it used.
+// An internal register number: its symbol-file label if there is one (with that label's
+// comment), else hex. Analysis passes only look the label up, which marks it used.
 template <bool Text> void registerText(RunState &run, std::uint8_t value) {
-  const LabelEntry *label = labelAt(run, value);
+  const LabelEntry *label = symbolLabelAt(run, value);
   if constexpr (Text) {
     if (label != nullptr) {
       run.line.operand[0] = label->name;

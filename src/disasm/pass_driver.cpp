@@ -19,8 +19,8 @@ namespace {
 /// image can keep the tool busy for long.
 constexpr int maxAnalysisPasses = 100;
 
-/// Exit status of every run that reached the passes.
-constexpr int exitDisassembled = 1;
+/// Exit status of a disassembly whose output was written completely.
+constexpr int exitDisassembled = 0;
 
 void setPosition(RunState &run, std::uint32_t offset) {
   run.pass.currentOffset = offset;
@@ -206,18 +206,27 @@ void writeEquBlock(RunState &run) {
   out.writeText(text);
 }
 
-/// Copies the body from the temporary file behind the header already written to run.output.
+/// Copies the body from the temporary file behind the header already written to run.output;
+/// false after a short write.
 bool copyTemporaryBody(RunState &run, ByteStream &body) {
   std::array<char, 258> block;
   for (;;) {
     const std::size_t got = body.read(block.data(), block.size());
     if (got == 0) return true;
-    if (run.output->writeRaw(block.data(), got) < got) {
-      run.say("List File Write Error.\n");
-      return false;
-    }
+    if (run.output->writeRaw(block.data(), got) < got) return false;
     if (got < block.size()) return true;
   }
+}
+
+/// Closes the ".s" file. A file that lost anything, while it was copied or as it was closed, is
+/// reported with "List File Write Error." and deleted.
+int finishSourceFile(RunState &run, bool copied) {
+  const bool closed = run.output->close();
+  run.output.reset();
+  if (copied && closed) return exitDisassembled;
+  run.say("List File Write Error.\n");
+  run.platform.remove(run.outputName);
+  return exitWriteFailed;
 }
 
 /// Builds the ".s" file: header, EQU block, ORG and START lines, then the body.
@@ -246,12 +255,7 @@ int writeSourceFile(RunState &run) {
   const bool copied = copyTemporaryBody(run, *body);
   body.reset();
   run.platform.remove(temporarySourceName);
-  if (!copied) {
-    // The short write is reported like every lost output, and the partial file is removed.
-    finishOutput(run, run.outputName);
-    return exitWriteFailed;
-  }
-  return finishOutput(run, run.outputName) ? exitDisassembled : exitWriteFailed;
+  return finishSourceFile(run, copied);
 }
 
 int disassemble(RunState &run) {
@@ -300,10 +304,12 @@ void cleanup(RunState &run) {
 } // namespace
 
 int runDisassembly(RunState &run) {
-  int status = exitDisassembled;
+  int status = 1;
   switch (dispatchInput(run)) {
   case DispatchOutcome::disassemble:
     status = disassemble(run);
+    // The listing is kept, but names or areas from the symbol file may be missing from it.
+    if (status == exitDisassembled && run.symbolFileFailed) status = 1;
     break;
   case DispatchOutcome::conversionDone:
     status = 0;

@@ -109,25 +109,32 @@ private:
 // The run's line record is left as splitting into it would leave it: cleared at the end and
 // after a line that is too long, holding the split line after any other error.
 int SymbolFileReader::readAll() {
+  bool mainEnded = false;
   for (;;) {
-    const ReadResult result = readLine(currentStream(), raw_);
-    if (result == ReadResult::endOfStream) {
-      // A last line without a line feed goes with its stream.
-      if (state_.includes.empty()) {
-        line_.clear();
-        return kEndOfSymbolFile;
-      }
-      state_.includes.pop_back();
-      continue;
+    if (mainEnded && state_.includes.empty()) {
+      line_.clear();
+      return kEndOfSymbolFile;
     }
+    const ReadResult result = readLine(currentStream(), raw_);
     if (result == ReadResult::tooLong) {
       line_.clear();
       return kLineTooLong;
     }
-    if (raw_.empty()) continue;
-    if (const int status = processLine(); status != kOk) {
-      keepInRecord();
-      return status;
+    // The last line of a file counts whether or not a line end follows it. It is read while
+    // its file is still open, so an include on it nests as deep as on any other line.
+    const std::size_t depth = state_.includes.size();
+    if (!raw_.empty()) {
+      if (const int status = processLine(); status != kOk) {
+        keepInRecord();
+        return status;
+      }
+    }
+    if (result == ReadResult::endOfStream) {
+      // The file that ended lies below any include its last line opened.
+      if (depth == 0)
+        mainEnded = true;
+      else
+        state_.includes.erase(state_.includes.begin() + static_cast<std::ptrdiff_t>(depth - 1));
     }
   }
 }
