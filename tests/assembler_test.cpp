@@ -282,6 +282,9 @@ TEST(AssemblerErrors, GoldenTable) {
       {"; nothing but a comment\n", {"prog.s: error: the source gives no bytes"}},
       {"\tORG 0\n\t$12\n", {"prog.s:2: error: expected a label, a directive or a mnemonic"}},
       {"\tORG 0\n1BAD:\n\tRTN\n", {"prog.s:2: error: bad label name 1BAD"}},
+      // A file that includes itself, twice a file: reading stops at the depth limit.
+      {"\tORG 0\n\tINCLUDE(prog.s)\n\tINCLUDE(prog.s)\n",
+       {"prog.s:2: error: INCLUDE files nested more than 64 deep; reading stops here"}},
       // Every error of the run is reported, in the order of the lines.
       {"\tORG 0\n\tLIA 256\n\tFOO\n\tJP BAR\n",
        {"prog.s:2: error: value $100 out of range $00..$FF for LIA", " \tLIA 256",

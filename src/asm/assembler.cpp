@@ -18,8 +18,11 @@
 namespace {
 
 constexpr std::uint32_t addressSpace = 0x10000;
-/// Open INCLUDE files and open IF sections, as many as the symbol file allows.
-constexpr std::size_t maxIncludeDepth = 255;
+/// Open INCLUDE files at once; a file that includes itself stops there.
+constexpr std::size_t maxIncludeDepth = 64;
+/// Lines read in all, INCLUDE files counted each time: a bound on the work of any source.
+constexpr std::size_t maxSourceLines = 1u << 20;
+/// Open IF sections, as many as the symbol file allows.
 constexpr std::size_t maxConditionalDepth = 254;
 /// Names defined through names defined through names...: deeper chains are refused rather than
 /// followed on the stack.
@@ -201,6 +204,7 @@ private:
   bool cycle_ = false;
 
   std::size_t includeDepth_ = 0;
+  bool stopped_ = false; ///< reading ended early: no further line is read
   bool skipping_ = false;
   std::vector<bool> savedSkipping_;
 
@@ -374,7 +378,13 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
   const std::string_view content = result_.texts.back();
   std::uint32_t number = 0;
   std::size_t at = 0;
-  while (at < content.size()) {
+  while (at < content.size() && !stopped_) {
+    if (lines_.size() >= maxSourceLines) {
+      error(static_cast<std::uint32_t>(lines_.size() - 1),
+            "more than " + std::to_string(maxSourceLines) + " lines read; reading stops here");
+      stopped_ = true;
+      break;
+    }
     std::size_t end = content.find('\n', at);
     if (end == std::string_view::npos) end = content.size();
     std::string_view line = content.substr(at, end - at);
@@ -623,7 +633,9 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
       return;
     }
     if (includeDepth_ >= maxIncludeDepth) {
-      error(lineIndex, "INCLUDE files nested too deeply");
+      error(lineIndex, "INCLUDE files nested more than " + std::to_string(maxIncludeDepth) +
+                           " deep; reading stops here");
+      stopped_ = true;
       return;
     }
     ++includeDepth_;
