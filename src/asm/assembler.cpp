@@ -4,12 +4,14 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
-#include "asm/instruction_encoding.h"
+#include "asm/operand_fields.h"
 #include "asm/source_line.h"
+#include "cpu/instruction.h"
 #include "platform/format.h"
 #include "symbols/expression.h"
 #include "symbols/messages.h"
@@ -582,7 +584,7 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     const std::string upperSecond = upper(second);
     const Directive secondDirective = directiveOf(upperSecond);
     const bool leadIsWord =
-        directiveOf(upper(line.lead)) != Directive::none || findMnemonic(line.lead) != nullptr;
+        directiveOf(upper(line.lead)) != Directive::none || rowOfMnemonic(line.lead) != nullptr;
     if (secondDirective == Directive::equ || secondDirective == Directive::area ||
         (line.leadAtColumn0 && !leadIsWord && !second.empty())) {
       label = line.lead;
@@ -711,7 +713,7 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     break;
   }
   default: {
-    const OpcodeEntry *row = findMnemonic(word);
+    const OpcodeEntry *row = rowOfMnemonic(word);
     if (row == nullptr) {
       error(lineIndex, "unknown mnemonic " + std::string(word));
       return;
@@ -857,21 +859,14 @@ void Assembler::emit(const Statement &statement) {
       out.resize(out.size() + row.length, 0);
       break;
     }
-    const Encoded encoded = encodeInstruction(row, statement.address, values);
-    if (encoded.error == FieldError::range) {
-      const std::uint32_t value = values[static_cast<std::size_t>(encoded.badOperand)];
-      error(line, "value " + hexText(value, encoded.high > 0xFF ? 4 : 2) + " out of range " +
-                      hexText(encoded.low, encoded.high > 0xFF ? 4 : 2) + ".." +
-                      hexText(encoded.high, encoded.high > 0xFF ? 4 : 2) + " for " +
-                      std::string(row.mnemonic));
-    } else if (encoded.error == FieldError::reach) {
-      const bool forward = row.kind == OperandKind::relativeForward;
-      const std::int64_t signedDistance = static_cast<std::int32_t>(encoded.distance);
-      error(line, "relative target " + hexText(values[0]) + " out of reach: distance " +
-                      std::to_string(forward ? signedDistance : -signedDistance) + ", " +
-                      std::string(row.mnemonic) + " reaches " +
-                      (forward ? "0..255 bytes forward" : "0..255 bytes back") +
-                      " from the operand byte");
+    const auto count = static_cast<int>(statement.operands.size());
+    const EncodedInstruction encoded = encodeInstruction(
+        row.mnemonic, std::span<const std::uint32_t>(values.data(), statement.operands.size()),
+        statement.address);
+    if (encoded.status != EncodeStatus::ok) {
+      error(line, fieldProblem(row, statement.address, values.data(), count));
+      out.resize(out.size() + row.length, 0);
+      break;
     }
     out.insert(out.end(), encoded.bytes.begin(), encoded.bytes.begin() + row.length);
     break;
