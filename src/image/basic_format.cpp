@@ -6,8 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include "app/output_file.h"
-#include "app/run_state.h"
 #include "image/image_loading.h"
 #include "image/pbf_format.h"
 #include "image/text_readers.h"
@@ -55,7 +53,7 @@ bool endsWithAddressFields(std::string_view text, int count) {
 enum class LineStatus { stored, skipped, failed };
 
 /// Stores the bytes of one DATA token after those already loaded and checks its checksum.
-LineStatus readDataLine(RunState &run, const std::string &token) {
+LineStatus readDataLine(Console &console, MemoryImage &image, const std::string &token) {
   // "DATA" must be followed by at least one character; the line number before it is ignored.
   if (token.size() <= keyword.size()) return LineStatus::skipped;
   const std::size_t at = token.find(keyword);
@@ -66,17 +64,18 @@ LineStatus readDataLine(RunState &run, const std::string &token) {
 
   const std::size_t comma = body.find(',');
   if (comma == std::string_view::npos) {
-    run.say("%s\nBAS File Read Error.\n", token.c_str());
+    console.say("%s\nBAS File Read Error.\n", token.c_str());
     return LineStatus::failed;
   }
   const std::string_view field = body.substr(0, comma);
   const auto expected = expectedChecksum(body.substr(comma + 1));
   std::uint32_t sum = 0;
-  if (!storeHexPairs(run, token, field, PairMessage::tokenOnly, sum)) return LineStatus::failed;
+  if (!storeHexPairs(console, image, token, field, PairMessage::tokenOnly, sum))
+    return LineStatus::failed;
   // Without a readable checksum the line cannot be trusted; 0 stands in for it in the message.
   if (!expected || *expected != sum % 256) {
-    run.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(field.size()), sum,
-            expected.value_or(0));
+    console.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(field.size()), sum,
+                expected.value_or(0));
     return LineStatus::failed;
   }
   return LineStatus::stored;
@@ -84,16 +83,13 @@ LineStatus readDataLine(RunState &run, const std::string &token) {
 
 } // namespace
 
-bool writeBasicImage(RunState &run) {
-  if (!run.output) return false;
-  const MemoryImage &image = run.image;
-  ByteStream &out = *run.output;
+void writeBasic(const MemoryImage &image, std::string_view headerName, ByteStream &out) {
   // The header line, up to and with its CR, must fit the token reader's 256 characters.
   const std::string number = formatText("%d DATA ", headerLineNumber);
   const std::string addresses =
       formatText(",&H%X,&H%X,&H%X\n", image.start, image.end, image.execute);
   const std::size_t room = maxLineCharacters - number.size() - addresses.size();
-  out.writeText(number + imageName(run, room) + addresses);
+  out.writeText(number + imageName(headerName, image.execute, room) + addresses);
   int lineNumber = firstDataLineNumber;
   std::string line;
   std::uint32_t count = 0;
@@ -108,19 +104,15 @@ bool writeBasicImage(RunState &run) {
     }
   }
   if (count != 0) out.writeText(line + formatText(",%02X\n", sum % 256));
-  if (!finishOutput(run, run.outputName)) return false;
-  run.say("BASIC format File Created.\n");
-  return true;
 }
 
-int readBasicImage(RunState &run) {
-  if (!run.input) return 1;
-  MemoryImage &image = run.image;
-  if (!takeLoadAddress(run, AddressMessage::plain)) return 1;
+int readBasic(ByteStream &in, Console &console, const LoadAddresses &addresses,
+              MemoryImage &image) {
+  if (!takeLoadAddress(console, addresses, image, AddressMessage::plain)) return 1;
   const std::uint32_t capacity = addressSpace - image.start;
   if (!image.allocate(capacity)) {
-    run.say("Output Buffer Not Allocated. %d %d\n", static_cast<int>(image.start),
-            static_cast<int>(capacity));
+    console.say("Output Buffer Not Allocated. %d %d\n", static_cast<int>(image.start),
+                static_cast<int>(capacity));
     return 1;
   }
   image.length = 0;
@@ -128,9 +120,9 @@ int readBasicImage(RunState &run) {
   std::string token;
   ReadResult result = ReadResult::endCharacter;
   while (result == ReadResult::endCharacter) {
-    result = readToken(*run.input, token);
+    result = readToken(in, token);
     if (token.empty()) continue;
-    if (readDataLine(run, token) == LineStatus::failed) return 1;
+    if (readDataLine(console, image, token) == LineStatus::failed) return 1;
   }
   image.end = image.start + image.length - 1;
   return 0;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/output_file.h"
-#include "app/run_state.h"
 #include "image/image_loading.h"
 #include "image/text_readers.h"
 #include "platform/format.h"
@@ -32,16 +30,16 @@ enum class HeaderStatus { data, endOfRecords, failed };
 
 /// Reads count, type and (for a data record) address of one record; the type of the record is
 /// kept in header.type also when it ends the records.
-HeaderStatus readRecordHeader(RunState &run, const std::string &token, RecordHeader &header) {
+HeaderStatus readRecordHeader(Console &console, const std::string &token, RecordHeader &header) {
   if (token.front() != ':') return HeaderStatus::failed;
   const auto count = hexFieldValue(token, 1, 2);
   if (!count) {
-    run.say("%s\nIlligal data\n", token.c_str());
+    console.say("%s\nIlligal data\n", token.c_str());
     return HeaderStatus::failed;
   }
   const auto type = hexFieldValue(token, 7, 2);
   if (!type) {
-    run.say("%s\nIlligal type\n", token.c_str());
+    console.say("%s\nIlligal type\n", token.c_str());
     return HeaderStatus::failed;
   }
   header.count = *count;
@@ -49,7 +47,7 @@ HeaderStatus readRecordHeader(RunState &run, const std::string &token, RecordHea
   if (header.type != dataRecord) return HeaderStatus::endOfRecords;
   const auto address = hexFieldValue(token, 3, 4);
   if (!address) {
-    run.say("%s\nIlligal address\n", token.c_str());
+    console.say("%s\nIlligal address\n", token.c_str());
     return HeaderStatus::failed;
   }
   header.address = *address;
@@ -57,21 +55,21 @@ HeaderStatus readRecordHeader(RunState &run, const std::string &token, RecordHea
 }
 
 /// Second pass over one data record: stores its bytes and checks its checksum.
-bool storeRecord(RunState &run, const std::string &token, const RecordHeader &header) {
-  MemoryImage &image = run.image;
+bool storeRecord(Console &console, MemoryImage &image, const std::string &token,
+                 const RecordHeader &header) {
   // The first pass sized the image to hold every record; a record that does not fit now can only
   // come from a file that changed under us, and must not be written anywhere.
   if (header.count != 0 &&
       (header.address < image.start || header.address + header.count - 1 > image.end ||
        header.address - image.start + header.count > image.capacity)) {
-    run.say("%s\nIlligal Address\n", token.c_str());
+    console.say("%s\nIlligal Address\n", token.c_str());
     return false;
   }
   std::uint32_t sum = header.address / 256 + header.count + header.address % 256;
   for (std::uint32_t j = 0; j < header.count; ++j) {
     const auto value = hexFieldValue(token, dataPosition + 2 * j, 2);
     if (!value) {
-      run.say("%sIlligal data\n", token.c_str());
+      console.say("%sIlligal data\n", token.c_str());
       return false;
     }
     image.data[header.address - image.start + j] = static_cast<std::uint8_t>(*value);
@@ -79,12 +77,12 @@ bool storeRecord(RunState &run, const std::string &token, const RecordHeader &he
   }
   const auto checksum = hexFieldValue(token, dataPosition + 2 * header.count, 2);
   if (!checksum) {
-    run.say("%sIlligal data\n", token.c_str());
+    console.say("%sIlligal data\n", token.c_str());
     return false;
   }
   if (checksumOf(sum) != *checksum) {
-    run.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(header.count),
-            checksumOf(sum), *checksum);
+    console.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(header.count),
+                checksumOf(sum), *checksum);
     return false;
   }
   return true;
@@ -92,10 +90,7 @@ bool storeRecord(RunState &run, const std::string &token, const RecordHeader &he
 
 } // namespace
 
-bool writeIntelHexImage(RunState &run) {
-  if (!run.output) return false;
-  const MemoryImage &image = run.image;
-  ByteStream &out = *run.output;
+void writeIntelHex(const MemoryImage &image, ByteStream &out) {
   std::uint32_t address = image.start;
   std::string line;
   std::uint32_t count = 0;
@@ -116,16 +111,11 @@ bool writeIntelHexImage(RunState &run) {
   }
   if (count != 0) out.writeText(line + formatText("%02X\n", checksumOf(sum)));
   out.writeText(":00000001FF\n");
-  if (!finishOutput(run, run.outputName)) return false;
-  run.say("INTEL HEX format File Created.\n");
-  return true;
 }
 
-int readIntelHexImage(RunState &run) {
-  if (!run.input) return 1;
-  ByteStream &in = *run.input;
-  MemoryImage &image = run.image;
-  if (run.settings.addressCount >= 1) image.execute = run.settings.addresses[0];
+int readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                 MemoryImage &image) {
+  if (addresses.count >= 1) image.execute = addresses.values[0];
   image.length = 0;
 
   // First pass: the range the data records cover. A record of no bytes covers nothing.
@@ -138,7 +128,7 @@ int readIntelHexImage(RunState &run) {
   while (result == ReadResult::endCharacter) {
     result = readToken(in, token);
     if (token.empty()) continue;
-    const HeaderStatus status = readRecordHeader(run, token, header);
+    const HeaderStatus status = readRecordHeader(console, token, header);
     if (status == HeaderStatus::failed) return 1;
     if (status == HeaderStatus::endOfRecords) break;
     if (header.count == 0) continue;
@@ -147,11 +137,11 @@ int readIntelHexImage(RunState &run) {
     highest = std::max(highest, header.address + header.count - 1);
   }
   if (header.type > endOfFileRecord) {
-    run.say("%s\nIlligal Type = %02x\n", token.c_str(), header.type);
+    console.say("%s\nIlligal Type = %02x\n", token.c_str(), header.type);
     return 1;
   }
   if (highest > highestAddress) {
-    run.say("%s\nIlligal Address\n", token.c_str());
+    console.say("%s\nIlligal Address\n", token.c_str());
     return 1;
   }
   // No data record: an empty image, which input dispatch reports as having no data.
@@ -160,11 +150,11 @@ int readIntelHexImage(RunState &run) {
   image.end = highest;
   image.length = highest - lowest + 1;
   if (!image.allocate(image.length + 1)) {
-    run.say("Output Buffer Not Allocated.\n");
+    console.say("Output Buffer Not Allocated.\n");
     return 1;
   }
   if (!in.seek(0, SeekFrom::begin)) {
-    run.say("File seek error.\n");
+    console.say("File seek error.\n");
     return 1;
   }
 
@@ -173,10 +163,10 @@ int readIntelHexImage(RunState &run) {
   while (result == ReadResult::endCharacter) {
     result = readToken(in, token);
     if (token.empty()) continue;
-    const HeaderStatus status = readRecordHeader(run, token, header);
+    const HeaderStatus status = readRecordHeader(console, token, header);
     if (status == HeaderStatus::failed) return 1;
     if (status == HeaderStatus::endOfRecords) break;
-    if (!storeRecord(run, token, header)) return 1;
+    if (!storeRecord(console, image, token, header)) return 1;
   }
   return 0;
 }

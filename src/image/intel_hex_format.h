@@ -1,8 +1,14 @@
 #pragma once
 
-struct RunState;
+#include <string_view>
+
+#include "image/image_loading.h"
+#include "image/memory_image.h"
+#include "platform/byte_stream.h"
+#include "platform/console.h"
 
 /// Loads the input stream into the image. 0, or 1 after printing the reader's message.
-int readIntelHexImage(RunState &run);
-/// Writes the image onto run.output and prints the writer's message. False on a write failure.
-bool writeIntelHexImage(RunState &run);
+int readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                 MemoryImage &image);
+/// Writes the image as Intel HEX records.
+void writeIntelHex(const MemoryImage &image, ByteStream &out);
