@@ -50,6 +50,18 @@ std::string_view outputExtension(const RunSettings &settings) {
 
 using ImageReader = int (*)(ByteStream &, Console &, const LoadAddresses &, MemoryImage &);
 
+// Most tools name Intel HEX files ".hex"; their first record tells them from PJ HEX.
+int readPjHexOrIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                        MemoryImage &image) {
+  const auto intelHex = startsWithIntelHexRecord(in);
+  if (!intelHex) {
+    console.say("File seek error.\n");
+    return 1;
+  }
+  return *intelHex ? readIntelHex(in, console, addresses, image)
+                   : readPjHex(in, console, addresses, image);
+}
+
 ImageReader readerFor(InputKind kind) {
   switch (kind) {
   case InputKind::pbf:
@@ -57,7 +69,7 @@ ImageReader readerFor(InputKind kind) {
   case InputKind::basicData:
     return readBasic;
   case InputKind::pjHex:
-    return readPjHex;
+    return readPjHexOrIntelHex;
   case InputKind::raw:
     return readRaw;
   case InputKind::textDump:

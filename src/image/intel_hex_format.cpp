@@ -13,6 +13,10 @@ constexpr std::uint32_t bytesPerRecord = 16;
 constexpr std::uint32_t highestAddress = 65535;
 constexpr std::uint32_t dataRecord = 0;
 constexpr std::uint32_t endOfFileRecord = 1;
+constexpr std::uint32_t segmentBaseRecord = 2;
+constexpr std::uint32_t segmentStartRecord = 3;
+constexpr std::uint32_t linearBaseRecord = 4;
+constexpr std::uint32_t linearStartRecord = 5;
 constexpr std::size_t dataPosition = 9;
 
 std::uint32_t checksumOf(std::uint32_t sum) {
@@ -26,10 +30,11 @@ struct RecordHeader {
   std::uint32_t address = 0;
 };
 
-enum class HeaderStatus { data, endOfRecords, failed };
+enum class HeaderStatus { data, addressRecord, endOfRecords, failed };
 
 /// Reads count, type and (for a data record) address of one record; the type of the record is
-/// kept in header.type also when it ends the records.
+/// kept in header.type also when it ends the records. Records of types 02 to 05 carry a base
+/// or a start address instead of data.
 HeaderStatus readRecordHeader(Console &console, const std::string &token, RecordHeader &header) {
   if (token.front() != ':') return HeaderStatus::failed;
   const auto count = hexFieldValue(token, 1, 2);
@@ -44,6 +49,8 @@ HeaderStatus readRecordHeader(Console &console, const std::string &token, Record
   }
   header.count = *count;
   header.type = *type;
+  if (header.type >= segmentBaseRecord && header.type <= linearStartRecord)
+    return HeaderStatus::addressRecord;
   if (header.type != dataRecord) return HeaderStatus::endOfRecords;
   const auto address = hexFieldValue(token, 3, 4);
   if (!address) {
@@ -88,7 +95,60 @@ bool storeRecord(Console &console, MemoryImage &image, const std::string &token,
   return true;
 }
 
+/// Checks a record of type 02 to 05 and takes what it says. A base (02, 04) must be 0: the
+/// image has 16-bit addresses, and any other base puts the data above 65535. A start address
+/// (03 segment and offset, 05 linear) becomes the execute address unless "/adr" gave one.
+bool takeAddressRecord(Console &console, MemoryImage &image, const LoadAddresses &addresses,
+                       const std::string &token, const RecordHeader &header) {
+  const bool isBase = header.type == segmentBaseRecord || header.type == linearBaseRecord;
+  const std::uint32_t size = isBase ? 2 : 4;
+  const auto address = hexFieldValue(token, 3, 4);
+  if (!address) {
+    console.say("%s\nIlligal address\n", token.c_str());
+    return false;
+  }
+  std::uint32_t sum = header.count + *address / 256 + *address % 256 + header.type;
+  std::uint32_t value = 0;
+  for (std::uint32_t j = 0; j < header.count; ++j) {
+    const auto byte = hexFieldValue(token, dataPosition + 2 * j, 2);
+    if (!byte) {
+      console.say("%sIlligal data\n", token.c_str());
+      return false;
+    }
+    value = value << 8 | *byte;
+    sum += *byte;
+  }
+  const auto checksum = hexFieldValue(token, dataPosition + 2 * header.count, 2);
+  if (header.count != size || !checksum) {
+    console.say("%sIlligal data\n", token.c_str());
+    return false;
+  }
+  if (checksumOf(sum) != *checksum) {
+    console.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(header.count),
+                checksumOf(sum), *checksum);
+    return false;
+  }
+  if (isBase) {
+    if (value == 0) return true;
+    console.say("%s\nIlligal Address\n", token.c_str());
+    return false;
+  }
+  if (addresses.count == 0)
+    image.execute =
+        header.type == segmentStartRecord ? (value >> 16) * 16 + (value & 0xFFFF) : value;
+  return true;
+}
+
 } // namespace
+
+std::optional<bool> startsWithIntelHexRecord(ByteStream &in) {
+  std::string token;
+  ReadResult result = ReadResult::endCharacter;
+  while (result == ReadResult::endCharacter && token.empty())
+    result = readToken(in, token);
+  if (!in.seek(0, SeekFrom::begin)) return std::nullopt;
+  return !token.empty() && token.front() == ':';
+}
 
 void writeIntelHex(const MemoryImage &image, ByteStream &out) {
   std::uint32_t address = image.start;
@@ -122,6 +182,7 @@ int readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresse
   std::uint32_t lowest = highestAddress;
   std::uint32_t highest = 0;
   bool anyData = false;
+  std::uint32_t endingType = endOfFileRecord;
   RecordHeader header;
   std::string token;
   ReadResult result = ReadResult::endCharacter;
@@ -130,14 +191,21 @@ int readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresse
     if (token.empty()) continue;
     const HeaderStatus status = readRecordHeader(console, token, header);
     if (status == HeaderStatus::failed) return 1;
-    if (status == HeaderStatus::endOfRecords) break;
+    if (status == HeaderStatus::endOfRecords) {
+      endingType = header.type;
+      break;
+    }
+    if (status == HeaderStatus::addressRecord) {
+      if (!takeAddressRecord(console, image, addresses, token, header)) return 1;
+      continue;
+    }
     if (header.count == 0) continue;
     anyData = true;
     lowest = std::min(lowest, header.address);
     highest = std::max(highest, header.address + header.count - 1);
   }
-  if (header.type > endOfFileRecord) {
-    console.say("%s\nIlligal Type = %02x\n", token.c_str(), header.type);
+  if (endingType > endOfFileRecord) {
+    console.say("%s\nIlligal Type = %02x\n", token.c_str(), endingType);
     return 1;
   }
   if (highest > highestAddress) {
@@ -166,6 +234,7 @@ int readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresse
     const HeaderStatus status = readRecordHeader(console, token, header);
     if (status == HeaderStatus::failed) return 1;
     if (status == HeaderStatus::endOfRecords) break;
+    if (status == HeaderStatus::addressRecord) continue;
     if (!storeRecord(console, image, token, header)) return 1;
   }
   return 0;

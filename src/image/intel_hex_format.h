@@ -1,11 +1,15 @@
 #pragma once
 
-#include <string_view>
+#include <optional>
 
 #include "image/image_loading.h"
 #include "image/memory_image.h"
 #include "platform/byte_stream.h"
 #include "platform/console.h"
+
+/// True when the first token of the stream starts with ":", as an Intel HEX record does; the
+/// stream is moved back to its start. nullopt when it cannot be moved back.
+std::optional<bool> startsWithIntelHexRecord(ByteStream &in);
 
 /// Loads the input stream into the image. 0, or 1 after printing the reader's message.
 int readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
