@@ -105,7 +105,7 @@ TEST_F(IntelHexInterop, ObjcopyStartAddressesAndMovedSections) {
     run.input = platform.open(path("in.hex"), OpenMode::readBinary);
     ASSERT_TRUE(run.input);
     ASSERT_EQ(startsWithIntelHexRecord(*run.input), true) << c.options;
-    ASSERT_EQ(readIntelHexImage(run), 0) << c.options;
+    ASSERT_EQ(readImage(run, InputKind::intelHex), 0) << c.options;
     EXPECT_EQ(loadedBytes(run), bytes) << c.options;
     const std::uint32_t start = run.image.start;
     const bool inside = run.image.execute >= start && run.image.execute <= run.image.end;
@@ -119,7 +119,7 @@ TEST_F(IntelHexInterop, ObjcopyStartAddressesAndMovedSections) {
   RunState run(platform);
   run.input = platform.open(path("high.hex"), OpenMode::readBinary);
   ASSERT_TRUE(run.input);
-  EXPECT_EQ(readIntelHexImage(run), 1);
+  EXPECT_EQ(readImage(run, InputKind::intelHex), 1);
 }
 
 } // namespace
