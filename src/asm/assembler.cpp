@@ -583,10 +583,13 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     const std::string_view second = takeWord(line.rest, afterSecond);
     const std::string upperSecond = upper(second);
     const Directive secondDirective = directiveOf(upperSecond);
-    const bool leadIsWord =
-        directiveOf(upper(line.lead)) != Directive::none || rowOfMnemonic(line.lead) != nullptr;
+    // Only a word at column 0 before another word needs the look at the tables.
+    const auto leadIsWord = [&] {
+      return directiveOf(upper(line.lead)) != Directive::none ||
+             rowOfMnemonic(line.lead) != nullptr;
+    };
     if (secondDirective == Directive::equ || secondDirective == Directive::area ||
-        (line.leadAtColumn0 && !leadIsWord && !second.empty())) {
+        (line.leadAtColumn0 && !second.empty() && !leadIsWord())) {
       label = line.lead;
       word = second;
       operandText = afterSecond;
