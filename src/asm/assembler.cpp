@@ -29,13 +29,6 @@ constexpr std::size_t maxConditionalDepth = 254;
 /// Bytes a listing row shows.
 constexpr std::uint32_t listingRowBytes = 4;
 
-std::string upper(std::string_view text) {
-  std::string copy(text);
-  for (char &c : copy)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return copy;
-}
-
 std::string hexText(std::uint32_t value, int digits = 4) {
   std::string text = "$";
   appendHex(text, value, digits);
@@ -58,7 +51,16 @@ enum class Directive : std::uint8_t {
   area,
 };
 
-Directive directiveOf(std::string_view upperWord) {
+/// The directive a word names, in any letter case.
+Directive directiveOf(std::string_view word) {
+  // The longest directive has seven letters; the word is put in upper case without allocating.
+  std::array<char, 7> letters{};
+  if (word.empty() || word.size() > letters.size()) return Directive::none;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    letters[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  const std::string_view upperWord(letters.data(), word.size());
   static constexpr std::array<std::pair<std::string_view, Directive>, 11> names{{
       {"ORG", Directive::org},
       {"START", Directive::start},
@@ -615,12 +617,10 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
   } else if (!line.lead.empty()) {
     std::string_view afterSecond;
     const std::string_view second = takeWord(line.rest, afterSecond);
-    const std::string upperSecond = upper(second);
-    const Directive secondDirective = directiveOf(upperSecond);
+    const Directive secondDirective = directiveOf(second);
     // Only a word at column 0 before another word needs the look at the tables.
     const auto leadIsWord = [&] {
-      return directiveOf(upper(line.lead)) != Directive::none ||
-             rowOfMnemonic(line.lead) != nullptr;
+      return directiveOf(line.lead) != Directive::none || rowOfMnemonic(line.lead) != nullptr;
     };
     if (secondDirective == Directive::equ || secondDirective == Directive::area ||
         (line.leadAtColumn0 && !second.empty() && !leadIsWord())) {
@@ -629,8 +629,7 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
       operandText = afterSecond;
     }
   }
-  const std::string upperWord = upper(word);
-  const Directive directive = directiveOf(upperWord);
+  const Directive directive = directiveOf(word);
 
   if (directive == Directive::ifSection || directive == Directive::elseSection ||
       directive == Directive::endifSection) {
