@@ -110,7 +110,7 @@ void traceCode(RunState &run) {
           : std::span<const std::uint32_t>();
   const FlowSummary summary = traceFlow(run.image, extra, run.areas);
   run.flowSteps += summary.steps;
-  run.say("Flow : %u bytes of code, %u bytes of data, %u areas found.\n", summary.codeBytes,
+  run.say("Flow : code bytes %u, data bytes %u, areas found %u\n", summary.codeBytes,
           summary.dataBytes, summary.areaCount);
 }
 
