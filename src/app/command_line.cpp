@@ -30,6 +30,8 @@ enum class Option : std::uint8_t {
   ntab,
   c,
   img,
+  sym,
+  xref,
 };
 
 struct OptionForm {
@@ -40,7 +42,7 @@ struct OptionForm {
 
 // Only the all-lower and the all-upper spelling exist; "/Hex" is no option.
 // clang-format off
-constexpr std::array<OptionForm, 17> optionForms{{
+constexpr std::array<OptionForm, 19> optionForms{{
     {"/hex",  "/HEX",  Option::intelHex},
     {"/pj",   "/PJ",   Option::pjHex},
     {"/db",   "/DB",   Option::db},
@@ -58,6 +60,8 @@ constexpr std::array<OptionForm, 17> optionForms{{
     {"/ntab", "/NTAB", Option::ntab},
     {"/c",    "/C",    Option::c},
     {"/img",  "/IMG",  Option::img},
+    {"/sym",  "/SYM",  Option::sym},
+    {"/xref", "/XREF", Option::xref},
 }};
 // clang-format on
 
@@ -225,6 +229,12 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
     case Option::img:
       settings.imageFiles = true;
       break;
+    case Option::sym:
+      settings.writeSymbols = true;
+      break;
+    case Option::xref:
+      settings.crossReference = true;
+      break;
     }
   }
   return result;
@@ -252,6 +262,10 @@ std::string_view usageText() {
          "  /ntab         lay lines out with spaces instead of tabs\n"
          "  /c            describe every instruction in a comment\n"
          "  /img          write declared image areas as bitmap files\n"
+         "  /sym          also write the labels and data areas of the run as NAME.sym, a\n"
+         "                symbol file to edit and use as symbol.h (or INCLUDE)\n"
+         "  /xref         cross-reference: the listing ends with the references of each label;\n"
+         "                source output comments each label definition with them\n"
          "Values: decimal, $hex, &hex, 0xhex, &Bbinary, \"c\" or \"cc\"; at most $FFFF\n"
          "In a shell, quote a value with $, & or \" ('$4000', '&4000', '\"A\"'), or write "
          "0x4000.\n"

@@ -36,6 +36,10 @@ InputKind inputKindFor(std::string_view sourceName);
 /// The source name with its extension replaced by the one the settings call for; a name
 /// without extension gets it appended. The output so lands beside the source.
 std::string outputNameFor(const RunSettings &settings);
+/// The source name with its extension (in the last path component) replaced by extension.
+std::string outputNameWithExtension(std::string_view sourceName, std::string_view extension);
+/// NAME.sym beside the source, the symbol file that "/sym" writes.
+std::string symbolFileNameFor(const RunSettings &settings);
 /// Empties the image, pass state, label and area tables and the symbol reader state.
 void resetRunState(RunState &run);
 /// Reads the symbol file, loads the image, and for a conversion writes it.

@@ -34,6 +34,11 @@ struct RunSettings {
   bool useTabs = true;
   bool explain = false;
   bool imageFiles = false;
+  /// "/sym": a disassembly also writes what it learned (labels, areas) as a symbol file.
+  bool writeSymbols = false;
+  /// "/xref": the listing ends with a cross-reference of the labels; source output comments
+  /// each label definition with its references.
+  bool crossReference = false;
 
   bool isBitmapConversion() const {
     return conversion == ConversionKind::bmp || conversion == ConversionKind::monoBmp;

@@ -8,6 +8,7 @@
 #include "app/input_dispatch.h"
 #include "app/output_file.h"
 #include "app/run_state.h"
+#include "app/symbol_output.h"
 #include "disasm/data_area_output.h"
 #include "disasm/decoder.h"
 #include "disasm/line_writer.h"
@@ -287,7 +288,9 @@ int disassemble(RunState &run) {
   if (!finishOutput(run, bodyName)) return exitWriteFailed;
   run.say(" PASS %d END\n", passCount + 1);
   run.say("DISASSEMBLY COMPLETE\n");
-  return listing ? exitDisassembled : writeSourceFile(run);
+  const int status = listing ? exitDisassembled : writeSourceFile(run);
+  if (status != exitDisassembled || !run.settings.writeSymbols) return status;
+  return writeRunSymbolFile(run);
 }
 
 /// Releases the tables and the image at the end of every run.
