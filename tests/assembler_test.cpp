@@ -13,7 +13,7 @@
 #include "asm/assembler.h"
 #include "asm/instruction_encoding.h"
 #include "asm/source_line.h"
-#include "disasm/opcode_table.h"
+#include "cpu/opcode_table.h"
 #include "platform/memory_platform.h"
 #include "round_trip_support.h"
 

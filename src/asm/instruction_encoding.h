@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "disasm/opcode_table.h"
+#include "cpu/opcode_table.h"
 
 /// The table row of a mnemonic, written in any mix of case; nullptr for a word that names no
 /// instruction. "LP" and "CAL" give their rows 80 and E0, which stand for 80..BF and E0..FF.
