@@ -156,6 +156,7 @@ void resetRunState(RunState &run) {
   run.areas.clear();
   run.symbolReader.reset();
   run.symbolFileFailed = false;
+  run.xref.clear();
 }
 
 DispatchOutcome dispatchInput(RunState &run) {

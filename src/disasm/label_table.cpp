@@ -359,9 +359,9 @@ bool isAutomaticName(std::string_view name, std::uint32_t value) {
 
 int addSymbolLabel(RunState &run, const LineRecord &record, std::uint32_t value) {
   LabelTable &table = run.labels;
-  // A symbol file written with "/sym" holds the automatic labels of its run; they keep naming
-  // memory only, as they did there.
-  const bool named = !isAutomaticName(record.label, value);
+  // A symbol file written with "/sym" holds START and the automatic labels of its run; they keep
+  // naming memory only, as they did there.
+  const bool named = record.label != "START" && !isAutomaticName(record.label, value);
   try {
     if (!table.appendNewName(
             LabelEntry{value, false, 0, false, record.label, record.comment, named}))

@@ -26,7 +26,8 @@ struct LabelEntry {
   std::string_view name;
   std::string_view comment;
   /// Read from the symbol file, as opposed to "START" and the automatic LBL/MDL/DAT labels; a
-  /// symbol-file label under the automatic name of its own value counts as automatic.
+  /// symbol-file label named START or under the automatic name of its own value counts as
+  /// automatic.
   bool fromSymbolFile = false;
 };
 
