@@ -30,6 +30,7 @@ enum class Option : std::uint8_t {
   ntab,
   c,
   img,
+  f,
   sym,
   xref,
 };
@@ -42,7 +43,7 @@ struct OptionForm {
 
 // Only the all-lower and the all-upper spelling exist; "/Hex" is no option.
 // clang-format off
-constexpr std::array<OptionForm, 19> optionForms{{
+constexpr std::array<OptionForm, 20> optionForms{{
     {"/hex",  "/HEX",  Option::intelHex},
     {"/pj",   "/PJ",   Option::pjHex},
     {"/db",   "/DB",   Option::db},
@@ -60,6 +61,7 @@ constexpr std::array<OptionForm, 19> optionForms{{
     {"/ntab", "/NTAB", Option::ntab},
     {"/c",    "/C",    Option::c},
     {"/img",  "/IMG",  Option::img},
+    {"/f",    "/F",    Option::f},
     {"/sym",  "/SYM",  Option::sym},
     {"/xref", "/XREF", Option::xref},
 }};
@@ -229,6 +231,9 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
     case Option::img:
       settings.imageFiles = true;
       break;
+    case Option::f:
+      settings.traceFlow = true;
+      break;
     case Option::sym:
       settings.writeSymbols = true;
       break;
@@ -262,6 +267,8 @@ std::string_view usageText() {
          "  /ntab         lay lines out with spaces instead of tabs\n"
          "  /c            describe every instruction in a comment\n"
          "  /img          write declared image areas as bitmap files\n"
+         "  /f            trace the code from the execute address (else the start) and from the\n"
+         "                third to sixth /adr values; bytes no path reaches become data areas\n"
          "  /sym          also write the labels and data areas of the run as NAME.sym, a\n"
          "                symbol file to edit and use as symbol.h (or INCLUDE)\n"
          "  /xref         cross-reference: the listing ends with the references of each label;\n"

@@ -34,6 +34,7 @@ struct RunSettings {
   bool useTabs = true;
   bool explain = false;
   bool imageFiles = false;
+  bool traceFlow = false; ///< "/f": trace the code from its entry points before the passes
   /// "/sym": a disassembly also writes what it learned (labels, areas) as a symbol file.
   bool writeSymbols = false;
   /// "/xref": the listing ends with a cross-reference of the labels; source output comments
