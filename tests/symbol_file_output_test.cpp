@@ -344,3 +344,26 @@ TEST(SymbolFileOutput, NeverReplacesTheSourceOrKeepsAnIncompleteFile) {
 }
 
 } // namespace
+
+namespace {
+
+// With "/f" the traced data areas go into the file too: a run without "/f" that reads it gives
+// the listing of the traced run.
+TEST(SymbolFileOutput, TracedAreasReadBackToTheTracedListing) {
+  const Bytes image = fixture("osaka2-pc1350-play.bin");
+  for (const std::vector<std::string> &options :
+       std::vector<std::vector<std::string>>{{}, {"/nc"}, {"/ac", "/lo"}}) {
+    std::vector<std::string> traced = options;
+    traced.push_back("/f");
+    traced.push_back("/sym");
+    const Disassembly first = disassemble(image, 0x60E8, 0x60E8, "", traced);
+    ASSERT_TRUE(first.symWritten);
+    EXPECT_NE(first.sym.find("\r\nSA"), std::string::npos);
+    const Disassembly second = disassemble(image, 0x60E8, 0x60E8, first.sym, options);
+    EXPECT_EQ(second.console.find("WARNING"), std::string::npos) << second.console;
+    EXPECT_EQ(second.console.find("ERROR"), std::string::npos) << second.console;
+    EXPECT_EQ(second.output, first.output);
+  }
+}
+
+} // namespace
