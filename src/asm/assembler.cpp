@@ -4,12 +4,14 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
-#include "asm/instruction_encoding.h"
+#include "asm/operand_fields.h"
 #include "asm/source_line.h"
+#include "cpu/instruction.h"
 #include "platform/format.h"
 #include "symbols/expression.h"
 #include "symbols/messages.h"
@@ -18,8 +20,11 @@
 namespace {
 
 constexpr std::uint32_t addressSpace = 0x10000;
-/// Open INCLUDE files and open IF sections, as many as the symbol file allows.
-constexpr std::size_t maxIncludeDepth = 255;
+/// Open INCLUDE files at once; a file that includes itself stops there.
+constexpr std::size_t maxIncludeDepth = 64;
+/// Lines read in all, INCLUDE files counted each time: a bound on the work of any source.
+constexpr std::size_t maxSourceLines = 1u << 20;
+/// Open IF sections, as many as the symbol file allows.
 constexpr std::size_t maxConditionalDepth = 254;
 /// Names defined through names defined through names...: deeper chains are refused rather than
 /// followed on the stack.
@@ -201,6 +206,7 @@ private:
   bool cycle_ = false;
 
   std::size_t includeDepth_ = 0;
+  bool stopped_ = false; ///< reading ended early: no further line is read
   bool skipping_ = false;
   std::vector<bool> savedSkipping_;
 
@@ -374,7 +380,13 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
   const std::string_view content = result_.texts.back();
   std::uint32_t number = 0;
   std::size_t at = 0;
-  while (at < content.size()) {
+  while (at < content.size() && !stopped_) {
+    if (lines_.size() >= maxSourceLines) {
+      error(static_cast<std::uint32_t>(lines_.size() - 1),
+            "more than " + std::to_string(maxSourceLines) + " lines read; reading stops here");
+      stopped_ = true;
+      break;
+    }
     std::size_t end = content.find('\n', at);
     if (end == std::string_view::npos) end = content.size();
     std::string_view line = content.substr(at, end - at);
@@ -571,10 +583,13 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     const std::string_view second = takeWord(line.rest, afterSecond);
     const std::string upperSecond = upper(second);
     const Directive secondDirective = directiveOf(upperSecond);
-    const bool leadIsWord =
-        directiveOf(upper(line.lead)) != Directive::none || findMnemonic(line.lead) != nullptr;
+    // Only a word at column 0 before another word needs the look at the tables.
+    const auto leadIsWord = [&] {
+      return directiveOf(upper(line.lead)) != Directive::none ||
+             rowOfMnemonic(line.lead) != nullptr;
+    };
     if (secondDirective == Directive::equ || secondDirective == Directive::area ||
-        (line.leadAtColumn0 && !leadIsWord && !second.empty())) {
+        (line.leadAtColumn0 && !second.empty() && !leadIsWord())) {
       label = line.lead;
       word = second;
       operandText = afterSecond;
@@ -623,7 +638,9 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
       return;
     }
     if (includeDepth_ >= maxIncludeDepth) {
-      error(lineIndex, "INCLUDE files nested too deeply");
+      error(lineIndex, "INCLUDE files nested more than " + std::to_string(maxIncludeDepth) +
+                           " deep; reading stops here");
+      stopped_ = true;
       return;
     }
     ++includeDepth_;
@@ -699,7 +716,7 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     break;
   }
   default: {
-    const OpcodeEntry *row = findMnemonic(word);
+    const OpcodeEntry *row = rowOfMnemonic(word);
     if (row == nullptr) {
       error(lineIndex, "unknown mnemonic " + std::string(word));
       return;
@@ -845,21 +862,14 @@ void Assembler::emit(const Statement &statement) {
       out.resize(out.size() + row.length, 0);
       break;
     }
-    const Encoded encoded = encodeInstruction(row, statement.address, values);
-    if (encoded.error == FieldError::range) {
-      const std::uint32_t value = values[static_cast<std::size_t>(encoded.badOperand)];
-      error(line, "value " + hexText(value, encoded.high > 0xFF ? 4 : 2) + " out of range " +
-                      hexText(encoded.low, encoded.high > 0xFF ? 4 : 2) + ".." +
-                      hexText(encoded.high, encoded.high > 0xFF ? 4 : 2) + " for " +
-                      std::string(row.mnemonic));
-    } else if (encoded.error == FieldError::reach) {
-      const bool forward = row.kind == OperandKind::relativeForward;
-      const std::int64_t signedDistance = static_cast<std::int32_t>(encoded.distance);
-      error(line, "relative target " + hexText(values[0]) + " out of reach: distance " +
-                      std::to_string(forward ? signedDistance : -signedDistance) + ", " +
-                      std::string(row.mnemonic) + " reaches " +
-                      (forward ? "0..255 bytes forward" : "0..255 bytes back") +
-                      " from the operand byte");
+    const auto count = static_cast<int>(statement.operands.size());
+    const EncodedInstruction encoded = encodeInstruction(
+        row.mnemonic, std::span<const std::uint32_t>(values.data(), statement.operands.size()),
+        statement.address);
+    if (encoded.status != EncodeStatus::ok) {
+      error(line, fieldProblem(row, statement.address, values.data(), count));
+      out.resize(out.size() + row.length, 0);
+      break;
     }
     out.insert(out.end(), encoded.bytes.begin(), encoded.bytes.begin() + row.length);
     break;
