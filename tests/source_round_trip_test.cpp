@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "disasm/opcode_table.h"
+#include "cpu/opcode_table.h"
 #include "platform/format.h"
 #include "round_trip_support.h"
 

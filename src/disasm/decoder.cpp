@@ -221,8 +221,6 @@ template <bool Text> std::uint32_t decodeInstruction(RunState &run) {
 
   // An instruction or table entry cut by the image end is no instruction: its bytes that exist
   // are written as data, and nothing is named after bytes that are not there.
-  if (kind == OperandKind::caseEntry) length = regs.caseRemaining > 1 ? 3 : 2;
-  if (kind == OperandKind::noRow) length = 1;
   if (address + length - 1 > run.image.end) return cutByImageEnd;
 
   if (!keepsRegisters(key)) regs.knownRegs = 0;
