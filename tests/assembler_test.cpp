@@ -302,6 +302,22 @@ TEST(AssemblerSource, HandWrittenProgram) {
       << pbf;
 }
 
+TEST(AssemblerSource, LongChainsOfNamesWorkOutWithoutDepth) {
+  // N0 EQU N1+1, N1 EQU N2+1, ... each name defined through the next: worked out on a stack of
+  // its own, not on the call stack, and in one walk.
+  constexpr int count = 50000;
+  std::string source = "\tORG 0\n\tLIDP N0\n";
+  for (int i = 0; i < count; ++i)
+    source += "N" + std::to_string(i) + " EQU N" + std::to_string(i + 1) + "+1\n";
+  source += "N" + std::to_string(count) + " EQU 7\n";
+  Assembled run;
+  assembleText(run, source);
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 500);
+  const std::uint32_t value = count + 7;
+  EXPECT_EQ(run.platform.fileText("prog_as.bin"),
+            std::string({'\x10', static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)}));
+}
+
 TEST(AssemblerSource, SymbolFileNamesMeetTheEquBlock) {
   // INCLUDE(symbol.h) next to the EQU block the disassembler wrote: the same name with the same
   // value is no conflict, and the area lines are skipped.

@@ -26,9 +26,6 @@ constexpr std::size_t maxIncludeDepth = 64;
 constexpr std::size_t maxSourceLines = 1u << 20;
 /// Open IF sections, as many as the symbol file allows.
 constexpr std::size_t maxConditionalDepth = 254;
-/// Names defined through names defined through names...: deeper chains are refused rather than
-/// followed on the stack.
-constexpr int maxDefinitionDepth = 200;
 /// Bytes a listing row shows.
 constexpr std::uint32_t listingRowBytes = 4;
 
@@ -111,11 +108,14 @@ struct Region {
   std::uint32_t imageOffset = 0;
 };
 
-enum class SymbolState : std::uint8_t { resolved, pending, resolving, failed };
+/// resolving: on the stack of the names being worked out; blocked: found without a value in the
+/// current working-out, pending again after it.
+enum class SymbolState : std::uint8_t { resolved, pending, resolving, blocked, failed };
 
 struct Symbol {
   std::uint32_t value = 0;
   SymbolState state = SymbolState::resolved;
+  bool inCycle = false; ///< defined through itself
   std::uint32_t line = 0;
   std::string expression; ///< of a pending EQU
 };
@@ -160,6 +160,7 @@ public:
 
   void run(const std::string &sourceName);
   std::optional<std::uint32_t> valueOf(std::string_view name);
+  void settle(Symbol &root);
 
 private:
   // First pass.
@@ -199,11 +200,12 @@ private:
   std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> symbols_;
   std::vector<std::string> equOrder_;
   std::vector<Redefinition> redefinitions_;
-  std::string missingName_; ///< a name no definition has, met in the last evaluation
-  bool brokenName_ = false; ///< a name whose own definition failed, met in the last evaluation
-  int definitionDepth_ = 0;
-  bool tooDeep_ = false;
-  bool cycle_ = false;
+  std::string missingName_;   ///< a name no definition has, met in the last evaluation
+  bool brokenName_ = false;   ///< a name whose own definition failed, met in the last evaluation
+  std::string waitingOn_;     ///< a pending name met in the last evaluation
+  Symbol *cycleAt_ = nullptr; ///< a name being worked out, met again in the last evaluation
+  std::vector<Symbol *> settling_;
+  std::vector<Symbol *> blocked_;
 
   std::size_t includeDepth_ = 0;
   bool stopped_ = false; ///< reading ended early: no further line is read
@@ -243,34 +245,60 @@ std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
   switch (symbol.state) {
   case SymbolState::resolved:
     return symbol.value;
+  case SymbolState::pending:
+    if (waitingOn_.empty()) waitingOn_ = name;
+    return std::nullopt;
   case SymbolState::resolving:
-    cycle_ = true;
+    if (cycleAt_ == nullptr) cycleAt_ = &symbol;
     brokenName_ = true;
     return std::nullopt;
+  case SymbolState::blocked:
   case SymbolState::failed:
     brokenName_ = true;
     return std::nullopt;
-  case SymbolState::pending:
-    break;
   }
-  if (definitionDepth_ >= maxDefinitionDepth) {
-    tooDeep_ = true;
-    return std::nullopt;
-  }
-  symbol.state = SymbolState::resolving;
-  ++definitionDepth_;
-  const ExpressionResult value = evaluateExpression(SourceNames(*this), symbol.expression);
-  --definitionDepth_;
-  // Lookups never insert, so the symbol is still where it was.
-  if (value.status == kOk && !value.undefined) {
-    symbol.state = SymbolState::resolved;
-    symbol.value = value.value;
-    return symbol.value;
-  }
-  // Left pending: its own line reports what is wrong once all names are known.
-  symbol.state = SymbolState::pending;
-  if (value.status != kOk) brokenName_ = true;
   return std::nullopt;
+}
+
+// Works out a pending EQU and the pending names it needs, depth first on a stack of its own, so
+// that a long chain of names costs no depth of the call stack. Each evaluation either gives the
+// top name its value, puts a further pending name on the stack, or blocks the top name, so the
+// work is linear in the names and their uses. Blocked names are pending again at the end: a
+// later definition may still give them a value.
+void Assembler::settle(Symbol &root) {
+  settling_.assign(1, &root);
+  root.state = SymbolState::resolving;
+  while (!settling_.empty()) {
+    Symbol &top = *settling_.back();
+    missingName_.clear();
+    waitingOn_.clear();
+    brokenName_ = false;
+    cycleAt_ = nullptr;
+    const ExpressionResult value = evaluateExpression(SourceNames(*this), top.expression);
+    if (value.status == kOk && !value.undefined) {
+      top.state = SymbolState::resolved;
+      top.value = value.value;
+      settling_.pop_back();
+      continue;
+    }
+    if (value.status == kOk && !waitingOn_.empty()) {
+      Symbol &next = symbols_.find(waitingOn_)->second;
+      next.state = SymbolState::resolving;
+      settling_.push_back(&next);
+      continue;
+    }
+    if (cycleAt_ != nullptr) {
+      const auto from = std::find(settling_.begin(), settling_.end(), cycleAt_);
+      for (auto at = from; at != settling_.end(); ++at)
+        (*at)->inCycle = true;
+    }
+    top.state = SymbolState::blocked;
+    blocked_.push_back(&top);
+    settling_.pop_back();
+  }
+  for (Symbol *symbol : blocked_)
+    symbol->state = SymbolState::pending;
+  blocked_.clear();
 }
 
 std::string expressionProblem(int status) {
@@ -323,19 +351,25 @@ Evaluated Assembler::evaluate(const std::string &text, std::uint32_t lineIndex,
     return {};
   }
   if (const auto wide = wideHexNumber(text)) return {true, *wide};
-  missingName_.clear();
-  brokenName_ = false;
-  tooDeep_ = false;
-  const ExpressionResult value = evaluateExpression(SourceNames(*this), text);
+  ExpressionResult value;
+  for (;;) {
+    missingName_.clear();
+    waitingOn_.clear();
+    brokenName_ = false;
+    cycleAt_ = nullptr;
+    value = evaluateExpression(SourceNames(*this), text);
+    if (value.status != kOk || !value.undefined || waitingOn_.empty()) break;
+    // A name defined by an EQU not worked out yet: work it out, then evaluate again.
+    Symbol &pending = symbols_.find(waitingOn_)->second;
+    settle(pending);
+    if (pending.state != SymbolState::resolved) break;
+  }
   if (value.status != kOk) {
     error(lineIndex, expressionProblem(value.status) + " in \"" + text + "\"");
     return {};
   }
   if (!value.undefined) return {true, value.value};
-  if (tooDeep_) {
-    error(lineIndex, "names defined through more than " + std::to_string(maxDefinitionDepth) +
-                         " other names in \"" + text + "\"");
-  } else if (!missingName_.empty()) {
+  if (!missingName_.empty()) {
     error(lineIndex,
           (mustBeKnownNow ? "label not defined before this line: " : "undefined label ") +
               missingName_);
@@ -739,36 +773,26 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
 void Assembler::resolveNames() {
   for (const std::string &name : equOrder_) {
     Symbol &symbol = symbols_.find(name)->second;
+    if (symbol.state == SymbolState::pending) settle(symbol);
+  }
+  // What is left has no value; each says why on its own line.
+  for (const std::string &name : equOrder_) {
+    Symbol &symbol = symbols_.find(name)->second;
     if (symbol.state != SymbolState::pending) continue;
-    const std::uint32_t line = symbol.line;
-    const std::string expression = symbol.expression;
     missingName_.clear();
+    waitingOn_.clear();
     brokenName_ = false;
-    tooDeep_ = false;
-    cycle_ = false;
-    symbol.state = SymbolState::resolving;
-    const ExpressionResult value = evaluateExpression(SourceNames(*this), expression);
-    Symbol &again = symbols_.find(name)->second;
-    if (value.status != kOk) {
-      again.state = SymbolState::failed;
-      error(line, expressionProblem(value.status) + " in \"" + expression + "\"");
-      continue;
-    }
-    if (!value.undefined) {
-      again.state = SymbolState::resolved;
-      again.value = value.value;
-      continue;
-    }
-    again.state = SymbolState::failed;
-    if (tooDeep_)
-      error(line, "names defined through more than " + std::to_string(maxDefinitionDepth) +
-                      " other names");
+    cycleAt_ = nullptr;
+    const ExpressionResult value = evaluateExpression(SourceNames(*this), symbol.expression);
+    symbol.state = SymbolState::failed;
+    if (value.status != kOk)
+      error(symbol.line, expressionProblem(value.status) + " in \"" + symbol.expression + "\"");
     else if (!missingName_.empty())
-      error(line, "undefined label " + missingName_);
-    else if (cycle_)
-      error(line, name + " is defined through itself");
+      error(symbol.line, "undefined label " + missingName_);
+    else if (symbol.inCycle)
+      error(symbol.line, name + " is defined through itself");
     else
-      error(line, name + " is defined through a name without a value");
+      error(symbol.line, name + " is defined through a name without a value");
   }
 }
 
