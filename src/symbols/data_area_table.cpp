@@ -22,7 +22,7 @@ OwnerMap::iterator splitAt(OwnerMap &owner, std::uint32_t pos) {
 } // namespace
 
 int DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t length,
-                       std::uint32_t elementSize) {
+                       std::uint32_t elementSize, bool traced) {
   if (start < lowAddressCount) {
     ++probes_;
     if (!lowOwner_.empty() && lowOwner_[start] != 0) return kAreaAlreadyDefined;
@@ -45,7 +45,7 @@ int DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t len
       first = splitAt(highOwner_, std::max(start, firstHighAddress));
       last = splitAt(highOwner_, static_cast<std::uint32_t>(end));
     }
-    areas_.push_back(DataArea{kind, start, length, elementSize});
+    areas_.push_back(DataArea{kind, start, length, elementSize, traced});
     if (holdsLow) {
       const auto lowEnd = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, lowAddressCount));
       paintLow(start, lowEnd, static_cast<std::uint32_t>(areas_.size()));
