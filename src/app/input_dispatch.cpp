@@ -133,14 +133,18 @@ void resetRunState(RunState &run) {
   run.limitWarningShown = false;
   run.areas.clear();
   run.symbolReader.reset();
+  run.imageFileNames.clear();
 }
 
 DispatchOutcome dispatchInput(RunState &run) {
   const RunSettings &settings = run.settings;
   resetRunState(run);
 
-  if (settings.conversion == ConversionKind::none && readSymbolFile(run) != 1)
-    run.say("Symbol read error.\n");
+  if (settings.conversion == ConversionKind::none) {
+    const int symbolStatus = readSymbolFile(run);
+    if (symbolStatus == symbolFileReadFailed) return DispatchOutcome::failed;
+    if (symbolStatus != 1) run.say("Symbol read error.\n");
+  }
 
   const InputKind kind = inputKindFor(settings.sourceName);
   run.outputName = outputNameFor(settings);
@@ -153,10 +157,20 @@ DispatchOutcome dispatchInput(RunState &run) {
   run.input = run.platform.open(settings.sourceName, OpenMode::readBinary);
   if (!run.input) {
     run.say("Invalid File Name.\n");
+    if (!run.platform.failureWasMissing())
+      run.platform.reportFailure(settings.sourceName, run.platform.failureReason());
     return DispatchOutcome::failed;
   }
   const int readStatus = readImage(run, kind);
+  const bool readFailed = run.input->readFailed();
+  const std::string readFailure = run.input->readFailure();
   run.input.reset();
+  if (readFailed) {
+    // The file ended early: whatever was read is not the image, whatever the reader made of it.
+    run.say("File Read Error.\n");
+    run.platform.reportFailure(settings.sourceName, readFailure);
+    return DispatchOutcome::failed;
+  }
   if (readStatus != 0) return DispatchOutcome::failed;
 
   MemoryImage &image = run.image;
@@ -172,16 +186,18 @@ DispatchOutcome dispatchInput(RunState &run) {
   run.output = run.platform.open(run.outputName, outputMode(settings.conversion));
   if (!run.output) {
     run.say("File Create Error.\n");
+    run.platform.reportFailure(run.outputName, run.platform.failureReason());
     return DispatchOutcome::writeFailed;
   }
   bool written = writeImage(run);
-  // A writer closes its output through finishOutput, which also deletes a lost file. This
-  // guards a writer that returned without it: an unfinished file must not look like a result,
-  // and a close that loses data must not end in success.
+  // A writer closes its output through finishOutput, which puts a complete file in place. This
+  // guards a writer that returned without it: an unfinished file is dropped unclosed, and a
+  // close that loses data must not end in success.
   if (run.output) {
-    const bool closed = finishOutput(run, run.outputName);
-    if (!written && closed) run.platform.remove(run.outputName);
-    written = written && closed;
+    if (written)
+      written = finishOutput(run, run.outputName);
+    else
+      run.output.reset();
   }
   return written ? DispatchOutcome::conversionDone : DispatchOutcome::writeFailed;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "app/run_settings.h"
 #include "disasm/decoder.h"
@@ -28,6 +29,8 @@ struct RunState {
   DataAreaTable areas;
   SymbolReaderState symbolReader;
   std::string outputName;
+  /// Picture files ("/img") written so far in this run, so that none replaces another.
+  std::unordered_set<std::string> imageFileNames;
   std::unique_ptr<ByteStream> input;
   std::unique_ptr<ByteStream> output;
   std::string lineText; ///< text of the line being written, reused from line to line

@@ -100,6 +100,8 @@ public:
   std::uint64_t probes() const { return probes_; }
 
 private:
+  static std::uint64_t freshHashSeed();
+
   using SlotArray = ZeroedArray<std::uint32_t>;
   using TagArray = ZeroedArray<std::uint8_t>;
   struct NameProbe {
@@ -134,6 +136,8 @@ private:
   std::size_t namesIndexed_ = 0;
   /// Names held by more than one entry, with all their entry indexes in ascending order.
   std::unordered_map<std::string_view, std::vector<std::size_t>> sharedNames_;
+  /// Seed of the name hash, fresh for each table from the system's random source.
+  std::uint64_t hashSeed_ = freshHashSeed();
   mutable std::uint64_t probes_ = 0;
 };
 

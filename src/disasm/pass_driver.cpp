@@ -207,10 +207,15 @@ void writeEquBlock(RunState &run) {
 }
 
 /// Copies the body from the temporary file behind the header already written to run.output.
-bool copyTemporaryBody(RunState &run, ByteStream &body) {
+bool copyTemporaryBody(RunState &run, ByteStream &body, const std::string &bodyName) {
   std::array<char, 258> block;
   for (;;) {
     const std::size_t got = body.read(block.data(), block.size());
+    if (body.readFailed()) {
+      run.say("File Read Error.\n");
+      run.platform.reportFailure(bodyName, body.readFailure());
+      return false;
+    }
     if (got == 0) return true;
     if (run.output->writeRaw(block.data(), got) < got) {
       run.say("List File Write Error.\n");
@@ -220,11 +225,15 @@ bool copyTemporaryBody(RunState &run, ByteStream &body) {
   }
 }
 
-/// Builds the ".s" file: header, EQU block, ORG and START lines, then the body.
-int writeSourceFile(RunState &run) {
+/// Builds the ".s" file: header, EQU block, ORG and START lines, then the body. The body's
+/// temporary file is removed once the ".s" file is in place; when that fails it stays, and the
+/// console names it.
+int writeSourceFile(RunState &run, const std::string &bodyName) {
   run.output = run.platform.open(run.outputName, OpenMode::writeText);
   if (!run.output) {
     run.say("File Create Error.\n");
+    run.platform.reportFailure(run.outputName, run.platform.failureReason());
+    run.say("Disassembly kept in [%s].\n", bodyName.c_str());
     return exitWriteFailed;
   }
   ByteStream &out = *run.output;
@@ -234,24 +243,30 @@ int writeSourceFile(RunState &run) {
   out.writeFormatted("\nORG\t$%04X\n;\n", run.image.start);
   if (run.image.execute != 0) out.writeText("START\tSTART\n;\n");
 
-  auto body = run.platform.open(temporarySourceName, OpenMode::readText);
+  auto body = run.platform.open(bodyName, OpenMode::readText);
   if (!body) {
     run.say("File Create Error.\n");
-    // A source file without its body is not kept.
+    run.platform.reportFailure(bodyName, run.platform.failureReason());
+    // A source file without its body is not kept: the unclosed output is dropped.
     run.output.reset();
-    run.platform.remove(run.outputName);
-    run.platform.remove(temporarySourceName);
+    run.platform.remove(bodyName);
     return exitWriteFailed;
   }
-  const bool copied = copyTemporaryBody(run, *body);
+  const bool copied = copyTemporaryBody(run, *body, bodyName);
   body.reset();
-  run.platform.remove(temporarySourceName);
   if (!copied) {
-    // The short write is reported like every lost output, and the partial file is removed.
-    finishOutput(run, run.outputName);
+    // The loss is reported like every lost output; the unfinished file is dropped.
+    if (run.output->writeFailed()) finishOutput(run, run.outputName);
+    run.output.reset();
+    run.platform.remove(bodyName);
     return exitWriteFailed;
   }
-  return finishOutput(run, run.outputName) ? exitDisassembled : exitWriteFailed;
+  if (!finishOutput(run, run.outputName)) {
+    run.say("Disassembly kept in [%s].\n", bodyName.c_str());
+    return exitWriteFailed;
+  }
+  run.platform.remove(bodyName);
+  return exitDisassembled;
 }
 
 int disassemble(RunState &run) {
@@ -265,11 +280,18 @@ int disassemble(RunState &run) {
 
   const int passCount = runAnalysisPasses(run, startMoved);
 
+  // A listing is written straight to its file; a source body goes to a temporary file of this
+  // run's own, created where no other run or planted name can interfere.
   const bool listing = run.settings.sourceMode == SourceMode::listing;
-  const std::string bodyName = listing ? run.outputName : std::string(temporarySourceName);
-  run.output = run.platform.open(bodyName, OpenMode::writeText);
+  std::string bodyName = run.outputName;
+  run.output =
+      listing ? run.platform.open(bodyName, OpenMode::writeText)
+              : run.platform.createUnique(temporarySourcePrefix, temporarySourceSuffix, bodyName);
   if (!run.output) {
     run.say("File Create Error.\n");
+    run.platform.reportFailure(
+        listing ? bodyName : std::string(temporarySourcePrefix) + "*" + temporarySourceSuffix,
+        run.platform.failureReason());
     return exitWriteFailed;
   }
   if (listing) {
@@ -280,10 +302,13 @@ int disassemble(RunState &run) {
 
   // The console reports completion only once the file is known to be complete.
   if (listing) writeListingTrailer(run);
-  if (!finishOutput(run, bodyName)) return exitWriteFailed;
+  if (!finishOutput(run, bodyName)) {
+    if (!listing) run.platform.remove(bodyName);
+    return exitWriteFailed;
+  }
   run.say(" PASS %d END\n", passCount + 1);
   run.say("DISASSEMBLY COMPLETE\n");
-  return listing ? exitDisassembled : writeSourceFile(run);
+  return listing ? exitDisassembled : writeSourceFile(run, bodyName);
 }
 
 /// Releases the tables and the image at the end of every run.

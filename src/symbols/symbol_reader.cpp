@@ -111,6 +111,11 @@ private:
 int SymbolFileReader::readAll() {
   for (;;) {
     const ReadResult result = readLine(currentStream(), raw_);
+    // A line cut by a read error is not read as a line.
+    if (currentStream().readFailed()) {
+      line_.clear();
+      return symbolFileReadFailed;
+    }
     if (result == ReadResult::endOfStream) {
       // A last line without a line feed goes with its stream.
       if (state_.includes.empty()) {
@@ -118,6 +123,7 @@ int SymbolFileReader::readAll() {
         return kEndOfSymbolFile;
       }
       state_.includes.pop_back();
+      state_.includeNames.pop_back();
       continue;
     }
     if (result == ReadResult::tooLong) {
@@ -296,9 +302,11 @@ int SymbolFileReader::include() {
   auto stream = run_.platform.open(name, OpenMode::readBinary);
   if (stream == nullptr) {
     run_.say("Invalid Include File Name.\n");
+    run_.platform.reportFailure(name, run_.platform.failureReason());
     return kInvalidIncludeFile;
   }
   run_.say("%s%s\n", std::string(parts_.field[0]).c_str(), std::string(operand).c_str());
+  state_.includeNames.push_back(name);
   state_.includes.push_back(std::move(stream));
   return kOk;
 }
@@ -320,12 +328,28 @@ int readSymbolFile(RunState &run) {
   SymbolReaderState &state = run.symbolReader;
   state.reset();
   state.mainStream = run.platform.open(symbolFileName, OpenMode::readBinary);
-  if (state.mainStream == nullptr) return kEndOfSymbolFile;
+  if (state.mainStream == nullptr) {
+    // No symbol file is the usual case; one that is there but cannot be read is not ignored
+    // silently.
+    if (!run.platform.failureWasMissing()) {
+      run.say("Warning: Symbol file [%s] cannot be read.\n", symbolFileName);
+      run.platform.reportFailure(symbolFileName, run.platform.failureReason());
+    }
+    return kEndOfSymbolFile;
+  }
   const StreamRelease release{state};
   run.say("Read Symbol file.\n");
 
   SymbolFileReader reader(run);
   const int result = reader.readAll();
+  if (result == symbolFileReadFailed) {
+    const bool inInclude = !state.includes.empty();
+    run.say("File Read Error.\n");
+    run.platform.reportFailure(inInclude ? state.includeNames.back() : std::string(symbolFileName),
+                               inInclude ? state.includes.back()->readFailure()
+                                         : state.mainStream->readFailure());
+    return result;
+  }
   if (result != kEndOfSymbolFile) {
     run.say("ERROR CODE:%03d %s\n", result, std::string(messageText(result)).c_str());
     run.say(" %s\n", reader.rawLine().c_str());
