@@ -12,22 +12,17 @@ examples="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# demo.bin is a 67-byte program loaded and started at $4000; symbol.h names its routines and
+# demo.bin is a 67-byte program loaded and started at 0x4000; symbol.h names its routines and
 # declares the greeting (text) and the logo (bit pattern) as data areas. See examples/README.md.
 cp "$examples/demo.bin" "$examples/symbol.h" "$work/"
 cd "$work"
 
-# A finished disassembly exits with status 1, so the status is checked here instead of letting
-# "set -e" stop the script.
+# A finished disassembly exits with status 0; any other status stops the script ("set -e").
+# The arguments below need no quoting in a shell: addresses are written as 0x4000.
 run() {
   echo "\$ sc61860dis $*"
-  local status=0
-  "$tool" "$@" || status=$?
-  echo "(exit status $status)"
-  if [[ $status -ne 1 ]]; then
-    echo "demo: the disassembly did not finish as expected" >&2
-    exit 1
-  fi
+  "$tool" "$@"
+  echo "(exit status $?)"
   echo
 }
 
@@ -38,8 +33,8 @@ show() {
   echo
 }
 
-run demo.bin /adr '$4000' '$4000'
-run demo.bin /adr '$4000' '$4000' /nc /img
+run demo.bin /adr 0x4000 0x4000
+run demo.bin /adr 0x4000 0x4000 /nc /img
 
 show demo.lst
 show demo.s

@@ -18,9 +18,11 @@ void runOnce(const fuzz::Bytes &symbols, const std::vector<std::string> &args) {
                                  "ENDIF\n");
   platform.memory.putFile("b.h", "INCLUDE(a.h)\nBINC: EQU AINC+1\n");
   const int status = fuzz::runInMemory(platform, args);
-  FUZZ_CHECK(status == 1);
   const std::string &console = platform.memory.out;
   FUZZ_CHECK(console.find("DISASSEMBLY COMPLETE\n") != std::string::npos);
+  // The listing is written either way; a symbol file that stopped on an error gives status 1.
+  const bool symbolError = console.find("\nSymbol read error.\n") != std::string::npos;
+  FUZZ_CHECK(status == (symbolError ? 1 : 0));
 }
 
 } // namespace

@@ -34,11 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
 
   const int status = fuzz::runInMemory(platform, args);
-  FUZZ_CHECK(status == 1);
   const std::string &console = platform.memory.out;
   const bool complete = console.find("DISASSEMBLY COMPLETE\n") != std::string::npos;
   // An empty image is the only way such a run fails.
   FUZZ_CHECK(complete == !parts[0].empty());
+  // A complete run ends in success unless the symbol file stopped on an error.
+  const bool symbolError = console.find("\nSymbol read error.\n") != std::string::npos;
+  FUZZ_CHECK(status == (complete && !symbolError ? 0 : 1));
   if (!complete) return 0;
   if (mode == SourceMode::listing) {
     const std::string listing = platform.memory.fileText("p.lst");

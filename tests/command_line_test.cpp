@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
@@ -105,6 +107,7 @@ TEST(CommandLine, AcceptedArgumentsGiveTheirSettings) {
         .explain = true}},
       {{longest}, {.sourceName = longest}},
       {{"--help", "/b"}, {.sourceName = "--help", .conversion = CK::bin}},
+      {{"-h", "/b"}, {.sourceName = "-h", .conversion = CK::bin}},
       {{"./--version"}, {.sourceName = "./--version"}},
   };
   for (const AcceptedCase &c : cases) {
@@ -118,27 +121,47 @@ TEST(CommandLine, AcceptedArgumentsGiveTheirSettings) {
 struct RejectedCase {
   std::vector<std::string> args; // after the tool name
   std::string message;
+  std::string reason; ///< the line on standard error before the usage summary
 };
 
-TEST(CommandLine, RejectedArgumentsPrintTheirMessageAndExitWithOne) {
+TEST(CommandLine, RejectedArgumentsPrintTheirMessageAndReasonAndExitWithOne) {
   const std::string params = "Invalid Parameters.\n";
   const std::string source = "Invalid Source File Name.\n";
+  const std::string forms =
+      ": values are decimal, $hex, &hex, 0xhex, &Bbinary, \"c\" or \"cc\", at most $FFFF.";
   const std::vector<RejectedCase> cases = {
-      {{}, source},
-      {{std::string(256, 'n')}, source},
-      {{"p", "/Hex"}, params},
-      {{"p", "/x"}, params},
-      {{"p", "hex"}, params},
-      {{"p", "/b "}, params},
-      {{"p", "/adr", "65536"}, params},
-      {{"p", "/adr", "$10000"}, params},
-      {{"p", "/adr", "-1"}, params},
-      {{"p", "/adr", "LABEL"}, params},
-      {{"p", "/bmp", "0x10000"}, params},
-      {{"p", "/b", "--help"}, params},
+      {{}, source, "No source file given."},
+      {{std::string(256, 'n')}, source, "Source file name longer than 255 characters."},
+      {{"p", "/Hex"},
+       params,
+       "Option \"/Hex\" is written in mixed case: options are all lower or all upper case "
+       "(/hex or /HEX)."},
+      {{"p", "/b", "/Ntab"},
+       params,
+       "Option \"/Ntab\" is written in mixed case: options are all lower or all upper case "
+       "(/ntab or /NTAB)."},
+      {{"p", "/x"}, params, "Unknown option \"/x\"."},
+      {{"p", "hex"}, params, "Unknown option \"hex\"."},
+      {{"p", "/b "}, params, "Unknown option \"/b \"."},
+      {{"p", "/adr", "65536"}, params, "Invalid value \"65536\" after /adr" + forms},
+      {{"p", "/adr", "$10000"}, params, "Invalid value \"$10000\" after /adr" + forms},
+      {{"p", "/ADR", "1", "-1"}, params, "Invalid value \"-1\" after /ADR" + forms},
+      {{"p", "/adr", "LABEL"}, params, "Invalid value \"LABEL\" after /adr" + forms},
+      {{"p", "/adr", "1", "/x"}, params, "Unknown option \"/x\"."},
+      {{"p", "/bmp", "0x10000"}, params, "Invalid value \"0x10000\" after /bmp" + forms},
+      {{"p", "/mono", ""}, params, "Invalid value \"\" after /mono" + forms},
+      {{"p", "/b", "--help"}, params, "Unknown option \"--help\"."},
+      {{"p", "/b", "-h"}, params, "Unknown option \"-h\"."},
+      // Control characters do not break the line, and a long argument is cut.
+      {{"p", "/a\nb"}, params, "Unknown option \"/a?b\"."},
+      {{"p", std::string(50, 'x')}, params, "Unknown option \"" + std::string(40, 'x') + "...\"."},
       // Nine arguments after the name are too many even when each is valid.
-      {{"p", "/b", "/s", "/d", "/c", "/lo", "/img", "/ntab", "/nc"}, params},
-      {{"p", "/adr", "1", "2", "3", "4", "5", "6", "7"}, params},
+      {{"p", "/b", "/s", "/d", "/c", "/lo", "/img", "/ntab", "/nc"},
+       params,
+       "Too many arguments: 9 given, at most 8."},
+      {{"p", "/adr", "1", "2", "3", "4", "5", "6", "7"},
+       params,
+       "Too many arguments: 9 given, at most 8."},
   };
   for (const RejectedCase &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -146,7 +169,7 @@ TEST(CommandLine, RejectedArgumentsPrintTheirMessageAndExitWithOne) {
     platform.putFile("p", "\x37");
     EXPECT_EQ(runTool(argv(c.args), platform), 1);
     EXPECT_EQ(platform.out, banner + c.message);
-    EXPECT_EQ(platform.err, usageText());
+    EXPECT_EQ(platform.err, c.reason + "\n" + std::string(usageText()));
     EXPECT_EQ(platform.files.size(), 1u); // nothing was written
   }
 }
@@ -158,15 +181,37 @@ TEST(CommandLine, EmptyArgumentVectorIsRejectedLikeAMissingName) {
 }
 
 TEST(CommandLine, HelpAndVersionAloneGoToStandardOutputAndExitWithZero) {
-  MemoryPlatform help;
-  EXPECT_EQ(runTool(argv({"--help"}), help), 0);
-  EXPECT_EQ(help.out, banner + std::string(usageText()));
-  EXPECT_EQ(help.err, "");
+  for (const char *help : {"--help", "-h"}) {
+    MemoryPlatform platform;
+    EXPECT_EQ(runTool(argv({help}), platform), 0) << help;
+    EXPECT_EQ(platform.out, banner + std::string(usageText())) << help;
+    EXPECT_EQ(platform.err, "") << help;
+  }
 
   MemoryPlatform version;
   EXPECT_EQ(runTool(argv({"--version"}), version), 0);
   EXPECT_EQ(version.out, banner);
   EXPECT_EQ(version.err, "");
+}
+
+// What a shell makes of "$4000" or "&4000" is not what the tool is meant to get: the help shows
+// values in forms a shell passes unchanged and says which ones to quote.
+TEST(CommandLine, HelpTellsToQuoteShellCharactersAndItsExampleNeedsNoQuoting) {
+  const std::string usage(usageText());
+  EXPECT_NE(usage.find("quote a value with $, & or \""), std::string::npos);
+  const std::size_t example = usage.find("Example: sc61860dis ");
+  ASSERT_NE(example, std::string::npos);
+  const std::string line = usage.substr(example, usage.find('\n', example) - example);
+  EXPECT_EQ(line.find_first_of("$&\"'`;|<>()*?[]{}~!\\"), std::string::npos) << line;
+  // The example's arguments are accepted as they stand.
+  std::vector<std::string> args;
+  std::size_t from = std::string_view("Example: ").size();
+  while (from < line.size()) {
+    const std::size_t end = std::min(line.find(' ', from), line.size());
+    args.push_back(line.substr(from, end - from));
+    from = end + 1;
+  }
+  EXPECT_EQ(parseCommandLine(args).verdict, CommandLineVerdict::run) << line;
 }
 
 TEST(CommandLine, UsageNamesEveryOptionOncePerLine) {

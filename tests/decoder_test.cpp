@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -235,6 +236,44 @@ TEST(Decoder, RegisterAddressesAreLookedUpInEveryPassAndNamedByLabel) {
         EXPECT_EQ(t.run.line.comment, explain ? c.description : "x register");
       }
     }
+  }
+}
+
+// A ROM at $0000: its jump, call and data targets are low addresses, and so are register
+// numbers. Only a symbol-file label names a register; an automatic one names memory.
+TEST(Decoder, RegisterNumbersAreNotNamedByAutomaticLabels) {
+  TestRun t;
+  // CALL $0008; LP $05; RTN; LIP $08; RTN; LIQ $05; LIP $5F; LP $0A; JP $0005; LIDP $000A
+  setUp(t.run, 0x0000, "78 00 08  85  37  12 08  37  13 05  12 5F  8A  79 00 05  10 00 0A");
+  addLabel(t.run, "OUTP", 0x5F, "output port");
+  t.run.image.execute = 0x000A;
+  addNamedLabel(t.run, "START", 0x000A);
+  runPass(t.run, false);
+  ASSERT_EQ(labelNames(t.run), (std::vector<std::string>{"OUTP", "START", "MDL0008", "LBL0005"}));
+  const std::vector<LineRecord> lines = runPass(t.run, true);
+  const struct {
+    std::uint32_t address;
+    std::string_view mnemonic;
+    std::string_view operand;
+    std::string_view comment;
+  } expected[] = {
+      {0x0000, "CALL", "MDL0008", ""},
+      {0x0003, "LP", "$05", ""},
+      {0x0005, "LIP", "$08", ""},
+      {0x0008, "LIQ", "$05", ""},
+      {0x000A, "LIP", "OUTP", "output port"},
+      {0x000C, "LP", "$0A", ""},
+      {0x000D, "JP", "LBL0005", ""},
+      {0x0010, "LIDP", "START", ""},
+  };
+  for (const auto &want : expected) {
+    SCOPED_TRACE(formatText("%04X", want.address));
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const LineRecord &l) { return l.address == want.address; });
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(line->mnemonic, want.mnemonic);
+    EXPECT_EQ(line->operand[0], want.operand);
+    EXPECT_EQ(line->comment, want.comment);
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "format_test_support.h"
 #include "image/basic_format.h"
@@ -61,6 +64,47 @@ TEST(FormatRoundTrip, EveryTextFormatGivesBackTheSameImage) {
       EXPECT_EQ(reader.platform.out, "");
       EXPECT_EQ(reader.run.image.start, shape.start);
       EXPECT_EQ(reader.run.image.end, shape.start + shape.length - 1);
+      EXPECT_EQ(reader.run.image.execute, writer.run.image.execute);
+      EXPECT_EQ(loadedBytes(reader.run), bytes);
+    }
+  }
+}
+
+// Whatever the source is called, the PBF and BASIC files written from it read back: their
+// header names hold no separator of the reader and fit its line length.
+TEST(FormatRoundTrip, PbfAndBasicReadBackWhateverTheSourceName) {
+  const std::string alphabet = std::string("aZ09._-/\\ \t,';\r\n\x1a\"&$:\xE4");
+  std::uint32_t x = 0x9E3779B9;
+  const auto next = [&x](std::uint32_t bound) {
+    x = x * 1664525u + 1013904223u;
+    return (x >> 8) % bound;
+  };
+  const std::size_t lengths[] = {1, 2, 8, 40, 200, 235, 236, 240, 251, 255};
+  for (const TextFormat &format : formats) {
+    if (std::string_view(format.name) != "PBF" && std::string_view(format.name) != "BASIC")
+      continue;
+    const std::string extension = std::string_view(format.name) == "PBF" ? ".pbf" : ".bas";
+    for (int round = 0; round < 200; ++round) {
+      std::string name;
+      const std::size_t length = lengths[round % std::size(lengths)];
+      while (name.size() < length)
+        name += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+      SCOPED_TRACE(std::string(format.name) + ", name " + testing::PrintToString(name));
+      TestRun writer;
+      const std::uint32_t start = next(0x10000);
+      const std::vector<std::uint8_t> bytes =
+          patternBytes(1 + next(std::min(0x1000u, 0x10000 - start)));
+      loadImage(writer.run, start, bytes);
+      writer.run.image.execute = round % 3 == 0 ? 0 : start + next(writer.run.image.length);
+      openOutput(writer, name + extension);
+      ASSERT_TRUE(format.write(writer.run));
+
+      TestRun reader;
+      openInput(reader, writer.platform.fileText(name + extension),
+                format.addresses(writer.run.image));
+      ASSERT_EQ(format.read(reader.run), 0) << reader.platform.out;
+      EXPECT_EQ(reader.platform.out, "");
+      EXPECT_EQ(reader.run.image.start, start);
       EXPECT_EQ(reader.run.image.execute, writer.run.image.execute);
       EXPECT_EQ(loadedBytes(reader.run), bytes);
     }

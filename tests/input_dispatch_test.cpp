@@ -59,10 +59,18 @@ TEST(InputDispatch, InputKindAndOutputNameFollowTheExtension) {
       // Without a "." the name is raw and gets the extension appended.
       {"prog", CK::none, lst, IK::raw, "prog.lst"},
       {"prog", CK::bin, lst, IK::raw, "prog.bin"},
-      // The last "." may lie in a directory part; everything after it is the extension.
-      {"../dir/prog", CK::none, lst, IK::raw, "..lst"},
+      // Only a "." in the file name itself starts the extension; the output goes beside the
+      // source.
+      {"../dir/prog", CK::none, lst, IK::raw, "../dir/prog.lst"},
+      {"../sub/prog", CK::none, lst, IK::raw, "../sub/prog.lst"},
+      {"dir.v2/prog", CK::none, lst, IK::raw, "dir.v2/prog.lst"},
+      {"dir.pbf/prog", CK::bin, lst, IK::raw, "dir.pbf/prog.bin"},
       {"../dir/prog.PBF", CK::none, lst, IK::pbf, "../dir/prog.lst"},
-      {"./x.hex/prog", CK::bin, lst, IK::raw, "./x.bin"},
+      {"./x.hex/prog", CK::bin, lst, IK::raw, "./x.hex/prog.bin"},
+      {"a.b/c.d/prog.ihx", CK::pjHex, lst, IK::intelHex, "a.b/c.d/prog.hex"},
+      {"/abs.dir/prog.hex", CK::none, SourceMode::plain, IK::pjHex, "/abs.dir/prog.s"},
+      {"dir.v2/.hex", CK::bin, lst, IK::pjHex, "dir.v2/.bin"},
+      {"dir.v2/", CK::none, lst, IK::raw, "dir.v2/.lst"},
   };
   for (const NamingCase &c : cases) {
     SCOPED_TRACE(c.source);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "disasm/line_writer.h"
-#include "disasm/opcode_table.h"
+#include "cpu/opcode_table.h"
 #include "writer_test_support.h"
 
 namespace {

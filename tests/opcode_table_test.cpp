@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disasm/opcode_table.h"
+#include "cpu/opcode_table.h"
 
 namespace {
 

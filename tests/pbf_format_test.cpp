@@ -48,16 +48,30 @@ TEST(PbfImageName, DropsPathCapitalisesAndSetsExtensionByExecuteAddress) {
     const char *name;
   };
   const Case cases[] = {
-      {"game.pbf", 0, "GAME.BIN"},           {"game.pbf", 0x4000, "GAME.EXE"},
-      {"dir\\sub\\Game.pbf", 0, "GAME.BIN"}, {"game", 0, "GAME.BIN"},
-      {"my.game.bas", 1, "MY.GAME.EXE"},     {"..\\x-1.s", 0, "X-1.BIN"},
+      {"game.pbf", 0, "GAME.BIN"},
+      {"game.pbf", 0x4000, "GAME.EXE"},
+      {"dir\\sub\\Game.pbf", 0, "GAME.BIN"},
+      {"game", 0, "GAME.BIN"},
+      {"my.game.bas", 1, "MY.GAME.EXE"},
+      {"..\\x-1.s", 0, "X-1.BIN"},
+      {"../sub/prog.pbf", 0, "PROG.BIN"},
+      {"dir.v2/prog.bas", 0, "PROG.BIN"},
+      // Field and line separators of the PBF and BASIC readers are replaced.
+      {"joe's.pbf", 0, "JOE_S.BIN"},
+      {"a,b;c.pbf", 0, "A_B_C.BIN"},
+      {"x\ny\rz\x1a.bas", 1, "X_Y_Z_.EXE"},
+      {"tab\tand blank.pbf", 0, "TAB\tAND BLANK.BIN"},
   };
   for (const Case &c : cases) {
     TestRun t;
     t.run.outputName = c.outputName;
     t.run.image.execute = c.execute;
-    EXPECT_EQ(imageName(t.run), c.name) << c.outputName;
+    EXPECT_EQ(imageName(t.run, 255), c.name) << c.outputName;
   }
+  // A name too long for the header is cut before its extension.
+  TestRun t;
+  t.run.outputName = std::string(300, 'n') + ".pbf";
+  EXPECT_EQ(imageName(t.run, 10), "NNNNNN.BIN");
 }
 
 TEST(PbfReader, ReadsHeaderAddressesAndDataLines) {

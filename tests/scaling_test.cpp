@@ -87,7 +87,7 @@ std::uint64_t workOf(const DenseCase &c, std::vector<std::string> options) {
   args.insert(args.end(), options.begin(), options.end());
   RunState run(platform);
   run.settings = parseCommandLine(args).settings;
-  EXPECT_EQ(runDisassembly(run), 1);
+  EXPECT_EQ(runDisassembly(run), 0);
   EXPECT_EQ(platform.out.find("ERROR"), std::string::npos) << platform.out;
   EXPECT_EQ(platform.out.find("WARNING"), std::string::npos) << platform.out;
   return run.decodeSteps + run.labels.probes() + run.areas.probes();

@@ -194,7 +194,7 @@ TEST_F(SymbolReaderTest, AreaDirectives) {
 }
 
 TEST_F(SymbolReaderTest, IncludeReadsTheFileAndGoesOn) {
-  t.platform.putFile("sub.h", "S EQU 2\nINCLUDE(deeper.h)\nU EQU 4\nDROPPED EQU 5");
+  t.platform.putFile("sub.h", "S EQU 2\nINCLUDE(deeper.h)\nU EQU 4\nLAST EQU 5");
   t.platform.putFile("deeper.h", "D EQU 3\r\n");
   EXPECT_EQ(read("include (sub.h)\nT EQU 1\nInclude(deeper.h) ; again\n"), 1);
   EXPECT_EQ(t.platform.out, std::string(header) + "include(sub.h)\n"
@@ -202,7 +202,7 @@ TEST_F(SymbolReaderTest, IncludeReadsTheFileAndGoesOn) {
                                                   "Include(deeper.h)\n"
                                                   "WARNING CODE:008 LABEL Already Defined\n"
                                                   " D EQU 3\n");
-  EXPECT_EQ(labelNames(), (std::vector<std::string>{"S", "D", "U", "T"}));
+  EXPECT_EQ(labelNames(), (std::vector<std::string>{"S", "D", "U", "LAST", "T"}));
 }
 
 TEST_F(SymbolReaderTest, SelfIncludeStopsAtTheNestingLimit) {
@@ -312,14 +312,90 @@ TEST_F(SymbolReaderTest, LineLengthLimit) {
 
 TEST_F(SymbolReaderTest, LineEnds) {
   EXPECT_EQ(read("A EQU 1\r\nB: EQU 2 ; two\r\nC EQU 3"), 1);
-  EXPECT_EQ(labelNames(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(labelNames(), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(*commentOf(t.run, "B"), " two");
 
+  // The end-of-file mark ends the file; the line it ends still counts.
   TestRun endMark;
   endMark.platform.putFile("symbol.h", "A EQU 1\n\x1a"
                                        "B EQU 2\n");
   EXPECT_EQ(readSymbolFile(endMark.run), 1);
+  EXPECT_EQ(addressOf(endMark.run, "A"), 1u);
   EXPECT_EQ(addressOf(endMark.run, "B"), std::nullopt);
+  TestRun markAfterText;
+  markAfterText.platform.putFile("symbol.h", "A EQU 1\x1a"
+                                             "B EQU 2\n");
+  EXPECT_EQ(readSymbolFile(markAfterText.run), 1);
+  EXPECT_EQ(addressOf(markAfterText.run, "A"), 1u);
+  EXPECT_EQ(addressOf(markAfterText.run, "B"), std::nullopt);
+}
+
+// Editors often leave out the final line end: every file, the symbol file and each include,
+// must read the same with it and without it.
+TEST_F(SymbolReaderTest, LastLineCountsWithOrWithoutItsLineEnd) {
+  const struct {
+    std::string_view what;
+    std::string_view symbolFile;
+    std::string_view included; ///< "inc.h", with its own last line
+    int result;
+    std::vector<std::string> labels;
+    std::string_view console; ///< after "Read Symbol file."
+  } cases[] = {
+      {"definition", "A EQU 1\nB EQU A+1", "", 1, {"A", "B"}, ""},
+      {"area with name", "T: SAW $4000,$4003", "", 1, {"T"}, ""},
+      {"include last in the symbol file",
+       "A EQU 1\nINCLUDE(inc.h)",
+       "I EQU 2\nJ EQU 3",
+       1,
+       {"A", "I", "J"},
+       "INCLUDE(inc.h)\n"},
+      {"include in the middle",
+       "INCLUDE(inc.h)\nA EQU 1",
+       "I EQU 2",
+       1,
+       {"I", "A"},
+       "INCLUDE(inc.h)\n"},
+      {"include from the last line of an include",
+       "INCLUDE(inc.h)\nA EQU 1",
+       "I EQU 2\nINCLUDE(deep.h)",
+       1,
+       {"I", "D", "A"},
+       "INCLUDE(inc.h)\nINCLUDE(deep.h)\n"},
+      {"conditional closed on the last line",
+       "IF 0\nA EQU 1\nENDIF\nB EQU 2\nIF 1\nC EQU 3\nENDIF",
+       "",
+       1,
+       {"B", "C"},
+       ""},
+      {"error on the last line",
+       "A EQU 1\nB EQU UNDEFINED",
+       "",
+       10,
+       {"A"},
+       "ERROR CODE:010 Undefined LABEL\n B EQU UNDEFINED\n"},
+      {"warning on the last line",
+       "A EQU 1\nA EQU 2",
+       "",
+       1,
+       {"A"},
+       "WARNING CODE:008 LABEL Already Defined\n A EQU 2\n"},
+  };
+  for (const auto &c : cases) {
+    for (const std::string_view end : {"", "\n", "\r\n"}) {
+      SCOPED_TRACE(std::string(c.what) + (end.empty() ? ", no line end" : ", with line end"));
+      TestRun fresh;
+      fresh.platform.putFile("symbol.h", std::string(c.symbolFile) + std::string(end));
+      fresh.platform.putFile("inc.h", std::string(c.included) + std::string(end));
+      fresh.platform.putFile("deep.h", "D EQU 4");
+      EXPECT_EQ(readSymbolFile(fresh.run), c.result);
+      std::vector<std::string> names;
+      for (const auto &entry : fresh.run.labels.entries())
+        names.emplace_back(entry.name);
+      EXPECT_EQ(names, c.labels);
+      EXPECT_EQ(fresh.platform.out, std::string(header) + std::string(c.console));
+      EXPECT_TRUE(fresh.run.symbolReader.includes.empty());
+    }
+  }
 }
 
 } // namespace

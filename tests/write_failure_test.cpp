@@ -20,18 +20,31 @@ namespace fs = std::filesystem;
 
 /// The loss is reported on a line of its own (not only as part of "List File Write Error.").
 constexpr std::string_view writeError = "\nFile Write Error.\n";
+/// A disassembly's ".s" file, which is assembled from the temporary body, says so instead.
+constexpr std::string_view sourceWriteError = "\nList File Write Error.\n";
 
 struct OutputCase {
   std::vector<std::string> options;
   std::string outputName;
+  std::string_view message = writeError;
 };
 
 TEST(FullDevice, EveryOutputReportsTheLossExitsWithTwoAndKeepsThePreviousFile) {
   const OutputCase cases[] = {
-      {{"/b"}, "prog.bin"},   {{"/bmp"}, "prog.bmp"},     {{"/mono"}, "prog.bmp"},
-      {{"/db"}, "prog.lst"},  {{"/db", "/nc"}, "prog.s"}, {{"/p"}, "prog.pbf"},
-      {{"/bas"}, "prog.bas"}, {{"/pj"}, "prog.hex"},      {{"/hex"}, "prog.ihx"},
-      {{}, "prog.lst"},       {{"/nc"}, "prog.s"},        {{"/ac", "/c"}, "prog.s"},
+      {{"/b"}, "prog.bin"},
+      {{"/bmp"}, "prog.bmp"},
+      {{"/mono"}, "prog.bmp"},
+      {{"/db"}, "prog.lst"},
+      {{"/db", "/nc"}, "prog.s"},
+      {{"/p"}, "prog.pbf"},
+      {{"/bas"}, "prog.bas"},
+      {{"/pj"}, "prog.hex"},
+      {{"/hex"}, "prog.ihx"},
+      {{}, "prog.lst"},
+      // The body is lost first, before the ".s" file is begun (the ".s" file's own message is
+      // checked in memory, where only it can fail).
+      {{"/nc"}, "prog.s"},
+      {{"/ac", "/c"}, "prog.s"},
   };
   // A small image is lost when the file is closed, a large one already while it is written.
   for (const std::size_t size : {std::size_t{29}, std::size_t{20000}}) {
@@ -46,7 +59,10 @@ TEST(FullDevice, EveryOutputReportsTheLossExitsWithTwoAndKeepsThePreviousFile) {
       const ToolResult r = runShell(dir, "(ulimit -f 0; exec " + toolCommand(args) + ")");
       const std::string trace = c.outputName + " " + std::to_string(size) + " bytes";
       EXPECT_EQ(r.exitStatus, exitWriteFailed) << trace << "\n" << r.console;
-      EXPECT_NE(r.console.find(writeError), std::string::npos) << trace << "\n" << r.console;
+      EXPECT_NE(r.console.find(c.message), std::string::npos) << trace << "\n" << r.console;
+      // One loss, one message.
+      const std::string_view other = c.message == writeError ? sourceWriteError : writeError;
+      EXPECT_EQ(r.console.find(other), std::string::npos) << trace << "\n" << r.console;
       EXPECT_EQ(r.console.find("Created."), std::string::npos) << trace << "\n" << r.console;
       EXPECT_NE(r.errors.find("File too large"), std::string::npos) << trace << "\n" << r.errors;
       EXPECT_EQ(dir.read(c.outputName), "the previous good file\r\n") << trace;

@@ -68,11 +68,53 @@ std::optional<Option> optionFor(std::string_view argument) {
   return std::nullopt;
 }
 
-CommandLine rejected(std::string_view message) {
+CommandLine rejected(std::string_view message, std::string reason) {
   CommandLine result;
   result.verdict = CommandLineVerdict::rejected;
   result.message = message;
+  result.reason = std::move(reason);
   return result;
+}
+
+/// An argument as it is quoted in a reason: control characters become "?" so the reason stays
+/// one line, and a very long argument is cut.
+std::string quoted(std::string_view argument) {
+  constexpr std::size_t shown = 40;
+  std::string text = "\"";
+  for (std::size_t i = 0; i < argument.size() && i < shown; ++i) {
+    const auto c = static_cast<unsigned char>(argument[i]);
+    text += c < 0x20 || c == 0x7F ? '?' : argument[i];
+  }
+  if (argument.size() > shown) text += "...";
+  return text + "\"";
+}
+
+std::string lowerCopy(std::string_view text) {
+  std::string copy(text);
+  for (char &c : copy) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return copy;
+}
+
+constexpr std::string_view valueForms =
+    "decimal, $hex, &hex, 0xhex, &Bbinary, \"c\" or \"cc\", at most $FFFF";
+
+/// Why an argument that is no option was rejected. afterValues is the option ("/adr", "/bmp",
+/// "/mono") whose values it follows, if any.
+std::string reasonFor(std::string_view argument, std::string_view afterValues) {
+  const std::string lower = lowerCopy(argument);
+  for (const OptionForm &form : optionForms) {
+    if (lower == form.lower) {
+      return "Option " + quoted(argument) + " is written in mixed case: options are all lower or " +
+             "all upper case (" + std::string(form.lower) + " or " + std::string(form.upper) + ").";
+    }
+  }
+  if (!afterValues.empty() && !argument.starts_with('/')) {
+    return "Invalid value " + quoted(argument) + " after " + std::string(afterValues) +
+           ": values are " + std::string(valueForms) + ".";
+  }
+  return "Unknown option " + quoted(argument) + ".";
 }
 
 } // namespace
@@ -89,21 +131,33 @@ std::optional<std::uint32_t> parseValueText(std::string_view text) {
 }
 
 CommandLine parseCommandLine(const std::vector<std::string> &args) {
-  if (args.size() > maxArgumentCount) return rejected(invalidParameters);
-  if (args.size() < 2) return rejected(invalidSourceName);
-  if (args.size() == 2 && args[1] == "--help") return {CommandLineVerdict::help, {}, {}};
-  if (args.size() == 2 && args[1] == "--version") return {CommandLineVerdict::version, {}, {}};
+  if (args.size() > maxArgumentCount) {
+    return rejected(invalidParameters, "Too many arguments: " + std::to_string(args.size() - 1) +
+                                           " given, at most " +
+                                           std::to_string(maxArgumentCount - 1) + ".");
+  }
+  if (args.size() < 2) return rejected(invalidSourceName, "No source file given.");
+  if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h"))
+    return {CommandLineVerdict::help, {}, {}, {}};
+  if (args.size() == 2 && args[1] == "--version") return {CommandLineVerdict::version, {}, {}, {}};
   // A longer name would have to be cut, and a cut name may open a different file.
-  if (args[1].size() > maxSourceNameLength) return rejected(invalidSourceName);
+  if (args[1].size() > maxSourceNameLength) {
+    return rejected(invalidSourceName, "Source file name longer than " +
+                                           std::to_string(maxSourceNameLength) + " characters.");
+  }
 
   CommandLine result;
   RunSettings &settings = result.settings;
   settings.sourceName = args[1];
 
   std::size_t next = 2;
+  // The option whose values the next argument follows, while it may still be one of them.
+  std::string_view afterValues;
   while (next < args.size()) {
     const std::optional<Option> option = optionFor(args[next]);
-    if (!option) return rejected(invalidParameters);
+    if (!option) return rejected(invalidParameters, reasonFor(args[next], afterValues));
+    const std::string_view written = args[next];
+    afterValues = {};
     ++next;
     switch (*option) {
     case Option::intelHex:
@@ -131,7 +185,10 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
       if (next < args.size()) {
         const std::optional<std::uint32_t> value = parseValueText(args[next]);
         settings.bitmapAddress = value.value_or(0);
-        if (value) ++next;
+        if (value)
+          ++next;
+        else
+          afterValues = written;
       }
       break;
     case Option::adr:
@@ -142,6 +199,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
         settings.addresses[settings.addressCount++] = *value;
         ++next;
       }
+      afterValues = written;
       break;
     case Option::nc:
       settings.sourceMode = SourceMode::plain;
@@ -174,6 +232,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
 
 std::string_view usageText() {
   return "Usage: sc61860dis SOURCE [OPTION [VALUE]]...   (at most 8 arguments in all)\n"
+         "       sc61860dis -h | --help | --version\n"
          "Options, written all lower or all upper case:\n"
          "  /adr A [B]    load address A, execute address B (A is the execute address of HEX "
          "input)\n"
@@ -194,6 +253,8 @@ std::string_view usageText() {
          "  /c            describe every instruction in a comment\n"
          "  /img          write declared image areas as bitmap files\n"
          "Values: decimal, $hex, &hex, 0xhex, &Bbinary, \"c\" or \"cc\"; at most $FFFF\n"
+         "In a shell, quote a value with $, & or \" ('$4000', '&4000', '\"A\"'), or write "
+         "0x4000.\n"
          "Input formats by extension:\n"
          "  .bin, other   raw binary at the /adr address\n"
          "  .pbf          PBF\n"
@@ -202,7 +263,8 @@ std::string_view usageText() {
          "  .ihx          Intel HEX\n"
          "  .txt          text hex dump at the /adr address\n"
          "  .bmp          1-bit bitmap\n"
-         "A disassembly reads names and data areas from symbol.h in the working directory.\n";
+         "A disassembly reads names and data areas from symbol.h in the working directory.\n"
+         "Example: sc61860dis prog.bin /adr 0x4000 0x4000 /nc\n";
 }
 
 int runTool(const std::vector<std::string> &args, Platform &platform) {
@@ -213,6 +275,7 @@ int runTool(const std::vector<std::string> &args, Platform &platform) {
   switch (commandLine.verdict) {
   case CommandLineVerdict::rejected:
     run.sayText(commandLine.message);
+    platform.errorConsole(commandLine.reason + "\n");
     platform.errorConsole(usageText());
     return 1;
   case CommandLineVerdict::help:

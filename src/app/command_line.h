@@ -17,7 +17,7 @@ int runTool(const std::vector<std::string> &args, Platform &platform);
 enum class CommandLineVerdict : std::uint8_t {
   run,      ///< settings are complete; the run follows
   rejected, ///< message holds the console text; exit status 1
-  help,     ///< "--help" alone: banner and usage on standard output
+  help,     ///< "--help" or "-h" alone: banner and usage on standard output
   version,  ///< "--version" alone: banner only
 };
 
@@ -25,6 +25,7 @@ struct CommandLine {
   CommandLineVerdict verdict = CommandLineVerdict::run;
   RunSettings settings;          ///< meaningful when verdict is run
   std::string_view message = {}; ///< the rejection text, e.g. "Invalid Parameters.\n"
+  std::string reason = {};       ///< one line naming what was wrong, for standard error
 };
 
 /// Longest source file name the tool accepts; a longer one is refused, never shortened.

@@ -107,8 +107,16 @@ std::string upperCopy(std::string_view text) {
   return copy;
 }
 
-InputKind inputKindFor(std::string_view sourceName) {
+std::size_t extensionStart(std::string_view sourceName) {
   const std::size_t dot = sourceName.rfind('.');
+  if (dot == std::string_view::npos) return std::string_view::npos;
+  // A "." in a folder name ("../prog", "dir.v2/prog") starts no extension.
+  const std::size_t slash = sourceName.rfind('/');
+  return slash != std::string_view::npos && slash > dot ? std::string_view::npos : dot;
+}
+
+InputKind inputKindFor(std::string_view sourceName) {
+  const std::size_t dot = extensionStart(sourceName);
   if (dot == std::string_view::npos) return InputKind::raw;
   const std::string extension = upperCopy(sourceName.substr(dot));
   for (const ExtensionKind &entry : extensionKinds) {
@@ -119,7 +127,7 @@ InputKind inputKindFor(std::string_view sourceName) {
 
 std::string outputNameFor(const RunSettings &settings) {
   const std::string &source = settings.sourceName;
-  const std::size_t dot = source.rfind('.');
+  const std::size_t dot = extensionStart(source);
   std::string name = dot == std::string::npos ? source : source.substr(0, dot);
   name += outputExtension(settings);
   return name;
@@ -134,6 +142,7 @@ void resetRunState(RunState &run) {
   run.areas.clear();
   run.symbolReader.reset();
   run.imageFileNames.clear();
+  run.symbolFileFailed = false;
 }
 
 DispatchOutcome dispatchInput(RunState &run) {
@@ -143,7 +152,14 @@ DispatchOutcome dispatchInput(RunState &run) {
   if (settings.conversion == ConversionKind::none) {
     const int symbolStatus = readSymbolFile(run);
     if (symbolStatus == symbolFileReadFailed) return DispatchOutcome::failed;
-    if (symbolStatus != 1) run.say("Symbol read error.\n");
+    // A symbol file that cannot be opened was reported with a warning; the listing lacks its
+    // labels, so the run ends like one whose symbol file stopped early.
+    if (symbolStatus == symbolFileUnreadable) {
+      run.symbolFileFailed = true;
+    } else if (symbolStatus != 1) {
+      run.say("Symbol read error.\n");
+      run.symbolFileFailed = true;
+    }
   }
 
   const InputKind kind = inputKindFor(settings.sourceName);

@@ -28,10 +28,13 @@ enum class DispatchOutcome : std::uint8_t {
 
 /// Copy with "a" to "z" turned into capitals, every other byte unchanged.
 std::string upperCopy(std::string_view text);
-/// Input format by the text from the source name's last "." on; raw without a ".".
+/// Where the extension of a source name starts: its last "." when that lies in the last path
+/// component (after the last "/"), else npos.
+std::size_t extensionStart(std::string_view sourceName);
+/// Input format by the source name's extension; raw without one.
 InputKind inputKindFor(std::string_view sourceName);
-/// The source name with everything from its last "." replaced by the extension the settings
-/// call for; a name without "." gets the extension appended.
+/// The source name with its extension replaced by the one the settings call for; a name
+/// without extension gets it appended. The output so lands beside the source.
 std::string outputNameFor(const RunSettings &settings);
 /// Empties the image, pass state, label and area tables and the symbol reader state.
 void resetRunState(RunState &run);

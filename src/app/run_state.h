@@ -28,6 +28,8 @@ struct RunState {
   bool limitWarningShown = false;
   DataAreaTable areas;
   SymbolReaderState symbolReader;
+  /// The symbol file stopped on an error: the run goes on, but does not end in success.
+  bool symbolFileFailed = false;
   std::string outputName;
   /// Picture files ("/img") written so far in this run, so that none replaces another.
   std::unordered_set<std::string> imageFileNames;

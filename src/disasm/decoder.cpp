@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "app/run_state.h"
-#include "disasm/opcode_table.h"
+#include "cpu/instruction.h"
+#include "cpu/opcode_table.h"
 #include "disasm/operand_naming.h"
 #include "platform/format.h"
 
@@ -102,10 +103,10 @@ std::uint32_t areaStepLength(const DataArea &area, std::uint32_t position, std::
   return length;
 }
 
-// An internal register address: its label if there is one (with that label's comment), else hex.
-// Analysis passes only look the label up, which marks it used.
+// An internal register number: its symbol-file label if there is one (with that label's
+// comment), else hex. Analysis passes only look the label up, which marks it used.
 template <bool Text> void registerText(RunState &run, std::uint8_t value) {
-  const LabelEntry *label = labelAt(run, value);
+  const LabelEntry *label = symbolLabelAt(run, value);
   if constexpr (Text) {
     if (label != nullptr) {
       run.line.operand[0] = label->name;
@@ -164,29 +165,25 @@ void decodeImmediate8(RunState &run, const OpcodeEntry &row, std::uint8_t key, s
 }
 
 // One entry of a CASE2 jump table: "DL value, target" cases, then one "DW target" default.
-template <bool Text> std::uint32_t decodeCaseEntry(RunState &run, const Fetched &f) {
-  DecoderState &regs = run.decoder;
+template <bool Text> void nameCaseEntry(RunState &run, const Instruction &ins) {
   LineRecord &line = run.line;
-  --regs.caseRemaining;
-  if (regs.caseRemaining > 0) {
-    nameAddressOperand(run, 1, ReferenceKind::Jump, f.b[1] * 256u + f.b[2]);
+  if (ins.operandCount == 2) {
+    nameAddressOperand(run, 1, ReferenceKind::Jump, ins.operands[1]);
     if constexpr (Text) {
-      line.mnemonic = "DL";
-      setByteText(line.operand[0], f.b[0], true);
+      line.mnemonic = ins.mnemonic;
+      setByteText(line.operand[0], static_cast<std::uint8_t>(ins.operands[0]), true);
       line.cycleIndex = caseEntryCycles;
       if (run.settings.explain)
-        line.comment = formatText("IF A=%02X JUMP %s", f.b[0], line.operand[1].c_str());
+        line.comment = formatText("IF A=%02X JUMP %s", ins.operands[0], line.operand[1].c_str());
     }
-    return 3;
+    return;
   }
-  nameAddressOperand(run, 0, ReferenceKind::Jump, f.b[0] * 256u + f.b[1]);
-  regs.caseCount = 0;
+  nameAddressOperand(run, 0, ReferenceKind::Jump, ins.operands[0]);
   if constexpr (Text) {
-    line.mnemonic = "DW";
+    line.mnemonic = ins.mnemonic;
     line.cycleIndex = caseDefaultCycles;
     if (run.settings.explain) line.comment = formatText("ELSE JUMP %s", line.operand[0].c_str());
   }
-  return 2;
 }
 
 // Decodes the instruction at the pass position; returns its length, or 0 when the pass ends at
@@ -200,34 +197,22 @@ template <bool Text> std::uint32_t decodeInstruction(RunState &run) {
   const std::uint32_t address = run.pass.currentAddress;
 
   const Fetched f = fetchBytes(run);
-  const std::uint8_t b0 = f.b[0];
-  const std::uint8_t b1 = f.b[1];
-  const std::uint8_t b2 = f.b[2];
-  const std::uint8_t b3 = f.b[3];
-  if (settings.detectData && b0 == 0 && b1 == 0 && b2 == 0) return 0;
+  if (settings.detectData && f.b[0] == 0 && f.b[1] == 0 && f.b[2] == 0) return 0;
 
   if constexpr (Text) {
     std::copy_n(f.b.begin(), f.count, line.code.begin());
     if (const LabelEntry *label = labelAt(run, address)) line.label = label->name;
   }
 
-  OperandKind kind = OperandKind::caseEntry;
-  std::uint8_t key = b0;
-  const OpcodeEntry *row = nullptr;
-  std::uint32_t length = 0;
-  if (regs.caseRemaining == 0) {
-    // Opcodes without a row are never folded, so the row's opcode is the folded key.
-    kind = OperandKind::noRow;
-    row = opcodeOfFirstByte(b0);
-    if (row != nullptr) {
-      key = row->opcode;
-      length = row->length;
-      kind = row->kind;
-      if constexpr (Text) {
-        // The step cleared the line, so an append sets it without the general replace.
-        line.mnemonic.append(row->mnemonic);
-        line.cycleIndex = row->cycleIndex;
-      }
+  const Instruction ins = decodeInstruction(f.b, address, regs);
+  const OperandKind kind = ins.kind;
+  const std::uint8_t key = ins.opcode;
+  const std::uint32_t length = ins.length;
+  if constexpr (Text) {
+    if (ins.row != nullptr) {
+      // The step cleared the line, so an append sets it without the general replace.
+      line.mnemonic.append(ins.mnemonic);
+      line.cycleIndex = ins.row->cycleIndex;
     }
   }
 
@@ -236,10 +221,9 @@ template <bool Text> std::uint32_t decodeInstruction(RunState &run) {
   const bool explain = Text && settings.explain;
   switch (kind) {
   case OperandKind::noRow:
-    length = 1;
     if constexpr (Text) {
-      line.mnemonic = "DB";
-      setByteText(line.operand[0], b0);
+      line.mnemonic = ins.mnemonic;
+      setByteText(line.operand[0], key);
     }
     break;
   case OperandKind::implied:
@@ -247,13 +231,13 @@ template <bool Text> std::uint32_t decodeInstruction(RunState &run) {
       regs.regA = 0;
       regs.knownRegs |= regABit;
     }
-    if (explain) line.comment.assign(row->description);
+    if (explain) line.comment.assign(ins.row->description);
     break;
   case OperandKind::immediate8:
-    decodeImmediate8<Text>(run, *row, key, b1);
+    decodeImmediate8<Text>(run, *ins.row, key, static_cast<std::uint8_t>(ins.operands[0]));
     break;
   case OperandKind::immediate16: {
-    const std::uint32_t value = b1 * 256u + b2;
+    const std::uint32_t value = ins.operands[0];
     if (key == opLIDP) {
       nameAddressOperand(run, 0, ReferenceKind::Data, value);
       regs.dpKnown = true;
@@ -261,47 +245,45 @@ template <bool Text> std::uint32_t decodeInstruction(RunState &run) {
     } else {
       nameAddressOperand(run, 0, key == opCALL ? ReferenceKind::Call : ReferenceKind::Jump, value);
     }
-    if (explain) describe(line.comment, *row, value);
+    if (explain) describe(line.comment, *ins.row, value);
     break;
   }
   case OperandKind::relativeForward:
   case OperandKind::relativeBackward: {
-    // Unsigned 32-bit on purpose: a backward jump below 0 shows as $FFFFFFxx and names nothing.
-    const std::uint32_t target =
-        kind == OperandKind::relativeForward ? address + 1 + b1 : address + 1 - b1;
+    // A backward jump below 0 shows as $FFFFFFxx and names nothing.
+    const std::uint32_t target = ins.operands[0];
     nameAddressOperand(run, 0, ReferenceKind::Jump, target);
-    if (explain) describe(line.comment, *row, target);
+    if (explain) describe(line.comment, *ins.row, target);
     break;
   }
   case OperandKind::embedded6: {
-    const std::uint8_t value = b0 & 0x3F;
+    const auto value = static_cast<std::uint8_t>(ins.operands[0]);
     registerText<Text>(run, value);
-    if (explain) describe(line.comment, *row, value);
+    if (explain) describe(line.comment, *ins.row, value);
     break;
   }
   case OperandKind::call13: {
-    const std::uint32_t target = (b0 & 0x1Fu) * 256u + b1;
+    const std::uint32_t target = ins.operands[0];
     // B and A loaded just before the call usually hold a data address passed to it.
     if (regs.knownRegs == bothRegs)
       nameAddressOperand(run, 0, ReferenceKind::Data, regs.regB * 256u + regs.regA);
     nameAddressOperand(run, 0, ReferenceKind::Call, target);
-    if (explain) describe(line.comment, *row, target);
+    if (explain) describe(line.comment, *ins.row, target);
     break;
   }
   case OperandKind::caseHeader: {
-    const std::uint32_t value = b2 * 256u + b3;
-    regs.caseCount = b1;
-    if constexpr (Text) setByteText(line.operand[0], b1, true);
+    const std::uint32_t count = ins.operands[0];
+    const std::uint32_t value = ins.operands[1];
+    if constexpr (Text) setByteText(line.operand[0], static_cast<std::uint8_t>(count), true);
     nameAddressOperand(run, 1, ReferenceKind::Jump, value);
-    if (explain) describe(line.comment, *row, b1, value);
+    if (explain) describe(line.comment, *ins.row, count, value);
     break;
   }
   case OperandKind::caseTableStart:
-    regs.caseRemaining = static_cast<std::uint8_t>(regs.caseCount + 1);
-    if (explain) line.comment.assign(row->description);
+    if (explain) line.comment.assign(ins.row->description);
     break;
   case OperandKind::caseEntry:
-    length = decodeCaseEntry<Text>(run, f);
+    nameCaseEntry<Text>(run, ins);
     break;
   }
 

@@ -2,12 +2,13 @@
 
 #include <cstdint>
 
+#include "cpu/instruction.h"
+
 struct RunState;
 
-/// Decoder state that lives across steps and passes.
-struct DecoderState {
-  std::uint8_t caseCount = 0;
-  std::uint8_t caseRemaining = 0;
+/// Decoder state that lives across steps and passes: the CASE2 table position and the registers
+/// whose values are known.
+struct DecoderState : CaseTableState {
   std::uint8_t knownRegs = 0; ///< 1: regA known, 2: regB known
   std::uint8_t regA = 0;
   std::uint8_t regB = 0;

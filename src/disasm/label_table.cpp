@@ -368,7 +368,8 @@ void LabelTable::clear() {
 int addSymbolLabel(RunState &run, const LineRecord &record, std::uint32_t value) {
   LabelTable &table = run.labels;
   try {
-    if (!table.appendNewName(LabelEntry{value, false, 0, false, record.label, record.comment}))
+    if (!table.appendNewName(
+            LabelEntry{value, false, 0, false, record.label, record.comment, true}))
       return kLabelAlreadyDefined;
   } catch (const std::bad_alloc &) {
     return kCouldNotDefineLabel;
@@ -380,7 +381,7 @@ int addNamedLabel(RunState &run, std::string_view name, std::uint32_t value) {
   LabelTable &table = run.labels;
   if (table.firstWithName(name) != LabelTable::npos) return kLabelAlreadyDefined;
   try {
-    table.append(LabelEntry{value, false, 0, false, name.substr(0, 17), {}});
+    table.append(LabelEntry{value, false, 0, false, name.substr(0, 17), {}, false});
   } catch (const std::bad_alloc &) {
     return kCouldNotDefineLabel;
   }
@@ -426,7 +427,8 @@ int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address) {
                             0,
                             false,
                             std::string_view(name, static_cast<std::size_t>(nameEnd - name)),
-                            {}});
+                            {},
+                            false});
   } catch (const std::bad_alloc &) {
     if (!run.limitWarningShown) {
       run.say("Warning: No more labels can be added.\n");
@@ -441,6 +443,14 @@ int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address) {
 const LabelEntry *labelAt(RunState &run, std::uint32_t address) {
   const std::size_t index = run.labels.firstWithValue(address);
   if (index == LabelTable::npos) return nullptr;
+  LabelEntry &entry = run.labels.at(index);
+  entry.used = true;
+  return &entry;
+}
+
+const LabelEntry *symbolLabelAt(RunState &run, std::uint32_t address) {
+  const std::size_t index = run.labels.firstWithValue(address);
+  if (index == LabelTable::npos || !run.labels.entries()[index].fromSymbolFile) return nullptr;
   LabelEntry &entry = run.labels.at(index);
   entry.used = true;
   return &entry;

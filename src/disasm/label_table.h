@@ -25,6 +25,8 @@ struct LabelEntry {
   /// entry owns nothing and a table of tens of thousands goes without a pass over its entries.
   std::string_view name;
   std::string_view comment;
+  /// Read from the symbol file, as opposed to "START" and the automatic LBL/MDL/DAT labels.
+  bool fromSymbolFile = false;
 };
 
 /// Holds the text of label names and comments in a few large chunks that never move, so that
@@ -149,6 +151,10 @@ int addNamedLabel(RunState &run, std::string_view name, std::uint32_t value);
 int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address);
 /// The first label at an address, marked used; nullptr when there is none.
 const LabelEntry *labelAt(RunState &run, std::uint32_t address);
+/// The first label at an address if the symbol file defined it, marked used; else nullptr.
+/// Internal register numbers are named only by such labels: an automatic label names a memory
+/// address that merely has the same number.
+const LabelEntry *symbolLabelAt(RunState &run, std::uint32_t address);
 /// Value of the first label with this name.
 std::optional<std::uint32_t> addressOf(const RunState &run, std::string_view name);
 /// Comment of the first label with this name; nullptr when there is no such label.

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/run_state.h"
-#include "disasm/opcode_table.h"
+#include "cpu/opcode_table.h"
 #include "platform/format.h"
 
 namespace {

@@ -19,8 +19,8 @@ namespace {
 /// image can keep the tool busy for long.
 constexpr int maxAnalysisPasses = 100;
 
-/// Exit status of every run that reached the passes.
-constexpr int exitDisassembled = 1;
+/// Exit status of a disassembly whose output was written completely.
+constexpr int exitDisassembled = 0;
 
 void setPosition(RunState &run, std::uint32_t offset) {
   run.pass.currentOffset = offset;
@@ -206,28 +206,34 @@ void writeEquBlock(RunState &run) {
   out.writeText(text);
 }
 
-/// Copies the body from the temporary file behind the header already written to run.output.
-bool copyTemporaryBody(RunState &run, ByteStream &body, const std::string &bodyName) {
+/// Copies the body from the temporary file behind the header already written to run.output;
+/// false after a short write. A read error ends the copy; the caller asks the body about it.
+bool copyTemporaryBody(RunState &run, ByteStream &body) {
   std::array<char, 258> block;
   for (;;) {
     const std::size_t got = body.read(block.data(), block.size());
-    if (body.readFailed()) {
-      run.say("File Read Error.\n");
-      run.platform.reportFailure(bodyName, body.readFailure());
-      return false;
-    }
     if (got == 0) return true;
-    if (run.output->writeRaw(block.data(), got) < got) {
-      run.say("List File Write Error.\n");
-      return false;
-    }
+    if (run.output->writeRaw(block.data(), got) < got) return false;
     if (got < block.size()) return true;
   }
 }
 
-/// Builds the ".s" file: header, EQU block, ORG and START lines, then the body. The body's
-/// temporary file is removed once the ".s" file is in place; when that fails it stays, and the
-/// console names it.
+/// Closes the ".s" file, which puts it in place, and removes the body's temporary file. A file
+/// that lost anything, while it was copied or as it was closed, is reported with "List File
+/// Write Error." and dropped: a file of that name keeps its old content.
+int finishSourceFile(RunState &run, bool copied, const std::string &bodyName) {
+  const bool closed = copied && run.output->close();
+  const std::string reason = run.output->writeFailureReason();
+  run.output.reset();
+  run.platform.remove(bodyName);
+  if (closed) return exitDisassembled;
+  run.say("List File Write Error.\n");
+  run.platform.reportFailure(run.outputName, reason);
+  return exitWriteFailed;
+}
+
+/// Builds the ".s" file: header, EQU block, ORG and START lines, then the body. When the ".s"
+/// file cannot be made, the body's temporary file stays and the console names it.
 int writeSourceFile(RunState &run, const std::string &bodyName) {
   run.output = run.platform.open(run.outputName, OpenMode::writeText);
   if (!run.output) {
@@ -252,21 +258,18 @@ int writeSourceFile(RunState &run, const std::string &bodyName) {
     run.platform.remove(bodyName);
     return exitWriteFailed;
   }
-  const bool copied = copyTemporaryBody(run, *body, bodyName);
-  body.reset();
-  if (!copied) {
-    // The loss is reported like every lost output; the unfinished file is dropped.
-    if (run.output->writeFailed()) finishOutput(run, run.outputName);
+  const bool copied = copyTemporaryBody(run, *body);
+  if (body->readFailed()) {
+    // A body cut short is no source file: it is dropped, like the body.
+    run.say("File Read Error.\n");
+    run.platform.reportFailure(bodyName, body->readFailure());
+    body.reset();
     run.output.reset();
     run.platform.remove(bodyName);
     return exitWriteFailed;
   }
-  if (!finishOutput(run, run.outputName)) {
-    run.say("Disassembly kept in [%s].\n", bodyName.c_str());
-    return exitWriteFailed;
-  }
-  run.platform.remove(bodyName);
-  return exitDisassembled;
+  body.reset();
+  return finishSourceFile(run, copied, bodyName);
 }
 
 int disassemble(RunState &run) {
@@ -325,10 +328,12 @@ void cleanup(RunState &run) {
 } // namespace
 
 int runDisassembly(RunState &run) {
-  int status = exitDisassembled;
+  int status = 1;
   switch (dispatchInput(run)) {
   case DispatchOutcome::disassemble:
     status = disassemble(run);
+    // The listing is kept, but names or areas from the symbol file may be missing from it.
+    if (status == exitDisassembled && run.symbolFileFailed) status = 1;
     break;
   case DispatchOutcome::conversionDone:
     status = 0;

@@ -88,8 +88,12 @@ bool writeBasicImage(RunState &run) {
   if (!run.output) return false;
   const MemoryImage &image = run.image;
   ByteStream &out = *run.output;
-  out.writeFormatted("%d DATA %s,&H%X,&H%X,&H%X\n", headerLineNumber, imageName(run).c_str(),
-                     image.start, image.end, image.execute);
+  // The header line, up to and with its CR, must fit the token reader's 256 characters.
+  const std::string number = formatText("%d DATA ", headerLineNumber);
+  const std::string addresses =
+      formatText(",&H%X,&H%X,&H%X\n", image.start, image.end, image.execute);
+  const std::size_t room = maxLineCharacters - number.size() - addresses.size();
+  out.writeText(number + imageName(run, room) + addresses);
   int lineNumber = firstDataLineNumber;
   std::string line;
   std::uint32_t count = 0;

@@ -102,13 +102,20 @@ LineStatus readDataLine(RunState &run, const std::string &token) {
 
 } // namespace
 
-std::string imageName(const RunState &run) {
+std::string imageName(const RunState &run, std::size_t maxLength) {
   std::string name = run.outputName;
-  if (const std::size_t slash = name.rfind('\\'); slash != std::string::npos)
+  if (const std::size_t slash = name.find_last_of("\\/"); slash != std::string::npos)
     name.erase(0, slash + 1);
-  for (char &c : name)
+  for (char &c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    // A character that ends the name or the line for the PBF or BASIC reader ("joe's.bin")
+    // would make the file unreadable; it is replaced.
+    if (c == ',' || c == '\'' || c == ';' || c == '\n' || c == '\r' || c == '\x1A') c = '_';
+  }
   if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+  constexpr std::size_t extensionLength = 4;
+  if (maxLength >= extensionLength && name.size() > maxLength - extensionLength)
+    name.resize(maxLength - extensionLength);
   name += run.image.execute == 0 ? ".BIN" : ".EXE";
   return name;
 }
@@ -117,8 +124,10 @@ bool writePbfImage(RunState &run) {
   if (!run.output) return false;
   const MemoryImage &image = run.image;
   ByteStream &out = *run.output;
-  out.writeFormatted("%s,%u,%u,%u\n", imageName(run).c_str(), image.start, image.end,
-                     image.execute);
+  // The header line, its CR LF included, must fit the reader's 256 characters.
+  const std::string numbers = formatText(",%u,%u,%u\n", image.start, image.end, image.execute);
+  const std::size_t room = maxLineCharacters - 1 - numbers.size();
+  out.writeText(imageName(run, room) + numbers);
   std::string line;
   std::uint32_t count = 0;
   std::uint32_t sum = 0;

@@ -52,17 +52,17 @@ struct Operand {
 };
 
 // A number, or else the value of a label; a name no label has counts as 0 and is marked.
-Operand termValue(const RunState &run, std::string_view text, bool &undefined) {
+Operand termValue(const NameValues &names, std::string_view text, bool &undefined) {
   if (const TermResult number = parseTerm(text); number.status == kOk) return {kOk, number.value};
   if (checkLabelName(text) != kOk) return {kLabelTypeMismatch, 0};
-  if (const auto value = addressOf(run, text)) return {kOk, *value};
+  if (const auto value = names.valueOf(text)) return {kOk, *value};
   undefined = true;
   return {kOk, 0};
 }
 
 class Evaluator {
 public:
-  Evaluator(const RunState &run, std::string_view text) : run_(run), text_(text) {}
+  Evaluator(const NameValues &names, std::string_view text) : names_(names), text_(text) {}
 
   Operand comparison();
   bool undefined() const { return undefined_; }
@@ -82,7 +82,7 @@ private:
   Operand operand();
   Operand term();
 
-  const RunState &run_;
+  const NameValues &names_;
   std::string_view text_;
   std::size_t pos_ = 0;
   bool undefined_ = false;
@@ -250,7 +250,7 @@ Operand Evaluator::term() {
     if (c == '&' && pos_ != begin) break;
     ++pos_;
   }
-  return termValue(run_, text_.substr(begin, pos_ - begin), undefined_);
+  return termValue(names_, text_.substr(begin, pos_ - begin), undefined_);
 }
 
 } // namespace
@@ -264,7 +264,7 @@ namespace {
 // the text holds anything else; the descent then reads it.
 // termValue for a term whose characters the scan has seen. A number starts with a digit, "$",
 // "&" or a quote, and a label name cannot, so only one of the two readings is tried.
-Operand scannedTermValue(const RunState &run, std::string_view text, bool labelCharacters,
+Operand scannedTermValue(const NameValues &names, std::string_view text, bool labelCharacters,
                          bool &undefined) {
   const char first = text.front();
   if (first == '"' || first == '$' || first == '&' || (first >= '0' && first <= '9')) {
@@ -274,12 +274,12 @@ Operand scannedTermValue(const RunState &run, std::string_view text, bool labelC
   }
   if (!labelCharacters || checkLabelNameOfLabelCharacters(text) != kOk)
     return {kLabelTypeMismatch, 0};
-  if (const auto value = addressOf(run, text)) return {kOk, *value};
+  if (const auto value = names.valueOf(text)) return {kOk, *value};
   undefined = true;
   return {kOk, 0};
 }
 
-bool sumOfTerms(const RunState &run, std::string_view text, ExpressionResult &result) {
+bool sumOfTerms(const NameValues &names, std::string_view text, ExpressionResult &result) {
   std::uint32_t sum = 0;
   bool undefined = false;
   char op = '+';
@@ -308,8 +308,8 @@ bool sumOfTerms(const RunState &run, std::string_view text, ExpressionResult &re
     }
     const bool last = end == text.size() || text[end] == '\0';
     if (!last && text[end] != '+' && text[end] != '-') return false;
-    const Operand term =
-        scannedTermValue(run, text.substr(begin, end - begin), (seen & notInLabel) == 0, undefined);
+    const Operand term = scannedTermValue(names, text.substr(begin, end - begin),
+                                          (seen & notInLabel) == 0, undefined);
     if (term.status != kOk) {
       result = {term.status, 0, false};
       return true;
@@ -326,19 +326,43 @@ bool sumOfTerms(const RunState &run, std::string_view text, ExpressionResult &re
 
 } // namespace
 
-ExpressionResult evaluateExpressionInFull(const RunState &run, std::string_view text) {
+ExpressionResult evaluateExpressionInFull(const NameValues &names, std::string_view text) {
   // The text ends at its first NUL, and only as much of it as fits the buffer is evaluated.
   text = text.substr(0, maxExpressionLength);
   text = text.substr(0, text.find('\0'));
   if (text.empty()) return {kIllegalOperand, 0, false};
-  Evaluator evaluator(run, text);
+  Evaluator evaluator(names, text);
   const Operand result = evaluator.comparison();
   if (result.status != kOk) return {result.status, 0, false};
   return {kOk, result.value, evaluator.undefined()};
 }
 
-ExpressionResult evaluateExpression(const RunState &run, std::string_view text) {
+ExpressionResult evaluateExpression(const NameValues &names, std::string_view text) {
   ExpressionResult result;
-  if (sumOfTerms(run, text.substr(0, maxExpressionLength), result)) return result;
-  return evaluateExpressionInFull(run, text);
+  if (sumOfTerms(names, text.substr(0, maxExpressionLength), result)) return result;
+  return evaluateExpressionInFull(names, text);
+}
+
+namespace {
+
+/// The names of a disassembly run: the labels of its table.
+class RunLabelValues final : public NameValues {
+public:
+  explicit RunLabelValues(const RunState &run) : run_(run) {}
+  std::optional<std::uint32_t> valueOf(std::string_view name) const override {
+    return addressOf(run_, name);
+  }
+
+private:
+  const RunState &run_;
+};
+
+} // namespace
+
+ExpressionResult evaluateExpression(const RunState &run, std::string_view text) {
+  return evaluateExpression(RunLabelValues(run), text);
+}
+
+ExpressionResult evaluateExpressionInFull(const RunState &run, std::string_view text) {
+  return evaluateExpressionInFull(RunLabelValues(run), text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 struct RunState;
@@ -11,6 +12,20 @@ struct ExpressionResult {
   bool undefined = false; ///< a label named in the expression is not defined
 };
 
+/// The value of a name in an expression, or nothing when no label has that name.
+class NameValues {
+public:
+  virtual std::optional<std::uint32_t> valueOf(std::string_view name) const = 0;
+
+protected:
+  ~NameValues() = default;
+};
+
+/// Evaluates an expression of the symbol file with unsigned 32-bit arithmetic; names take their
+/// values from names, and a name without one counts as 0 and sets the undefined mark.
+ExpressionResult evaluateExpression(const NameValues &names, std::string_view text);
+/// The same evaluation always through the full descent.
+ExpressionResult evaluateExpressionInFull(const NameValues &names, std::string_view text);
 /// Evaluates an expression of the symbol file with unsigned 32-bit arithmetic.
 ExpressionResult evaluateExpression(const RunState &run, std::string_view text);
 /// The same evaluation always through the full descent, without the shortcut for sums of terms;

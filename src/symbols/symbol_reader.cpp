@@ -109,31 +109,40 @@ private:
 // The run's line record is left as splitting into it would leave it: cleared at the end and
 // after a line that is too long, holding the split line after any other error.
 int SymbolFileReader::readAll() {
+  bool mainEnded = false;
   for (;;) {
+    if (mainEnded && state_.includes.empty()) {
+      line_.clear();
+      return kEndOfSymbolFile;
+    }
     const ReadResult result = readLine(currentStream(), raw_);
-    // A line cut by a read error is not read as a line.
+    // A line cut by a read error is not read as a line, and the file is not at its end.
     if (currentStream().readFailed()) {
       line_.clear();
       return symbolFileReadFailed;
-    }
-    if (result == ReadResult::endOfStream) {
-      // A last line without a line feed goes with its stream.
-      if (state_.includes.empty()) {
-        line_.clear();
-        return kEndOfSymbolFile;
-      }
-      state_.includes.pop_back();
-      state_.includeNames.pop_back();
-      continue;
     }
     if (result == ReadResult::tooLong) {
       line_.clear();
       return kLineTooLong;
     }
-    if (raw_.empty()) continue;
-    if (const int status = processLine(); status != kOk) {
-      keepInRecord();
-      return status;
+    // The last line of a file counts whether or not a line end follows it. It is read while
+    // its file is still open, so an include on it nests as deep as on any other line.
+    const std::size_t depth = state_.includes.size();
+    if (!raw_.empty()) {
+      if (const int status = processLine(); status != kOk) {
+        keepInRecord();
+        return status;
+      }
+    }
+    if (result == ReadResult::endOfStream) {
+      // The file that ended lies below any include its last line opened.
+      if (depth == 0)
+        mainEnded = true;
+      else {
+        state_.includes.erase(state_.includes.begin() + static_cast<std::ptrdiff_t>(depth - 1));
+        state_.includeNames.erase(state_.includeNames.begin() +
+                                  static_cast<std::ptrdiff_t>(depth - 1));
+      }
     }
   }
 }
@@ -334,6 +343,7 @@ int readSymbolFile(RunState &run) {
     if (!run.platform.failureWasMissing()) {
       run.say("Warning: Symbol file [%s] cannot be read.\n", symbolFileName);
       run.platform.reportFailure(symbolFileName, run.platform.failureReason());
+      return symbolFileUnreadable;
     }
     return kEndOfSymbolFile;
   }

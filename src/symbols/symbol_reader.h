@@ -36,8 +36,11 @@ inline constexpr const char *symbolFileName = "symbol.h";
 /// What readSymbolFile gives when a read failed: the rest of a file could not be read, so the
 /// run cannot go on with what was read.
 inline constexpr int symbolFileReadFailed = -1;
+/// What readSymbolFile gives for a symbol file that exists but cannot be opened (reported as a
+/// warning); the run goes on without it.
+inline constexpr int symbolFileUnreadable = -2;
 
-/// Reads "symbol.h" and its includes. 1 at the normal end or without a symbol file (a file that
-/// exists but cannot be opened gives a warning and counts as none), symbolFileReadFailed after
-/// a read error, else the message code that stopped reading (all already printed).
+/// Reads "symbol.h" and its includes. 1 at the normal end or without a symbol file,
+/// symbolFileUnreadable or symbolFileReadFailed, else the message code that stopped reading
+/// (all already printed).
 int readSymbolFile(RunState &run);

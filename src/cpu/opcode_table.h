@@ -4,7 +4,8 @@
 #include <span>
 #include <string_view>
 
-/// How the operand bytes of an instruction are read. noRow and caseEntry are the decoder's own.
+/// How the operand bytes of an instruction are read. noRow and caseEntry are the decoder's own:
+/// a byte without a row ("DB") and a line of a CASE2 jump table ("DL" case or "DW" default).
 enum class OperandKind : std::uint8_t {
   noRow = 0,
   implied = 1,

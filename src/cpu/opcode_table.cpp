@@ -1,4 +1,4 @@
-#include "disasm/opcode_table.h"
+#include "cpu/opcode_table.h"
 
 #include <array>
 #include <cstddef>
@@ -156,6 +156,38 @@ constexpr std::array<OpcodeEntry, 137> rows = {{
     {0xE0, 2, K::call13,            7, "CAL",   "CALL $%04X"},
 }};
 // clang-format on
+
+constexpr std::uint8_t lengthOfKind(OperandKind kind) {
+  switch (kind) {
+  case OperandKind::implied:
+  case OperandKind::embedded6:
+  case OperandKind::caseTableStart:
+    return 1;
+  case OperandKind::immediate8:
+  case OperandKind::relativeForward:
+  case OperandKind::relativeBackward:
+  case OperandKind::call13:
+    return 2;
+  case OperandKind::immediate16:
+    return 3;
+  case OperandKind::caseHeader:
+    return 4;
+  case OperandKind::noRow:
+  case OperandKind::caseEntry:
+    return 0;
+  }
+  return 0;
+}
+
+// The index below and the encoder rely on ascending opcodes and on lengths that follow the kind.
+constexpr bool rowsAreWellFormed() {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0 && rows[i - 1].opcode >= rows[i].opcode) return false;
+    if (rows[i].length != lengthOfKind(rows[i].kind) || rows[i].length == 0) return false;
+  }
+  return true;
+}
+static_assert(rowsAreWellFormed(), "opcode rows must ascend and have the length of their kind");
 
 constexpr std::int16_t noRow = -1;
 

@@ -1,0 +1,309 @@
+#include "app/assembler_run.h"
+
+#include <array>
+#include <optional>
+
+#include "app/output_file.h"
+#include "app/run_state.h"
+#include "asm/assembler.h"
+#include "asm/listing.h"
+#include "disasm/byte_lines.h"
+#include "image/basic_format.h"
+#include "image/bitmap_format.h"
+#include "image/intel_hex_format.h"
+#include "image/pbf_format.h"
+#include "image/pj_hex_format.h"
+#include "image/raw_format.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int exitWritten = 0;
+constexpr int exitRejected = 1;
+constexpr int exitNotWritten = 2;
+
+constexpr std::string_view invalidParameters = "Invalid Parameters.\n";
+
+struct OutputOption {
+  std::string_view lower;
+  std::string_view upper;
+  AssemblerOutput output;
+};
+
+// Only the all-lower and the all-upper spelling exist, as for the disassembler.
+constexpr std::array<OutputOption, 6> outputOptions{{
+    {"/b", "/B", AssemblerOutput::raw},
+    {"/hex", "/HEX", AssemblerOutput::intelHex},
+    {"/pj", "/PJ", AssemblerOutput::pjHex},
+    {"/p", "/P", AssemblerOutput::pbf},
+    {"/bas", "/BAS", AssemblerOutput::basic},
+    {"/db", "/DB", AssemblerOutput::db},
+}};
+
+std::string_view extensionOf(AssemblerOutput output) {
+  switch (output) {
+  case AssemblerOutput::raw:
+    return ".bin";
+  case AssemblerOutput::intelHex:
+    return ".ihx";
+  case AssemblerOutput::pjHex:
+    return ".hex";
+  case AssemblerOutput::pbf:
+    return ".pbf";
+  case AssemblerOutput::basic:
+    return ".bas";
+  case AssemblerOutput::db:
+    return ".s";
+  }
+  return ".bin";
+}
+
+/// The name without the extension of its last path component.
+std::string_view stemOf(std::string_view name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return name;
+  return name.substr(0, dot);
+}
+
+enum class Verdict : std::uint8_t { run, rejected, help, version };
+
+Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &settings) {
+  if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) return Verdict::help;
+  if (args.size() == 2 && args[1] == "--version") return Verdict::version;
+  if (args.size() < 2 || args[1].empty()) return Verdict::rejected;
+  settings.sourceName = args[1];
+  for (std::size_t next = 2; next < args.size(); ++next) {
+    const std::string &argument = args[next];
+    bool matched = false;
+    for (const OutputOption &option : outputOptions) {
+      if (argument == option.lower || argument == option.upper) {
+        settings.output = option.output;
+        matched = true;
+      }
+    }
+    if (matched) continue;
+    if (argument == "/l" || argument == "/L") {
+      settings.listing = true;
+    } else if ((argument == "/o" || argument == "/O") && next + 1 < args.size() &&
+               !args[next + 1].empty()) {
+      settings.outputName = args[++next];
+    } else {
+      return Verdict::rejected;
+    }
+  }
+  return Verdict::run;
+}
+
+/// Files of the working directory through the platform.
+class PlatformFiles final : public AssemblerFiles {
+public:
+  explicit PlatformFiles(Platform &platform) : platform_(platform) {}
+
+  std::optional<std::string> readText(const std::string &name) override {
+    std::unique_ptr<ByteStream> in = platform_.open(name, OpenMode::readBinary);
+    if (!in) return std::nullopt;
+    std::string text;
+    std::array<char, 1 << 14> block;
+    for (;;) {
+      const std::size_t got = in->read(block.data(), block.size());
+      text.append(block.data(), got);
+      if (got < block.size()) break;
+    }
+    return text;
+  }
+
+  std::optional<std::vector<std::uint8_t>> readPicture(const std::string &name,
+                                                       std::string &problem) override;
+
+private:
+  Platform &platform_;
+};
+
+/// Keeps the bitmap reader's console messages; files go to the real platform.
+class MessageCatcher final : public Platform {
+public:
+  explicit MessageCatcher(Platform &files) : files_(files) {}
+  std::unique_ptr<ByteStream> open(const std::string &name, OpenMode mode) override {
+    return files_.open(name, mode);
+  }
+  bool remove(const std::string &name) override { return files_.remove(name); }
+  void console(std::string_view text) override { said += text; }
+  void errorConsole(std::string_view text) override { said += text; }
+
+  std::string said;
+
+private:
+  Platform &files_;
+};
+
+std::optional<std::vector<std::uint8_t>> PlatformFiles::readPicture(const std::string &name,
+                                                                    std::string &problem) {
+  // The bitmap reader gives the bytes in the layout of image areas: bands of 8 pixel rows,
+  // each byte a column with its lowest bit at the top.
+  MessageCatcher catcher(platform_);
+  RunState run(catcher);
+  run.input = catcher.open(name, OpenMode::readBinary);
+  if (!run.input) {
+    problem = "cannot read the file";
+    return std::nullopt;
+  }
+  if (readBitmapImage(run) != 0) {
+    // The reader's last message says what is wrong ("Illigal bitmap data file." and the like).
+    std::string said = catcher.said;
+    while (!said.empty() && said.back() == '\n')
+      said.pop_back();
+    const std::size_t lineStart = said.rfind('\n');
+    problem = "bad bitmap: " + (lineStart == std::string::npos ? said : said.substr(lineStart + 1));
+    return std::nullopt;
+  }
+  run.image.data.resize(run.image.length);
+  return std::move(run.image.data);
+}
+
+bool writeImage(RunState &run, AssemblerOutput output) {
+  switch (output) {
+  case AssemblerOutput::raw:
+    return writeRawImage(run);
+  case AssemblerOutput::intelHex:
+    return writeIntelHexImage(run);
+  case AssemblerOutput::pjHex:
+    return writePjHexImage(run);
+  case AssemblerOutput::pbf:
+    return writePbfImage(run);
+  case AssemblerOutput::basic:
+    return writeBasicImage(run);
+  case AssemblerOutput::db:
+    return writeDbSource(run);
+  }
+  return false;
+}
+
+/// Writes the image in the chosen format with the disassembler's converters.
+int writeOutput(Platform &platform, const AssemblerSettings &settings, const MemoryImage &image,
+                const std::string &outputName) {
+  RunState run(platform);
+  run.image = image;
+  run.outputName = outputName;
+  run.settings.sourceName = settings.sourceName;
+  // "DB" source goes out as plain source with tabs, so that it assembles again.
+  run.settings.sourceMode = SourceMode::plain;
+  const bool binary = settings.output == AssemblerOutput::raw;
+  run.output = platform.open(outputName, binary ? OpenMode::writeBinary : OpenMode::writeText);
+  if (!run.output) {
+    run.say("File Create Error.\n");
+    return exitNotWritten;
+  }
+  bool written = writeImage(run, settings.output);
+  if (run.output) {
+    const bool closed = finishOutput(run, outputName);
+    if (!written && closed) platform.remove(outputName);
+    written = written && closed;
+  }
+  return written ? exitWritten : exitNotWritten;
+}
+
+int writeListingFile(Platform &platform, const Assembly &assembly, const std::string &name) {
+  std::unique_ptr<ByteStream> out = platform.open(name, OpenMode::writeText);
+  if (!out) {
+    platform.console("File Create Error.\n");
+    return exitNotWritten;
+  }
+  const bool written = writeListing(assembly, *out);
+  const bool closed = out->close();
+  out.reset();
+  if (!written || !closed) {
+    platform.console("File Write Error.\n");
+    platform.remove(name);
+    return exitNotWritten;
+  }
+  platform.console("Listing File Created.\n");
+  return exitWritten;
+}
+
+} // namespace
+
+std::string defaultAssemblerOutputName(std::string_view sourceName, AssemblerOutput output) {
+  std::string name(stemOf(sourceName));
+  name += "_as";
+  name += extensionOf(output);
+  return name;
+}
+
+std::string assemblerListingName(std::string_view sourceName) {
+  std::string name(stemOf(sourceName));
+  name += "_as.prn";
+  return name;
+}
+
+std::string_view assemblerUsageText() {
+  return "Usage: sc61860as SOURCE [OPTION]...\n"
+         "Assembles SOURCE (the disassembler's .s dialect) into a memory image.\n"
+         "Options, written all lower or all upper case:\n"
+         "  /b            raw binary (the default; .bin)\n"
+         "  /hex          Intel HEX (.ihx)\n"
+         "  /pj           PJ HEX (.hex)\n"
+         "  /p            PBF (.pbf)\n"
+         "  /bas          BASIC DATA program (.bas)\n"
+         "  /db           assembler DB source (.s)\n"
+         "  /o NAME       write the output to NAME\n"
+         "  /l            also write a listing (address, bytes, source line)\n"
+         "  -h, --help    this text;  --version  the banner\n"
+         "The output is named after SOURCE with \"_as\" and the format's extension (prog.s gives\n"
+         "prog_as.bin), the listing with \"_as.prn\"; neither can replace the image that prog.s\n"
+         "was disassembled from. ORG gives the load address, START the execute address.\n"
+         "Exit status: 0 written, 1 errors (nothing written), 2 output not written.\n";
+}
+
+int runAssembler(const std::vector<std::string> &args, Platform &platform) {
+  std::string banner = assemblerTitle;
+  banner += bannerRevision;
+  banner += '\n';
+
+  AssemblerSettings settings;
+  switch (parseArguments(args, settings)) {
+  case Verdict::help:
+    platform.console(banner);
+    platform.console(assemblerUsageText());
+    return exitWritten;
+  case Verdict::version:
+    platform.console(banner);
+    return exitWritten;
+  case Verdict::rejected:
+    platform.console(banner);
+    platform.console(invalidParameters);
+    platform.errorConsole(assemblerUsageText());
+    return exitRejected;
+  case Verdict::run:
+    break;
+  }
+  platform.console(banner);
+
+  const std::string outputName =
+      settings.outputName.empty() ? defaultAssemblerOutputName(settings.sourceName, settings.output)
+                                  : settings.outputName;
+  const std::string listingName = assemblerListingName(settings.sourceName);
+  if (outputName == settings.sourceName || (settings.listing && listingName == outputName)) {
+    platform.console("Invalid Output File Name.\n");
+    return exitRejected;
+  }
+
+  PlatformFiles files(platform);
+  Assembly assembly = assemble(settings.sourceName, files);
+  if (!assembly.ok()) {
+    for (const std::string &message : assembly.errors)
+      platform.errorConsole(message);
+    std::string summary = std::to_string(assembly.errorCount);
+    summary += assembly.errorCount == 1 ? " error" : " errors";
+    if (assembly.errorCount > assembly.errors.size())
+      summary += " (the first " + std::to_string(assembly.errors.size()) + " shown)";
+    summary += "; nothing written.\n";
+    platform.errorConsole(summary);
+    return exitRejected;
+  }
+
+  const int status = writeOutput(platform, settings, assembly.image, outputName);
+  if (status != exitWritten || !settings.listing) return status;
+  return writeListingFile(platform, assembly, listingName);
+}

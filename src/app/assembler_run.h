@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Platform;
+
+/// Output format of the assembler; raw bytes unless an option asks for another.
+enum class AssemblerOutput : std::uint8_t { raw, intelHex, pjHex, pbf, basic, db };
+
+/// The options of one assembler run.
+struct AssemblerSettings {
+  std::string sourceName;
+  AssemblerOutput output = AssemblerOutput::raw;
+  std::string outputName; ///< from "/o"; empty: the default name
+  bool listing = false;
+};
+
+inline constexpr const char *assemblerTitle = "SC61860 ASSEMBLER ";
+
+/// The assembler's entry: the argument vector (tool name first) in, the exit status out:
+/// 0 written, 1 a rejected command line or errors in the source (nothing written), 2 an output
+/// that could not be written.
+int runAssembler(const std::vector<std::string> &args, Platform &platform);
+
+/// The default output name: the source name without its extension, "_as", and the format's
+/// extension (prog.s gives prog_as.bin). The disassembler names its source after the image
+/// without the image's extension, so prog.s comes from prog.bin or prog.hex and the like,
+/// and a name with "_as" added can never be that image.
+std::string defaultAssemblerOutputName(std::string_view sourceName, AssemblerOutput output);
+/// The listing name: the same stem with "_as.prn" (the disassembler never writes ".prn").
+std::string assemblerListingName(std::string_view sourceName);
+/// Usage text of the assembler.
+std::string_view assemblerUsageText();

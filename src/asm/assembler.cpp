@@ -1,0 +1,966 @@
+#include "asm/assembler.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "asm/instruction_encoding.h"
+#include "asm/source_line.h"
+#include "platform/format.h"
+#include "symbols/expression.h"
+#include "symbols/messages.h"
+#include "symbols/terms.h"
+
+namespace {
+
+constexpr std::uint32_t addressSpace = 0x10000;
+/// Open INCLUDE files and open IF sections, as many as the symbol file allows.
+constexpr std::size_t maxIncludeDepth = 255;
+constexpr std::size_t maxConditionalDepth = 254;
+/// Names defined through names defined through names...: deeper chains are refused rather than
+/// followed on the stack.
+constexpr int maxDefinitionDepth = 200;
+/// Bytes a listing row shows.
+constexpr std::uint32_t listingRowBytes = 4;
+
+std::string upper(std::string_view text) {
+  std::string copy(text);
+  for (char &c : copy)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return copy;
+}
+
+std::string hexText(std::uint32_t value, int digits = 4) {
+  std::string text = "$";
+  appendHex(text, value, digits);
+  return text;
+}
+
+enum class Directive : std::uint8_t {
+  none,
+  org,
+  start,
+  equ,
+  db,
+  dw,
+  dl,
+  incbin,
+  include,
+  ifSection,
+  elseSection,
+  endifSection,
+  area,
+};
+
+Directive directiveOf(std::string_view upperWord) {
+  static constexpr std::array<std::pair<std::string_view, Directive>, 11> names{{
+      {"ORG", Directive::org},
+      {"START", Directive::start},
+      {"EQU", Directive::equ},
+      {"DB", Directive::db},
+      {"DW", Directive::dw},
+      {"DL", Directive::dl},
+      {"INCBIN", Directive::incbin},
+      {"INCLUDE", Directive::include},
+      {"IF", Directive::ifSection},
+      {"ELSE", Directive::elseSection},
+      {"ENDIF", Directive::endifSection},
+  }};
+  for (const auto &[name, directive] : names)
+    if (upperWord == name) return directive;
+  // The symbol file's area lines: SA, SAB, SAS, SAW (and any three letters from SA on).
+  if (upperWord.size() >= 2 && upperWord.size() <= 3 && upperWord.starts_with("SA"))
+    return Directive::area;
+  return Directive::none;
+}
+
+/// A line of a file read in the first pass.
+struct LineRef {
+  std::uint32_t file = 0;
+  std::uint32_t number = 0;
+  std::string_view text;
+};
+
+enum class StatementKind : std::uint8_t { instruction, db, dw, dl, incbin, start };
+
+/// A line that gives bytes (or the execute address), laid out in the first pass.
+struct Statement {
+  StatementKind kind = StatementKind::db;
+  const OpcodeEntry *row = nullptr;
+  std::uint32_t address = 0;
+  std::uint32_t size = 0;
+  std::uint32_t line = 0;
+  std::uint32_t region = 0;
+  std::vector<std::string> operands;
+  std::vector<std::uint8_t> data; ///< INCBIN bytes
+};
+
+struct Region {
+  std::uint32_t start = 0;
+  std::uint32_t size = 0;
+  std::uint32_t line = 0; ///< the ORG line
+  std::uint32_t imageOffset = 0;
+};
+
+enum class SymbolState : std::uint8_t { resolved, pending, resolving, failed };
+
+struct Symbol {
+  std::uint32_t value = 0;
+  SymbolState state = SymbolState::resolved;
+  std::uint32_t line = 0;
+  std::string expression; ///< of a pending EQU
+};
+
+/// A further definition of a name; accepted when it gives the same value.
+struct Redefinition {
+  std::string name;
+  std::uint32_t line = 0;
+  bool isLabel = false;
+  std::uint32_t address = 0;
+  std::string expression;
+};
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+class Assembler;
+
+/// The names of the source for the expression evaluator; a pending EQU is worked out when it is
+/// first asked for.
+class SourceNames final : public NameValues {
+public:
+  explicit SourceNames(Assembler &assembler) : assembler_(assembler) {}
+  std::optional<std::uint32_t> valueOf(std::string_view name) const override;
+
+private:
+  Assembler &assembler_;
+};
+
+struct Evaluated {
+  bool ok = false;
+  std::uint32_t value = 0;
+};
+
+class Assembler {
+public:
+  Assembler(AssemblerFiles &files, Assembly &result) : files_(files), result_(result) {}
+
+  void run(const std::string &sourceName);
+  std::optional<std::uint32_t> valueOf(std::string_view name);
+
+private:
+  // First pass.
+  void readFile(const std::string &name, std::uint32_t includeLine);
+  void firstPassLine(std::uint32_t lineIndex);
+  void conditional(Directive directive, std::string_view operandText, std::uint32_t lineIndex,
+                   bool labelled);
+  void defineLabel(std::string_view name, std::uint32_t lineIndex);
+  void defineName(std::string_view name, std::string_view expression, std::uint32_t lineIndex);
+  void addStatement(Statement statement);
+  std::optional<std::uint32_t> sizeOf(StatementKind kind, const std::vector<std::string> &ops,
+                                      std::uint32_t lineIndex);
+  void startRegion(std::uint32_t address, std::uint32_t lineIndex);
+
+  // Between the passes and second pass.
+  void resolveNames();
+  void checkRedefinitions();
+  void secondPass();
+  void emit(const Statement &statement);
+  void buildImage();
+
+  Evaluated evaluate(const std::string &text, std::uint32_t lineIndex, bool mustBeKnownNow = false);
+  void error(std::uint32_t lineIndex, const std::string &text);
+
+  AssemblerFiles &files_;
+  Assembly &result_;
+  std::deque<std::string> fileNames_;
+  std::vector<LineRef> lines_;
+  std::vector<Statement> statements_;
+  std::vector<Statement> startStatements_;
+  std::vector<std::uint32_t> lineStatement_; ///< statement index + 1 per line, 0 for none
+  std::vector<Region> regions_;
+  bool inRegion_ = false;
+  std::uint32_t cursor_ = 0;
+  bool beyondReported_ = false;
+
+  std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> symbols_;
+  std::vector<std::string> equOrder_;
+  std::vector<Redefinition> redefinitions_;
+  std::string missingName_; ///< a name no definition has, met in the last evaluation
+  bool brokenName_ = false; ///< a name whose own definition failed, met in the last evaluation
+  int definitionDepth_ = 0;
+  bool tooDeep_ = false;
+  bool cycle_ = false;
+
+  std::size_t includeDepth_ = 0;
+  bool skipping_ = false;
+  std::vector<bool> savedSkipping_;
+
+  std::vector<std::uint8_t> bytes_; ///< all regions, one after the other
+  std::vector<std::pair<std::uint32_t, std::string>> lineErrors_; ///< by line index
+};
+
+std::optional<std::uint32_t> SourceNames::valueOf(std::string_view name) const {
+  return assembler_.valueOf(name);
+}
+
+void Assembler::error(std::uint32_t lineIndex, const std::string &text) {
+  ++result_.errorCount;
+  if (result_.errorCount > maxReportedErrors) return;
+  const LineRef &line = lines_[lineIndex];
+  std::string message = fileNames_[line.file];
+  message += ':';
+  appendDecimal(message, line.number);
+  message += ": error: ";
+  message += text;
+  message += "\n ";
+  message += line.text;
+  message += '\n';
+  lineErrors_.emplace_back(lineIndex, std::move(message));
+}
+
+std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
+  const auto it = symbols_.find(name);
+  if (it == symbols_.end()) {
+    if (missingName_.empty()) missingName_ = name;
+    return std::nullopt;
+  }
+  Symbol &symbol = it->second;
+  switch (symbol.state) {
+  case SymbolState::resolved:
+    return symbol.value;
+  case SymbolState::resolving:
+    cycle_ = true;
+    brokenName_ = true;
+    return std::nullopt;
+  case SymbolState::failed:
+    brokenName_ = true;
+    return std::nullopt;
+  case SymbolState::pending:
+    break;
+  }
+  if (definitionDepth_ >= maxDefinitionDepth) {
+    tooDeep_ = true;
+    return std::nullopt;
+  }
+  symbol.state = SymbolState::resolving;
+  ++definitionDepth_;
+  const ExpressionResult value = evaluateExpression(SourceNames(*this), symbol.expression);
+  --definitionDepth_;
+  // Lookups never insert, so the symbol is still where it was.
+  if (value.status == kOk && !value.undefined) {
+    symbol.state = SymbolState::resolved;
+    symbol.value = value.value;
+    return symbol.value;
+  }
+  // Left pending: its own line reports what is wrong once all names are known.
+  symbol.state = SymbolState::pending;
+  if (value.status != kOk) brokenName_ = true;
+  return std::nullopt;
+}
+
+std::string expressionProblem(int status) {
+  switch (status) {
+  case kIllegalOperand:
+    return "bad operand";
+  case 7:
+    return "parenthesis not closed";
+  case kLabelTypeMismatch:
+    return "bad number or name";
+  case 14:
+    return "cannot calculate (division by zero, or \"(\" after an operand)";
+  default:
+    return "bad operand";
+  }
+}
+
+/// "$" or "&H" with one to eight hex digits: an address of the source that may exceed 16 bits,
+/// as relative targets below 0 or above $FFFF are written.
+std::optional<std::uint32_t> wideHexNumber(std::string_view text) {
+  std::size_t prefix = 0;
+  if (text.starts_with("$"))
+    prefix = 1;
+  else if (text.size() > 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h'))
+    prefix = 2;
+  else
+    return std::nullopt;
+  const std::string_view digits = text.substr(prefix);
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : digits) {
+    std::uint32_t digit = 0;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f')
+      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    else
+      return std::nullopt;
+    value = value << 4 | digit;
+  }
+  return value;
+}
+
+Evaluated Assembler::evaluate(const std::string &text, std::uint32_t lineIndex,
+                              bool mustBeKnownNow) {
+  if (text.empty()) {
+    error(lineIndex, "missing operand");
+    return {};
+  }
+  if (const auto wide = wideHexNumber(text)) return {true, *wide};
+  missingName_.clear();
+  brokenName_ = false;
+  tooDeep_ = false;
+  const ExpressionResult value = evaluateExpression(SourceNames(*this), text);
+  if (value.status != kOk) {
+    error(lineIndex, expressionProblem(value.status) + " in \"" + text + "\"");
+    return {};
+  }
+  if (!value.undefined) return {true, value.value};
+  if (tooDeep_) {
+    error(lineIndex, "names defined through more than " + std::to_string(maxDefinitionDepth) +
+                         " other names in \"" + text + "\"");
+  } else if (!missingName_.empty()) {
+    error(lineIndex,
+          (mustBeKnownNow ? "label not defined before this line: " : "undefined label ") +
+              missingName_);
+  } else if (!brokenName_ || mustBeKnownNow) {
+    error(lineIndex, "value not known here: \"" + text + "\"");
+  }
+  return {};
+}
+
+void Assembler::run(const std::string &sourceName) {
+  readFile(sourceName, 0);
+  if (!savedSkipping_.empty() && !lines_.empty())
+    error(static_cast<std::uint32_t>(lines_.size() - 1),
+          "IF without ENDIF at the end of the source");
+  resolveNames();
+  checkRedefinitions();
+  secondPass();
+  if (result_.errorCount == 0) buildImage();
+  // Reported in the order of the lines read, whichever pass found them.
+  std::stable_sort(lineErrors_.begin(), lineErrors_.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (auto &[line, message] : lineErrors_)
+    result_.errors.push_back(std::move(message));
+}
+
+void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
+  std::optional<std::string> text = files_.readText(name);
+  if (!text) {
+    if (lines_.empty()) {
+      // The source itself: reported without a line.
+      ++result_.errorCount;
+      result_.errors.push_back(name + ": error: cannot read the source file\n");
+    } else {
+      error(includeLine, "cannot read INCLUDE file " + name);
+    }
+    return;
+  }
+  const auto fileIndex = static_cast<std::uint32_t>(fileNames_.size());
+  fileNames_.push_back(name);
+  result_.texts.push_back(std::move(*text));
+  // Deque elements stay in place, so views into earlier texts stay valid.
+  const std::string_view content = result_.texts.back();
+  std::uint32_t number = 0;
+  std::size_t at = 0;
+  while (at < content.size()) {
+    std::size_t end = content.find('\n', at);
+    if (end == std::string_view::npos) end = content.size();
+    std::string_view line = content.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at = end + 1;
+    const auto lineIndex = static_cast<std::uint32_t>(lines_.size());
+    lines_.push_back({fileIndex, ++number, line});
+    lineStatement_.push_back(0);
+    firstPassLine(lineIndex);
+  }
+}
+
+void Assembler::conditional(Directive directive, std::string_view operandText,
+                            std::uint32_t lineIndex, bool labelled) {
+  const std::vector<std::string> operands = splitOperands(operandText);
+  if (labelled) {
+    error(lineIndex, "IF, ELSE and ENDIF take no label");
+    return;
+  }
+  if (directive == Directive::ifSection) {
+    if (operands.size() != 1) {
+      error(lineIndex, "IF takes one operand");
+      return;
+    }
+    if (savedSkipping_.size() >= maxConditionalDepth) {
+      error(lineIndex, "IF sections nested too deeply");
+      return;
+    }
+    // The condition is worked out even in a skipped section, as the symbol file does.
+    const Evaluated condition = evaluate(operands[0], lineIndex, true);
+    savedSkipping_.push_back(skipping_);
+    if (!skipping_) skipping_ = condition.ok && condition.value == 0;
+    return;
+  }
+  if (!operands.empty()) {
+    error(lineIndex, "ELSE and ENDIF take no operand");
+    return;
+  }
+  if (savedSkipping_.empty()) {
+    error(lineIndex, directive == Directive::elseSection ? "ELSE without IF" : "ENDIF without IF");
+    return;
+  }
+  if (directive == Directive::elseSection) {
+    if (!savedSkipping_.back()) skipping_ = !skipping_;
+  } else {
+    skipping_ = savedSkipping_.back();
+    savedSkipping_.pop_back();
+  }
+}
+
+void Assembler::defineLabel(std::string_view name, std::uint32_t lineIndex) {
+  if (checkLabelName(name) != kOk) {
+    error(lineIndex, "bad label name " + std::string(name));
+    return;
+  }
+  if (!inRegion_) {
+    error(lineIndex, "label " + std::string(name) + " before the first ORG");
+    return;
+  }
+  const auto [it, added] = symbols_.try_emplace(std::string(name));
+  if (added) {
+    it->second.value = cursor_;
+    it->second.line = lineIndex;
+    return;
+  }
+  redefinitions_.push_back({std::string(name), lineIndex, true, cursor_, {}});
+}
+
+void Assembler::defineName(std::string_view name, std::string_view expression,
+                           std::uint32_t lineIndex) {
+  if (checkLabelName(name) != kOk) {
+    error(lineIndex, "bad label name " + std::string(name));
+    return;
+  }
+  std::string text;
+  for (const char c : expression)
+    if (c != ' ' && c != '\t') text.push_back(c);
+  if (text.empty()) {
+    error(lineIndex, "EQU without a value");
+    return;
+  }
+  const auto [it, added] = symbols_.try_emplace(std::string(name));
+  if (!added) {
+    redefinitions_.push_back({std::string(name), lineIndex, false, 0, std::move(text)});
+    return;
+  }
+  Symbol &symbol = it->second;
+  symbol.line = lineIndex;
+  if (const auto wide = wideHexNumber(text)) {
+    symbol.value = *wide;
+    return;
+  }
+  symbol.state = SymbolState::pending;
+  symbol.expression = std::move(text);
+  equOrder_.push_back(std::string(name));
+}
+
+void Assembler::startRegion(std::uint32_t address, std::uint32_t lineIndex) {
+  if (address >= addressSpace) {
+    error(lineIndex, "ORG " + hexText(address) + " beyond $FFFF");
+    inRegion_ = false;
+    return;
+  }
+  regions_.push_back({address, 0, lineIndex, 0});
+  inRegion_ = true;
+  cursor_ = address;
+  beyondReported_ = false;
+}
+
+std::optional<std::uint32_t> Assembler::sizeOf(StatementKind kind,
+                                               const std::vector<std::string> &operands,
+                                               std::uint32_t lineIndex) {
+  if (operands.empty()) {
+    error(lineIndex, "missing operand");
+    return std::nullopt;
+  }
+  for (const std::string &operand : operands) {
+    if (operand.empty()) {
+      error(lineIndex, "empty operand");
+      return std::nullopt;
+    }
+  }
+  switch (kind) {
+  case StatementKind::db: {
+    std::uint32_t size = 0;
+    for (const std::string &operand : operands) {
+      const bool string = operand.size() >= 2 && operand.front() == '"' && operand.back() == '"';
+      if (string && operand.size() == 2) {
+        error(lineIndex, "empty string");
+        return std::nullopt;
+      }
+      size += string ? static_cast<std::uint32_t>(operand.size() - 2) : 1;
+    }
+    return size;
+  }
+  case StatementKind::dw:
+    return static_cast<std::uint32_t>(2 * operands.size());
+  case StatementKind::dl:
+    if (operands.size() != 2) {
+      error(lineIndex, "DL takes a byte and an address");
+      return std::nullopt;
+    }
+    return 3;
+  default:
+    return 0;
+  }
+}
+
+void Assembler::addStatement(Statement statement) {
+  if (statement.kind == StatementKind::start) {
+    startStatements_.push_back(std::move(statement));
+    return;
+  }
+  if (!inRegion_) {
+    error(statement.line, "no ORG before the first byte");
+    return;
+  }
+  statement.address = cursor_;
+  const std::uint64_t end = std::uint64_t{cursor_} + statement.size;
+  if (end > addressSpace) {
+    if (!beyondReported_)
+      error(statement.line,
+            "address beyond $FFFF (" +
+                hexText(static_cast<std::uint32_t>(std::min<std::uint64_t>(end - 1, 0xFFFFFFFFu))) +
+                ")");
+    beyondReported_ = true;
+    return;
+  }
+  cursor_ = static_cast<std::uint32_t>(end);
+  regions_.back().size += statement.size;
+  statement.region = static_cast<std::uint32_t>(regions_.size() - 1);
+  lineStatement_[statement.line] = static_cast<std::uint32_t>(statements_.size() + 1);
+  statements_.push_back(std::move(statement));
+}
+
+void Assembler::firstPassLine(std::uint32_t lineIndex) {
+  SourceLine line;
+  const std::string problem = splitSourceLine(lines_[lineIndex].text, line);
+  if (!problem.empty()) {
+    if (!skipping_) error(lineIndex, problem);
+    return;
+  }
+
+  // Which word is the line's: "NAME:", "NAME EQU", a label without colon at column 0 before
+  // a word, or the word itself.
+  std::string_view label;
+  std::string_view word = line.lead;
+  std::string_view operandText = line.rest;
+  if (line.leadColon) {
+    label = line.lead;
+    word = takeWord(line.rest, operandText);
+  } else if (!line.lead.empty()) {
+    std::string_view afterSecond;
+    const std::string_view second = takeWord(line.rest, afterSecond);
+    const std::string upperSecond = upper(second);
+    const Directive secondDirective = directiveOf(upperSecond);
+    const bool leadIsWord =
+        directiveOf(upper(line.lead)) != Directive::none || findMnemonic(line.lead) != nullptr;
+    if (secondDirective == Directive::equ || secondDirective == Directive::area ||
+        (line.leadAtColumn0 && !leadIsWord && !second.empty())) {
+      label = line.lead;
+      word = second;
+      operandText = afterSecond;
+    }
+  }
+  const std::string upperWord = upper(word);
+  const Directive directive = directiveOf(upperWord);
+
+  if (directive == Directive::ifSection || directive == Directive::elseSection ||
+      directive == Directive::endifSection) {
+    conditional(directive, operandText, lineIndex, !label.empty());
+    return;
+  }
+  if (skipping_) return;
+
+  if (word.empty()) {
+    if (operandText.find_first_not_of(" \t") != std::string_view::npos) {
+      error(lineIndex, "expected a label, a directive or a mnemonic");
+      return;
+    }
+    if (!label.empty()) defineLabel(label, lineIndex);
+    return;
+  }
+
+  switch (directive) {
+  case Directive::area:
+    // Data areas of a symbol file describe the image for the disassembler; the source holds
+    // the bytes and the labels of those areas already.
+    return;
+  case Directive::equ:
+    if (label.empty()) {
+      error(lineIndex, "EQU without a name");
+      return;
+    }
+    defineName(label, operandText, lineIndex);
+    return;
+  case Directive::include: {
+    if (!label.empty()) {
+      error(lineIndex, "INCLUDE takes no label");
+      return;
+    }
+    const std::vector<std::string> operands = splitOperands(operandText);
+    if (operands.size() != 1 || operands[0].size() < 3 || operands[0].front() != '(' ||
+        operands[0].back() != ')') {
+      error(lineIndex, "INCLUDE needs a file name in parentheses");
+      return;
+    }
+    if (includeDepth_ >= maxIncludeDepth) {
+      error(lineIndex, "INCLUDE files nested too deeply");
+      return;
+    }
+    ++includeDepth_;
+    readFile(operands[0].substr(1, operands[0].size() - 2), lineIndex);
+    --includeDepth_;
+    return;
+  }
+  case Directive::org: {
+    const std::vector<std::string> operands = splitOperands(operandText);
+    if (operands.size() != 1) {
+      error(lineIndex, "ORG takes one address");
+      return;
+    }
+    const Evaluated address = evaluate(operands[0], lineIndex, true);
+    if (!address.ok) {
+      inRegion_ = false;
+      return;
+    }
+    startRegion(address.value, lineIndex);
+    if (!label.empty()) defineLabel(label, lineIndex);
+    return;
+  }
+  default:
+    break;
+  }
+
+  if (!label.empty()) defineLabel(label, lineIndex);
+
+  Statement statement;
+  statement.line = lineIndex;
+  statement.operands = splitOperands(operandText);
+  switch (directive) {
+  case Directive::start:
+    if (statement.operands.size() != 1) {
+      error(lineIndex, "START takes one address");
+      return;
+    }
+    statement.kind = StatementKind::start;
+    break;
+  case Directive::db:
+  case Directive::dw:
+  case Directive::dl: {
+    statement.kind = directive == Directive::db   ? StatementKind::db
+                     : directive == Directive::dw ? StatementKind::dw
+                                                  : StatementKind::dl;
+    const std::optional<std::uint32_t> size = sizeOf(statement.kind, statement.operands, lineIndex);
+    if (!size) return;
+    statement.size = *size;
+    break;
+  }
+  case Directive::incbin: {
+    const std::vector<std::string> &operands = statement.operands;
+    if (operands.size() != 1 || operands[0].size() < 3 || operands[0].front() != '(' ||
+        operands[0].back() != ')') {
+      error(lineIndex, "INCBIN needs a file name in parentheses");
+      return;
+    }
+    const std::string name = operands[0].substr(1, operands[0].size() - 2);
+    std::string why;
+    std::optional<std::vector<std::uint8_t>> picture = files_.readPicture(name, why);
+    if (!picture) {
+      error(lineIndex, "INCBIN " + name + ": " + why);
+      return;
+    }
+    if (picture->empty()) {
+      error(lineIndex, "INCBIN " + name + ": the picture holds no bytes");
+      return;
+    }
+    statement.kind = StatementKind::incbin;
+    statement.size =
+        static_cast<std::uint32_t>(std::min<std::size_t>(picture->size(), addressSpace));
+    statement.data = std::move(*picture);
+    break;
+  }
+  default: {
+    const OpcodeEntry *row = findMnemonic(word);
+    if (row == nullptr) {
+      error(lineIndex, "unknown mnemonic " + std::string(word));
+      return;
+    }
+    const int expected = operandCount(*row);
+    if (static_cast<int>(statement.operands.size()) != expected) {
+      error(lineIndex, std::string(row->mnemonic) + " takes " + std::to_string(expected) +
+                           (expected == 1 ? " operand" : " operands"));
+      return;
+    }
+    statement.kind = StatementKind::instruction;
+    statement.row = row;
+    statement.size = row->length;
+    break;
+  }
+  }
+  addStatement(std::move(statement));
+}
+
+void Assembler::resolveNames() {
+  for (const std::string &name : equOrder_) {
+    Symbol &symbol = symbols_.find(name)->second;
+    if (symbol.state != SymbolState::pending) continue;
+    const std::uint32_t line = symbol.line;
+    const std::string expression = symbol.expression;
+    missingName_.clear();
+    brokenName_ = false;
+    tooDeep_ = false;
+    cycle_ = false;
+    symbol.state = SymbolState::resolving;
+    const ExpressionResult value = evaluateExpression(SourceNames(*this), expression);
+    Symbol &again = symbols_.find(name)->second;
+    if (value.status != kOk) {
+      again.state = SymbolState::failed;
+      error(line, expressionProblem(value.status) + " in \"" + expression + "\"");
+      continue;
+    }
+    if (!value.undefined) {
+      again.state = SymbolState::resolved;
+      again.value = value.value;
+      continue;
+    }
+    again.state = SymbolState::failed;
+    if (tooDeep_)
+      error(line, "names defined through more than " + std::to_string(maxDefinitionDepth) +
+                      " other names");
+    else if (!missingName_.empty())
+      error(line, "undefined label " + missingName_);
+    else if (cycle_)
+      error(line, name + " is defined through itself");
+    else
+      error(line, name + " is defined through a name without a value");
+  }
+}
+
+void Assembler::checkRedefinitions() {
+  for (const Redefinition &again : redefinitions_) {
+    const Symbol &first = symbols_.find(again.name)->second;
+    if (first.state != SymbolState::resolved) continue;
+    std::uint32_t value = again.address;
+    if (!again.isLabel) {
+      const Evaluated evaluated = evaluate(again.expression, again.line);
+      if (!evaluated.ok) continue;
+      value = evaluated.value;
+    }
+    if (value == first.value) continue;
+    const LineRef &where = lines_[first.line];
+    error(again.line, "label " + again.name + " defined twice: " + hexText(value) + " here, " +
+                          hexText(first.value) + " at " + fileNames_[where.file] + ":" +
+                          std::to_string(where.number));
+  }
+}
+
+void Assembler::emit(const Statement &statement) {
+  const std::uint32_t line = statement.line;
+  std::vector<std::uint8_t> &out = bytes_;
+  const auto putByte = [&](std::uint32_t value, int operand) {
+    if (value > 0xFF) {
+      error(line, "value " + hexText(value, 2) + " out of range 0..$FF (operand " +
+                      std::to_string(operand + 1) + ")");
+      value = 0;
+    }
+    out.push_back(static_cast<std::uint8_t>(value));
+  };
+  const auto putWord = [&](std::uint32_t value, int operand) {
+    if (value > 0xFFFF) {
+      error(line, "value " + hexText(value) + " out of range 0..$FFFF (operand " +
+                      std::to_string(operand + 1) + ")");
+      value = 0;
+    }
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+  };
+  const std::size_t before = out.size();
+
+  switch (statement.kind) {
+  case StatementKind::start: {
+    const Evaluated value = evaluate(statement.operands[0], line);
+    if (!value.ok) break;
+    if (value.value > 0xFFFF)
+      error(line, "START " + hexText(value.value) + " out of range 0..$FFFF");
+    else
+      result_.image.execute = value.value;
+    break;
+  }
+  case StatementKind::db:
+    for (std::size_t i = 0; i < statement.operands.size(); ++i) {
+      const std::string &operand = statement.operands[i];
+      if (operand.size() >= 2 && operand.front() == '"' && operand.back() == '"') {
+        out.insert(out.end(), operand.begin() + 1, operand.end() - 1);
+        continue;
+      }
+      const Evaluated value = evaluate(operand, line);
+      putByte(value.ok ? value.value : 0, static_cast<int>(i));
+    }
+    break;
+  case StatementKind::dw:
+    for (std::size_t i = 0; i < statement.operands.size(); ++i) {
+      const Evaluated value = evaluate(statement.operands[i], line);
+      putWord(value.ok ? value.value : 0, static_cast<int>(i));
+    }
+    break;
+  case StatementKind::dl: {
+    const Evaluated key = evaluate(statement.operands[0], line);
+    putByte(key.ok ? key.value : 0, 0);
+    const Evaluated target = evaluate(statement.operands[1], line);
+    putWord(target.ok ? target.value : 0, 1);
+    break;
+  }
+  case StatementKind::incbin:
+    out.insert(out.end(), statement.data.begin(), statement.data.begin() + statement.size);
+    break;
+  case StatementKind::instruction: {
+    const OpcodeEntry &row = *statement.row;
+    std::array<std::uint32_t, 2> values{};
+    bool known = true;
+    for (std::size_t i = 0; i < statement.operands.size() && i < values.size(); ++i) {
+      const Evaluated value = evaluate(statement.operands[i], line);
+      known = known && value.ok;
+      values[i] = value.value;
+    }
+    if (!known) {
+      out.resize(out.size() + row.length, 0);
+      break;
+    }
+    const Encoded encoded = encodeInstruction(row, statement.address, values);
+    if (encoded.error == FieldError::range) {
+      const std::uint32_t value = values[static_cast<std::size_t>(encoded.badOperand)];
+      error(line, "value " + hexText(value, encoded.high > 0xFF ? 4 : 2) + " out of range " +
+                      hexText(encoded.low, encoded.high > 0xFF ? 4 : 2) + ".." +
+                      hexText(encoded.high, encoded.high > 0xFF ? 4 : 2) + " for " +
+                      std::string(row.mnemonic));
+    } else if (encoded.error == FieldError::reach) {
+      const bool forward = row.kind == OperandKind::relativeForward;
+      const std::int64_t signedDistance = static_cast<std::int32_t>(encoded.distance);
+      error(line, "relative target " + hexText(values[0]) + " out of reach: distance " +
+                      std::to_string(forward ? signedDistance : -signedDistance) + ", " +
+                      std::string(row.mnemonic) + " reaches " +
+                      (forward ? "0..255 bytes forward" : "0..255 bytes back") +
+                      " from the operand byte");
+    }
+    out.insert(out.end(), encoded.bytes.begin(), encoded.bytes.begin() + row.length);
+    break;
+  }
+  }
+  // Every statement fills exactly the room the first pass gave it.
+  out.resize(before + statement.size, 0);
+}
+
+void Assembler::secondPass() {
+  // A region's statements follow each other, so its bytes are one run of bytes_.
+  std::size_t lastRegion = regions_.size();
+  for (const Statement &statement : statements_) {
+    if (statement.region != lastRegion) {
+      lastRegion = statement.region;
+      regions_[lastRegion].imageOffset = static_cast<std::uint32_t>(bytes_.size());
+    }
+    emit(statement);
+  }
+  for (const Statement &statement : startStatements_)
+    emit(statement);
+}
+
+void Assembler::buildImage() {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < regions_.size(); ++i)
+    if (regions_[i].size != 0) order.push_back(i);
+  if (order.empty()) {
+    ++result_.errorCount;
+    result_.errors.push_back(fileNames_.empty()
+                                 ? std::string("error: no bytes\n")
+                                 : fileNames_[0] + ": error: the source gives no bytes\n");
+    return;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return regions_[a].start < regions_[b].start;
+  });
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const Region &before = regions_[order[k - 1]];
+    const Region &later = regions_[order[k]];
+    const std::uint32_t beforeEnd = before.start + before.size - 1;
+    if (later.start > beforeEnd) continue;
+    const LineRef &where = lines_[before.line];
+    error(later.line, "region " + hexText(later.start) + "-" +
+                          hexText(later.start + later.size - 1) + " overlaps region " +
+                          hexText(before.start) + "-" + hexText(beforeEnd) + " of " +
+                          fileNames_[where.file] + ":" + std::to_string(where.number));
+  }
+  if (result_.errorCount != 0) return;
+
+  MemoryImage &image = result_.image;
+  const std::uint32_t start = regions_[order.front()].start;
+  std::uint32_t end = start;
+  for (const std::size_t i : order)
+    end = std::max(end, regions_[i].start + regions_[i].size - 1);
+  const std::uint32_t execute = image.execute;
+  if (!image.allocate(end - start + 1)) {
+    ++result_.errorCount;
+    result_.errors.push_back(fileNames_[0] + ": error: no memory for the image\n");
+    return;
+  }
+  image.start = start;
+  image.end = end;
+  image.length = end - start + 1;
+  image.execute = execute;
+  for (const std::size_t i : order) {
+    const Region &region = regions_[i];
+    std::copy_n(bytes_.begin() + region.imageOffset, region.size,
+                image.data.begin() + (region.start - start));
+  }
+
+  // The listing: every line read, with the bytes it gave.
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    ListingRow row;
+    row.text = lines_[i].text;
+    const std::uint32_t statementIndex = lineStatement_[i];
+    if (statementIndex == 0 || statements_[statementIndex - 1].size == 0) {
+      result_.listing.push_back(row);
+      continue;
+    }
+    const Statement &statement = statements_[statementIndex - 1];
+    const std::uint32_t offset = statement.address - start;
+    for (std::uint32_t done = 0; done < statement.size; done += listingRowBytes) {
+      row.address = statement.address + done;
+      row.offset = offset + done;
+      row.count = std::min(listingRowBytes, statement.size - done);
+      row.hasText = done == 0;
+      result_.listing.push_back(row);
+    }
+  }
+}
+
+} // namespace
+
+Assembly assemble(const std::string &sourceName, AssemblerFiles &files) {
+  Assembly result;
+  Assembler assembler(files, result);
+  assembler.run(sourceName);
+  if (!result.ok()) {
+    result.image.reset();
+    result.listing.clear();
+  }
+  return result;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/memory_image.h"
+
+/// Where the assembler gets the files a source names: the source itself, INCLUDE files and
+/// INCBIN pictures.
+class AssemblerFiles {
+public:
+  /// The whole file, or nothing when it cannot be read.
+  virtual std::optional<std::string> readText(const std::string &name) = 0;
+  /// The bytes of a picture in the layout of image areas (each byte a column of 8 pixels, bands
+  /// of the picture's width from the top), or nothing with problem set to what is wrong.
+  virtual std::optional<std::vector<std::uint8_t>> readPicture(const std::string &name,
+                                                               std::string &problem) = 0;
+
+protected:
+  ~AssemblerFiles() = default;
+};
+
+/// One line of the listing: a source line with the bytes it gave, or a further row of bytes
+/// of a line that gave more than fit on its own row.
+struct ListingRow {
+  std::uint32_t address = 0;
+  std::uint32_t offset = 0; ///< of the first byte in the image
+  std::uint32_t count = 0;  ///< bytes shown on the row, 0 for a line without bytes
+  bool hasText = true;      ///< false for a row of further bytes
+  std::string_view text;    ///< the source line, carriage return dropped
+};
+
+/// What one assembly gives.
+struct Assembly {
+  MemoryImage image;               ///< start: lowest ORG; execute: the START value, 0 without
+  std::vector<std::string> errors; ///< each "FILE:LINE: error: text\n" and " line\n"
+  std::size_t errorCount = 0;      ///< all errors, also those beyond the reported ones
+  std::vector<ListingRow> listing;
+  std::deque<std::string> texts; ///< the files read; the listing's views point into them
+
+  bool ok() const { return errorCount == 0; }
+};
+
+/// Errors reported in full; the count goes on beyond them.
+inline constexpr std::size_t maxReportedErrors = 100;
+
+/// Assembles the source file in two passes: the first lays out every line (ORG regions,
+/// labels, INCLUDE and IF sections), the second evaluates operands, with forward references,
+/// and writes the bytes. Gaps between regions are zero. No image on any error.
+Assembly assemble(const std::string &sourceName, AssemblerFiles &files);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "asm/assembler.h"
+#include "platform/byte_stream.h"
+
+/// Writes the listing of an assembly: each source line with the address and the bytes it
+/// gave ("4000: 02FF      " before the line), at most four bytes a row; the further bytes of
+/// a longer line follow on rows of their own. False when the stream lost output.
+bool writeListing(const Assembly &assembly, ByteStream &out);

@@ -1,0 +1,444 @@
+// The assembler: round trips through the disassembler's source, its errors, its encoding.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/assembler_run.h"
+#include "asm/assembler.h"
+#include "asm/instruction_encoding.h"
+#include "asm/source_line.h"
+#include "cpu/opcode_table.h"
+#include "platform/memory_platform.h"
+#include "round_trip_support.h"
+
+namespace {
+
+std::string readSourceFile(const std::string &relative) {
+  std::ifstream in(std::filesystem::path(SC_SOURCE_DIR) / relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+RoundTripCase demoCase(std::vector<std::string> options) {
+  RoundTripCase c;
+  const std::string bytes = readSourceFile("examples/demo.bin");
+  c.image.assign(bytes.begin(), bytes.end());
+  c.start = 0x4000;
+  c.execute = 0x4000;
+  c.symbols = readSourceFile("examples/symbol.h");
+  c.options = std::move(options);
+  return c;
+}
+
+TEST(AssemblerRoundTrip, BundledExampleInEverySourceMode) {
+  const std::vector<std::vector<std::string>> modes = {
+      {"/nc"},         {"/ac"},         {"/nc", "/ntab"}, {"/ac", "/ntab"},
+      {"/nc", "/c"},   {"/ac", "/c"},   {"/nc", "/lo"},   {"/ac", "/lo", "/ntab"},
+      {"/nc", "/img"}, {"/ac", "/img"}, {"/nc", "/s"},    {"/ac", "/d"},
+      {"/nc", "/d"},   {"/db", "/nc"},  {"/db", "/ac"},   {"/db", "/ac", "/ntab"},
+  };
+  ASSERT_FALSE(demoCase({}).image.empty());
+  for (const auto &mode : modes) {
+    std::string name;
+    for (const std::string &option : mode)
+      name += option + " ";
+    RoundTripCase c = demoCase(mode);
+    // DB source keeps no execute address.
+    if (mode.front() == "/db") c.execute = 0;
+    const RoundTripResult result = runRoundTrip(c);
+    EXPECT_TRUE(result.same) << name << "\n"
+                             << result.assemblerErrors << result.pbfHeader << "\n"
+                             << result.source;
+  }
+}
+
+// Images of whole instructions with every first byte, immediate operands of every value class
+// and relative jumps both ways; the source must give back every byte.
+TEST(AssemblerRoundTrip, GeneratedCodeOfEveryFirstByte) {
+  std::mt19937 random(61860);
+  for (int round = 0; round < 40; ++round) {
+    RoundTripCase c;
+    c.start = 0x2000 + static_cast<std::uint32_t>(round) * 0x100;
+    while (c.image.size() < 300) {
+      const auto first = static_cast<std::uint8_t>(random());
+      const OpcodeEntry *row = opcodeOfFirstByte(first);
+      // CASE tables and jump targets inside instructions belong to the fuller round trip.
+      if (row == nullptr || row->kind == OperandKind::caseTableStart) continue;
+      if (row->kind == OperandKind::relativeForward || row->kind == OperandKind::relativeBackward) {
+        // Forward by 1 reaches the next instruction, back by 1 the jump itself.
+        c.image.push_back(first);
+        c.image.push_back(1);
+        continue;
+      }
+      c.image.push_back(first);
+      for (int i = 1; i < row->length; ++i)
+        c.image.push_back(static_cast<std::uint8_t>(random()));
+    }
+    c.options =
+        round % 2 == 0 ? std::vector<std::string>{"/nc"} : std::vector<std::string>{"/ac", "/c"};
+    const RoundTripResult result = runRoundTrip(c);
+    EXPECT_TRUE(result.same) << "round " << round << "\n" << result.assemblerErrors;
+  }
+}
+
+// Encoding gives back the bytes that decode to the same row and values, for all 256 first
+// bytes (each with operand bytes 00, 5A and FF).
+TEST(AssemblerEncoding, InverseOfDecodingForEveryFirstByte) {
+  for (int first = 0; first < 256; ++first) {
+    const OpcodeEntry *row = opcodeOfFirstByte(static_cast<std::uint8_t>(first));
+    if (row == nullptr || row->kind == OperandKind::caseTableStart) continue;
+    for (const std::uint8_t b : {std::uint8_t{0x00}, std::uint8_t{0x5A}, std::uint8_t{0xFF}}) {
+      const std::array<std::uint8_t, 4> bytes{static_cast<std::uint8_t>(first), b,
+                                              static_cast<std::uint8_t>(b ^ 0x33),
+                                              static_cast<std::uint8_t>(b + 1)};
+      const std::uint32_t address = 0x4000;
+      std::array<std::uint32_t, 2> values{};
+      switch (row->kind) {
+      case OperandKind::immediate8:
+        values[0] = bytes[1];
+        break;
+      case OperandKind::immediate16:
+        values[0] = bytes[1] * 256u + bytes[2];
+        break;
+      case OperandKind::relativeForward:
+        values[0] = address + 1 + bytes[1];
+        break;
+      case OperandKind::relativeBackward:
+        values[0] = address + 1 - bytes[1];
+        break;
+      case OperandKind::embedded6:
+        values[0] = bytes[0] & 0x3Fu;
+        break;
+      case OperandKind::call13:
+        values[0] = (bytes[0] & 0x1Fu) * 256u + bytes[1];
+        break;
+      case OperandKind::caseHeader:
+        values = {bytes[1], bytes[2] * 256u + bytes[3]};
+        break;
+      default:
+        break;
+      }
+      ASSERT_EQ(findMnemonic(row->mnemonic), row);
+      const Encoded encoded = encodeInstruction(*row, address, values);
+      ASSERT_EQ(encoded.error, FieldError::none) << first;
+      ASSERT_EQ(encoded.length, row->length);
+      for (int i = 0; i < row->length; ++i)
+        EXPECT_EQ(encoded.bytes[static_cast<std::size_t>(i)], bytes[static_cast<std::size_t>(i)])
+            << row->mnemonic << " first byte " << first << " byte " << i;
+    }
+  }
+}
+
+TEST(AssemblerEncoding, FieldLimitsAndReach) {
+  struct Case {
+    std::string_view mnemonic;
+    std::uint32_t value;
+    FieldError error;
+  };
+  const Case cases[] = {
+      {"LIA", 0xFF, FieldError::none},
+      {"LIA", 0x100, FieldError::range},
+      {"LIDP", 0xFFFF, FieldError::none},
+      {"LIDP", 0x10000, FieldError::range},
+      {"LP", 63, FieldError::none},
+      {"LP", 64, FieldError::range},
+      {"CAL", 0x1FFF, FieldError::none},
+      {"CAL", 0x2000, FieldError::range},
+      {"JRP", 0x1001 + 255, FieldError::none},
+      {"JRP", 0x1001 + 256, FieldError::reach},
+      {"JRP", 0x1000, FieldError::reach},
+      {"JRM", 0x1001 - 255, FieldError::none},
+      {"JRM", 0x1001 - 256, FieldError::reach},
+      {"JRM", 0x1002, FieldError::reach},
+      {"JRM", 0xFFFFFFFE, FieldError::reach},
+  };
+  for (const Case &c : cases) {
+    const OpcodeEntry *row = findMnemonic(c.mnemonic);
+    ASSERT_NE(row, nullptr) << c.mnemonic;
+    EXPECT_EQ(encodeInstruction(*row, 0x1000, {c.value, 0}).error, c.error)
+        << c.mnemonic << " " << c.value;
+  }
+  // Below address 0 the target wraps: JRM at 0002 back by 5 reaches $FFFFFFFE.
+  const Encoded wrapped = encodeInstruction(*findMnemonic("jrm"), 2, {0xFFFFFFFEu, 0});
+  EXPECT_EQ(wrapped.error, FieldError::none);
+  EXPECT_EQ(wrapped.bytes[1], 5);
+}
+
+struct Assembled {
+  int status = -1;
+  std::string err;
+  MemoryPlatform platform;
+};
+
+/// Runs the assembler on prog.s with the given text and further files; prog_as.bin exists before
+/// the run with the text "old", so an error run can be seen to leave it alone.
+void assembleText(Assembled &out, const std::string &source,
+                  const std::vector<std::pair<std::string, std::string>> &files = {},
+                  std::vector<std::string> options = {}) {
+  out.platform.putFile("prog.s", source);
+  out.platform.putFile("prog_as.bin", "old");
+  for (const auto &[name, text] : files)
+    out.platform.putFile(name, text);
+  std::vector<std::string> args{"sc61860as", "prog.s"};
+  args.insert(args.end(), options.begin(), options.end());
+  out.status = runAssembler(args, out.platform);
+  out.err = out.platform.err;
+}
+
+std::string picture(std::uint32_t width, std::uint32_t height) {
+  // A 1-bit bitmap of the size with every pixel light.
+  const std::uint32_t stride = (width + 31) / 32 * 4;
+  const std::uint32_t pixels = stride * height;
+  std::string bmp(62 + pixels, '\xFF');
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      bmp[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, 62 + pixels);
+  put32(6, 0);
+  put32(10, 62);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  put32(26, 0x00010001);
+  put32(30, 0);
+  put32(34, pixels);
+  put32(38, 3780);
+  put32(42, 3780);
+  put32(46, 0);
+  put32(50, 0);
+  put32(54, 0);
+  put32(58, 0x00FFFFFF);
+  return bmp;
+}
+
+// Every error: its message line, the offending line after it, exit status 1, and no output
+// created or changed.
+TEST(AssemblerErrors, GoldenTable) {
+  struct Case {
+    std::string source;
+    std::vector<std::string> messages; ///< lines of standard error, in order
+    std::vector<std::pair<std::string, std::string>> files = {};
+  };
+  const std::vector<Case> cases = {
+      {"\tORG $4000\n\tNOP\n", {"prog.s:2: error: unknown mnemonic NOP", " \tNOP"}},
+      {"\tORG $4000\n\tLIA\n", {"prog.s:2: error: LIA takes 1 operand"}},
+      {"\tORG $4000\n\tRTN $12\n", {"prog.s:2: error: RTN takes 0 operands"}},
+      {"\tORG $4000\n\tLIA $100\n", {"prog.s:2: error: value $100 out of range $00..$FF for LIA"}},
+      {"\tORG $4000\n\tLIDP 65536\n", {"prog.s:2: error: bad number or name in \"65536\""}},
+      {"\tORG $4000\n\tLIDP $10000\n",
+       {"prog.s:2: error: value $10000 out of range $0000..$FFFF for LIDP"}},
+      {"\tORG $4000\n\tLP 64\n", {"prog.s:2: error: value $40 out of range $00..$3F for LP"}},
+      {"\tORG $4000\n\tCAL $2000\n",
+       {"prog.s:2: error: value $2000 out of range $0000..$1FFF for CAL"}},
+      {"\tORG $4000\n\tJRP $4200\n",
+       {"prog.s:2: error: relative target $4200 out of reach: distance 511, JRP reaches 0..255 "
+        "bytes forward from the operand byte"}},
+      {"\tORG $4000\n\tJRM $4002\n",
+       {"prog.s:2: error: relative target $4002 out of reach: distance 1, JRM reaches 0..255 "
+        "bytes back from the operand byte"}},
+      {"\tORG $4000\n\tJP NOWHERE\n", {"prog.s:2: error: undefined label NOWHERE"}},
+      {"\tORG $4000\nA:\n\tRTN\nA:\n\tRTN\n",
+       {"prog.s:4: error: label A defined twice: $4001 here, $4000 at prog.s:2"}},
+      {"X EQU 1\nX EQU 2\n\tORG 0\n\tRTN\n",
+       {"prog.s:2: error: label X defined twice: $0002 here, $0001 at prog.s:1"}},
+      {"X EQU Y\nY EQU X\n\tORG 0\n\tRTN\n", {"prog.s:1: error: X is defined through itself"}},
+      {"\tORG $4000\n\tDB 1,2,3\n\tORG $4002\n\tDB 4\n",
+       {"prog.s:3: error: region $4002-$4002 overlaps region $4000-$4002 of prog.s:1"}},
+      {"\tORG $FFFE\n\tLIDP $1234\n", {"prog.s:2: error: address beyond $FFFF ($10000)"}},
+      {"\tORG $10000\n", {"prog.s:1: error: ORG $10000 beyond $FFFF"}},
+      {"\tRTN\n", {"prog.s:1: error: no ORG before the first byte"}},
+      {"\tORG $4000\n\tINCLUDE(missing.h)\n",
+       {"prog.s:2: error: cannot read INCLUDE file missing.h"}},
+      {"\tORG $4000\n\tINCBIN(missing.bmp)\n",
+       {"prog.s:2: error: INCBIN missing.bmp: cannot read the file"}},
+      {"\tORG $4000\n\tINCBIN(bad.bmp)\n",
+       {"prog.s:2: error: INCBIN bad.bmp: bad bitmap: Illigal bitmap data file."},
+       {{"bad.bmp", "BM not a bitmap at all, but long enough to have a header of 62 bytes..."}}},
+      {"\tORG $4000\n\tDB \"ABC\n", {"prog.s:2: error: string without its closing quote"}},
+      {"\tORG $4000\n\tDB \"A\tB\"\n", {"prog.s:2: error: control character in a string"}},
+      {"\tORG $4000\n\tDB 1,,2\n", {"prog.s:2: error: empty operand"}},
+      {"\tORG $4000\n\tDB $100\n", {"prog.s:2: error: value $100 out of range 0..$FF (operand 1)"}},
+      {"\tORG $4000\n\tDW 1,$10000\n",
+       {"prog.s:2: error: value $10000 out of range 0..$FFFF (operand 2)"}},
+      {"\tORG $4000\n\tDL 1\n", {"prog.s:2: error: DL takes a byte and an address"}},
+      {"\tORG $4000\n\tLIA 5/0\n",
+       {"prog.s:2: error: cannot calculate (division by zero, or \"(\" after an operand) in "
+        "\"5/0\""}},
+      {"\tORG $4000\n\tLIA (1+2\n", {"prog.s:2: error: parenthesis not closed in \"(1+2\""}},
+      {"\tORG LATER\nLATER:\n", {"prog.s:1: error: label not defined before this line: LATER"}},
+      {"IF UNKNOWN\nENDIF\n\tORG 0\n\tRTN\n",
+       {"prog.s:1: error: label not defined before this line: UNKNOWN"}},
+      {"ELSE\n\tORG 0\n\tRTN\n", {"prog.s:1: error: ELSE without IF"}},
+      {"IF 1\n\tORG 0\n\tRTN\n", {"prog.s:3: error: IF without ENDIF at the end of the source"}},
+      {"\tORG 0\n\tSTART $10000\n\tRTN\n", {"prog.s:2: error: START $10000 out of range 0..$FFFF"}},
+      {"; nothing but a comment\n", {"prog.s: error: the source gives no bytes"}},
+      {"\tORG 0\n\t$12\n", {"prog.s:2: error: expected a label, a directive or a mnemonic"}},
+      {"\tORG 0\n1BAD:\n\tRTN\n", {"prog.s:2: error: bad label name 1BAD"}},
+      // Every error of the run is reported, in the order of the lines.
+      {"\tORG 0\n\tLIA 256\n\tFOO\n\tJP BAR\n",
+       {"prog.s:2: error: value $100 out of range $00..$FF for LIA", " \tLIA 256",
+        "prog.s:3: error: unknown mnemonic FOO", " \tFOO", "prog.s:4: error: undefined label BAR",
+        " \tJP BAR", "3 errors; nothing written."}},
+      // Errors in an included file name that file.
+      {"\tINCLUDE(sub.h)\n\tORG 0\n\tRTN\n",
+       {"sub.h:2: error: EQU without a value"},
+       {{"sub.h", "A EQU 1\nB EQU\n"}}},
+  };
+  for (const Case &c : cases) {
+    Assembled run;
+    assembleText(run, c.source, c.files);
+    EXPECT_EQ(run.status, 1) << c.source;
+    std::size_t from = 0;
+    for (const std::string &message : c.messages) {
+      const std::size_t at = run.err.find(message + "\n", from);
+      EXPECT_NE(at, std::string::npos) << "missing: " << message << "\nin:\n" << run.err;
+      if (at != std::string::npos) from = at + message.size();
+    }
+    EXPECT_EQ(run.platform.fileText("prog_as.bin"), "old") << c.source;
+    EXPECT_EQ(run.platform.files.size(), 2 + c.files.size()) << c.source;
+  }
+}
+
+TEST(AssemblerErrors, ReportsStopAtTheCapButTheCountGoesOn) {
+  std::string source = "\tORG 0\n";
+  for (int i = 0; i < 150; ++i)
+    source += "\tLIA 999\n";
+  Assembled run;
+  assembleText(run, source);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("150 errors (the first 100 shown); nothing written."), std::string::npos);
+}
+
+TEST(AssemblerSource, HandWrittenProgram) {
+  const std::string source = "; a hand-written program\n"
+                             "\tINCLUDE(names.h)\n"
+                             "COUNT: EQU LAST-FIRST+1   ; forward references\n"
+                             "\tORG &H1000\n"
+                             "FIRST:\tLIA COUNT\n"
+                             "\tLP REG\n"
+                             "again\tJRNZM again\n"
+                             "\tCAL ROM\n"
+                             "IF FAST\n"
+                             "\tLIB 1\n"
+                             "ELSE\n"
+                             "\tLIB 2\n"
+                             "ENDIF\n"
+                             "LAST:\tRTN\n"
+                             "\tORG $1010\n"
+                             "\tDB \"A;B#\",$FF,&B101,\"\xE0\xFF\"\n"
+                             "\tDW LAST,$1234\n"
+                             "\tSTART FIRST\n";
+  const std::string names = "ROM EQU $1D12\nREG: EQU 5\nFAST EQU 0\nTBL SAW $1010,$1011\n";
+  Assembled run;
+  assembleText(run, source, {{"names.h", names}}, {"/p"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // LIA 10 (LAST is 9 bytes after FIRST), LP 5, JRNZM back 1, CAL $1D12, LIB 2, RTN; zeros up to
+  // $1010; the string with ";" and "#", FF, 05, E0 FF; the words high byte first.
+  const std::string pbf = run.platform.fileText("prog_as.pbf");
+  EXPECT_EQ(pbf.substr(0, pbf.find('\r')), "PROG_AS.EXE,4096,4123,4096");
+  EXPECT_NE(pbf.find("020A852901FD12030237"
+                     "000000000000"
+                     "413B4223FF05E0FF10091234"),
+            std::string::npos)
+      << pbf;
+}
+
+TEST(AssemblerSource, SymbolFileNamesMeetTheEquBlock) {
+  // INCLUDE(symbol.h) next to the EQU block the disassembler wrote: the same name with the same
+  // value is no conflict, and the area lines are skipped.
+  const std::string source = "\tINCLUDE(symbol.h)\nOUT\tEQU\t$1234\t;out\n\n"
+                             "ORG\t$5000\n;\n\tCALL\tOUT\nTBL:\n\tDB\t$01\n";
+  Assembled run;
+  assembleText(run, source, {{"symbol.h", "OUT EQU $1234\nTBL SA $5003,$5003\n"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.platform.fileText("prog_as.bin"), std::string("\x78\x12\x34\x01", 4));
+}
+
+TEST(AssemblerSource, PictureReadBackInBands) {
+  // A 16 x 16 picture gives two bands of 16 bytes; the top-left pixel dark sets bit 0 of the
+  // first byte.
+  std::string bmp = picture(16, 16);
+  bmp[62 + 15 * 4] = 0x7F; // stored last: the top row, its first pixel dark
+  Assembled run;
+  assembleText(run, "\tORG $100\n\tINCBIN(pic.bmp)\n", {{"pic.bmp", bmp}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string expected(32, '\0');
+  expected[0] = 1;
+  EXPECT_EQ(run.platform.fileText("prog_as.bin"), expected);
+}
+
+TEST(AssemblerSource, GapsBetweenRegionsAreZero) {
+  Assembled run;
+  assembleText(run, "\tORG $10\n\tDB 1\n\tORG $13\n\tDB 2\n\tORG $11\n\tDB 3\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.platform.fileText("prog_as.bin"), std::string("\x01\x03\x00\x02", 4));
+}
+
+TEST(AssemblerSource, SplitKeepsCommentCharactersInStrings) {
+  SourceLine line;
+  EXPECT_EQ(splitSourceLine("LBL:\tDB\t\"a;b\",$01 ; note\r", line), "");
+  EXPECT_EQ(line.lead, "LBL");
+  EXPECT_TRUE(line.leadColon);
+  EXPECT_EQ(line.comment, " note");
+  EXPECT_EQ(splitOperands(" \"a; b\" , $0 1 "), (std::vector<std::string>{"\"a; b\"", "$01"}));
+}
+
+TEST(AssemblerCommandLine, NamesAndOptions) {
+  EXPECT_EQ(defaultAssemblerOutputName("prog.s", AssemblerOutput::raw), "prog_as.bin");
+  EXPECT_EQ(defaultAssemblerOutputName("dir.x/prog", AssemblerOutput::pbf), "dir.x/prog_as.pbf");
+  EXPECT_EQ(defaultAssemblerOutputName("a.b.s", AssemblerOutput::db), "a.b_as.s");
+  EXPECT_EQ(assemblerListingName("prog.s"), "prog_as.prn");
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string file; ///< written, or empty
+  };
+  const std::vector<Case> cases = {
+      {{"sc61860as", "prog.s"}, 0, "prog_as.bin"},
+      {{"sc61860as", "prog.s", "/HEX"}, 0, "prog_as.ihx"},
+      {{"sc61860as", "prog.s", "/pj"}, 0, "prog_as.hex"},
+      {{"sc61860as", "prog.s", "/bas"}, 0, "prog_as.bas"},
+      {{"sc61860as", "prog.s", "/DB"}, 0, "prog_as.s"},
+      {{"sc61860as", "prog.s", "/o", "out.bin"}, 0, "out.bin"},
+      {{"sc61860as", "prog.s", "/l"}, 0, "prog_as.prn"},
+      {{"sc61860as", "prog.s", "/Hex"}, 1, ""},
+      {{"sc61860as", "prog.s", "/o"}, 1, ""},
+      {{"sc61860as", "prog.s", "/o", "prog.s"}, 1, ""},
+      {{"sc61860as"}, 1, ""},
+      {{"sc61860as", "--help"}, 0, ""},
+      {{"sc61860as", "-h"}, 0, ""},
+      {{"sc61860as", "--version"}, 0, ""},
+  };
+  for (const Case &c : cases) {
+    MemoryPlatform platform;
+    platform.putFile("prog.s", "\tORG $4000\n\tLIA $12\n\tSTART $4000\n");
+    EXPECT_EQ(runAssembler(c.args, platform), c.status) << c.args.back();
+    if (!c.file.empty()) {
+      EXPECT_TRUE(platform.hasFile(c.file)) << c.file;
+    } else {
+      EXPECT_EQ(platform.files.size(), 1u) << c.args.back();
+    }
+  }
+}
+
+TEST(AssemblerCommandLine, OutputThatCannotBeWrittenGivesTwo) {
+  MemoryPlatform platform;
+  platform.putFile("prog.s", "\tORG $4000\n\tLIA $12\n");
+  platform.refuseOpen.insert("prog_as.bin");
+  EXPECT_EQ(runAssembler({"sc61860as", "prog.s"}, platform), 2);
+  platform.refuseOpen.clear();
+  platform.writeLimit["prog_as.ihx"] = 5;
+  EXPECT_EQ(runAssembler({"sc61860as", "prog.s", "/hex"}, platform), 2);
+  EXPECT_FALSE(platform.hasFile("prog_as.ihx"));
+}
+
+} // namespace
