@@ -313,7 +313,7 @@ TEST(ReadError, AReadErrorInARealProcessFailsTheRun) {
   const ToolResult r =
       runShell(dir, "strace -o /dev/null -e trace=read -e inject=read:error=EIO:when=2+ " +
                         toolCommand({"prog.hex", "/adr", "$4000", "/b"}));
-  EXPECT_EQ(r.exitStatus, 0) << r.console;
+  EXPECT_EQ(r.exitStatus, 1) << r.console;
   EXPECT_NE(r.console.find("File Read Error.\n"), std::string::npos) << r.console;
   EXPECT_EQ(r.console.find("Created."), std::string::npos) << r.console;
   EXPECT_NE(r.errors.find("prog.hex: Input/output error"), std::string::npos) << r.errors;

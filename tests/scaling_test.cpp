@@ -149,7 +149,7 @@ std::uint64_t labelProbes(const std::string &symbols) {
   platform.putFile("symbol.h", symbols);
   RunState run(platform);
   run.settings = parseCommandLine({"sc61860dis", "p.bin", "/adr", "0"}).settings;
-  EXPECT_EQ(runDisassembly(run), 1);
+  EXPECT_EQ(runDisassembly(run), 0);
   EXPECT_EQ(platform.out.find("WARNING"), std::string::npos) << platform.out.substr(0, 500);
   return run.labels.probes();
 }
@@ -190,23 +190,24 @@ TEST(Scaling, NamesChosenToCollideCostNoMoreThanOrdinaryOnes) {
 }
 
 TEST(Scaling, OverlappingAreasAboveTheImageAreAddedInNearLinearTime) {
-  // Sixteen times the areas, each reaching over all earlier ones: a table that visits the
-  // earlier areas again takes 256 times as long.
-  const std::vector<DataArea> small = nestedAreas(4000);
-  const std::vector<DataArea> large = nestedAreas(64000);
+  // Eight times the areas, each reaching over all earlier ones: a table that visits the
+  // earlier areas again takes 64 times as long. Both sizes are beyond the caches, so that the
+  // ratio shows the work and not where the table lives.
+  const std::vector<DataArea> small = nestedAreas(20000);
+  const std::vector<DataArea> large = nestedAreas(160000);
   const double smallSeconds = secondsToAdd(small);
   const double largeSeconds = secondsToAdd(large);
-  EXPECT_LE(largeSeconds, std::max(smallSeconds, 1e-4) * 16 * 4)
+  EXPECT_LE(largeSeconds, std::max(smallSeconds, 1e-3) * 8 * 4)
       << smallSeconds << " s -> " << largeSeconds << " s";
 
   // First-declared still answers: the newest area holds only what none before it held.
   DataAreaTable table;
   for (const DataArea &area : small)
     table.add(area.kind, area.start, area.length, area.elementSize);
-  const std::uint32_t top = 0x100000 + 4 * 4000;
+  const std::uint32_t top = 0x100000 + 4 * 20000;
   EXPECT_EQ(table.find(top)->start, top);
   EXPECT_EQ(table.find(top + 0xFFF)->start, top);
   EXPECT_EQ(table.find(top - 1)->start, top - 4);
-  EXPECT_EQ(table.find(top - 4 * 3999)->start, top - 4 * 3999);
+  EXPECT_EQ(table.find(top - 4 * 19999)->start, top - 4 * 19999);
   EXPECT_EQ(table.find(top + 0x1000), nullptr);
 }

@@ -128,7 +128,16 @@ public:
   std::unique_ptr<ByteStream> open(const std::string &name, OpenMode mode) override {
     return files_.open(name, mode);
   }
+  std::unique_ptr<ByteStream> createUnique(std::string_view prefix, std::string_view suffix,
+                                           std::string &createdName) override {
+    return files_.createUnique(prefix, suffix, createdName);
+  }
   bool remove(const std::string &name) override { return files_.remove(name); }
+  bool sameFile(const std::string &a, const std::string &b) override {
+    return files_.sameFile(a, b);
+  }
+  std::string failureReason() const override { return files_.failureReason(); }
+  bool failureWasMissing() const override { return files_.failureWasMissing(); }
   void console(std::string_view text) override { said += text; }
   void errorConsole(std::string_view text) override { said += text; }
 
@@ -196,10 +205,13 @@ int writeOutput(Platform &platform, const AssemblerSettings &settings, const Mem
     return exitNotWritten;
   }
   bool written = writeImage(run, settings.output);
+  // finishOutput puts a complete file in place; an unfinished one is dropped unclosed, and a
+  // file of that name keeps its old content.
   if (run.output) {
-    const bool closed = finishOutput(run, outputName);
-    if (!written && closed) platform.remove(outputName);
-    written = written && closed;
+    if (written)
+      written = finishOutput(run, outputName);
+    else
+      run.output.reset();
   }
   return written ? exitWritten : exitNotWritten;
 }
@@ -211,11 +223,13 @@ int writeListingFile(Platform &platform, const Assembly &assembly, const std::st
     return exitNotWritten;
   }
   const bool written = writeListing(assembly, *out);
-  const bool closed = out->close();
+  // Closing puts a complete listing in place; an unfinished one is dropped unclosed.
+  const bool closed = written && out->close();
+  const std::string reason = out->writeFailureReason();
   out.reset();
-  if (!written || !closed) {
+  if (!closed) {
     platform.console("File Write Error.\n");
-    platform.remove(name);
+    platform.reportFailure(name, reason);
     return exitNotWritten;
   }
   platform.console("Listing File Created.\n");
