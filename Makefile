@@ -2,8 +2,9 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+PREFIX  ?= /usr/local
 
-.PHONY: all build test demo bench format clean fuzz fuzz-build
+.PHONY: all build build-tool install test demo bench format clean fuzz fuzz-build
 
 all: build
 
@@ -13,8 +14,16 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The programs alone, without the test suite.
+build-tool: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target sc61860dis sc61860as
+
+# Programs to $(DESTDIR)$(PREFIX)/bin, manual pages to $(DESTDIR)$(PREFIX)/share/man/man1.
+install: build-tool
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 demo: build
 	./examples/demo.sh $(BUILD)/sc61860dis

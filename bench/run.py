@@ -22,11 +22,14 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "bench", "out")
 BUILD = os.path.join(ROOT, "build-release")
 TOOL = os.path.join(BUILD, "sc61860dis")
+ASSEMBLER = os.path.join(BUILD, "sc61860as")
 RUNS = max(1, int(os.environ.get("BENCH_RUNS", "5")))
 SEED = os.environ.get("BENCH_SEED", "61860")
 
 # Goal on the dense 64 KiB image with the large symbol file.
 FLOOR_LIMIT = 2.5
+# Goal of the assembler on the source of that image, against the copy floor of its input.
+ASSEMBLER_FLOOR_LIMIT = 2.0
 
 
 def log(text):
@@ -51,8 +54,9 @@ def build():
     log("Building Release in %s ..." % os.path.relpath(BUILD, ROOT))
     subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release",
                     "-DSC_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "-j", "2", "--target", "sc61860dis"], check=True,
-                   stdout=subprocess.DEVNULL)
+    for target in ("sc61860dis", "sc61860as"):
+        subprocess.run(["cmake", "--build", BUILD, "-j", "2", "--target", target], check=True,
+                       stdout=subprocess.DEVNULL)
 
 
 def spawn(argv, cwd, stdout_path):
@@ -94,6 +98,7 @@ class Case:
         self.floor = []
         self.peak = 0
         self.size = 0
+        self.floor_of = None  # the file whose copy is the floor; the output when None
 
     def argv(self):
         return [self.tool] + self.args
@@ -114,7 +119,7 @@ def measure(group, runs=None):
         # The first run warms the caches and gives the peak memory and the output whose size
         # sets the floor.
         seconds, case.peak = timed_peak(case.argv(), cwd, case.log)
-        case.size = os.path.getsize(os.path.join(cwd, case.output))
+        case.size = os.path.getsize(os.path.join(cwd, case.floor_of or case.output))
         case.floor_src = os.path.join(cwd, ".floor-%d.src" % id(case))
         with open(case.floor_src, "wb") as f:
             f.write(os.urandom(case.size))
@@ -179,6 +184,11 @@ def prepare():
             ok = False
     if ok:
         log("  every input format reads back to the same 64 KiB")
+    # The assembler's inputs: the source of the dense image with the large symbol file.
+    for option in ("/nc", "/ac"):
+        subprocess.run([TOOL, "dense64.bin", "/adr", "0", option], cwd=sym,
+                       stdout=subprocess.DEVNULL)
+        os.replace(os.path.join(sym, "dense64.s"), os.path.join(sym, "asm%s.s" % option[1:]))
     with open(os.path.join(OUT, "startmove.args")) as f:
         startmove_args = f.read().split()
     return startmove_args
@@ -215,7 +225,18 @@ def cases(startmove_args):
              ["-a", "-l", "-g", "0", "-t", "-o", "densez80.asm", "densez80.bin"], "densez80.asm",
              tool=shutil.which("z80dasm")),
     ]
-    return listing, convert + read, others
+    assemble = []
+    for mode in ("nc", "ac"):
+        case = Case("sc61860as dense64 + symbol.h /%s .s" % mode, "sym", ["asm%s.s" % mode],
+                    "asm%s_as.bin" % mode, tool=ASSEMBLER)
+        case.floor_of = "asm%s.s" % mode
+        assemble.append(case)
+    # End to end: disassemble, then assemble what was written.
+    script = "%s dense64.bin /adr 0 /nc >/dev/null; %s dense64.s /o trip.bin" % (TOOL, ASSEMBLER)
+    trip = Case("round trip dense64 + symbol.h /nc", "sym", ["-c", script], "dense64.s",
+                tool="/bin/sh")
+    assemble.append(trip)
+    return listing, convert + read + assemble, others
 
 
 def ms(seconds):
@@ -265,6 +286,22 @@ def main():
     log("Goal, %s: %.2f x copy floor (at most %.1f): %s; %.2f x da65 (below 1): %s" % (
         goal.name, median / floor, FLOOR_LIMIT, "met" if median / floor <= FLOOR_LIMIT else
         "MISSED", median / da65, "met" if median < da65 else "MISSED"))
+    for case in formats:
+        if case.tool != ASSEMBLER:
+            continue
+        median = statistics.median(case.times)
+        floor = statistics.median(case.floor)
+        log("Goal, %s: %.2f x copy floor of its input (at most %.1f): %s" % (
+            case.name, median / floor, ASSEMBLER_FLOOR_LIMIT,
+            "met" if median / floor <= ASSEMBLER_FLOOR_LIMIT else "MISSED"))
+    sym = os.path.join(OUT, "run", "sym")
+    image = open(os.path.join(sym, "dense64.bin"), "rb").read()
+    for made in ("asmnc_as.bin", "asmac_as.bin", "trip.bin"):
+        path = os.path.join(sym, made)
+        verdict = "not written (the assembler reported errors)"
+        if os.path.exists(path):
+            verdict = "the same image" if open(path, "rb").read() == image else "DIFFERENT bytes"
+        log("Round trip to %s: %s" % (made, verdict))
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ seconds="${FUZZ_SECONDS:-180}"
 here="$(cd "$(dirname "$0")" && pwd)"
 harnesses=("$@")
 if [[ ${#harnesses[@]} -eq 0 ]]; then
-  harnesses=(raw pbf basic pj_hex intel_hex bitmap text_dump symbols expression whole_run)
+  harnesses=(raw pbf basic pj_hex intel_hex bitmap text_dump symbols expression whole_run assembler)
 fi
 
 options_for() {
@@ -19,6 +19,7 @@ options_for() {
   expression) echo "-max_len=512 -dict=$here/dict/symbols.dict" ;;
   symbols) echo "-max_len=20000 -dict=$here/dict/symbols.dict" ;;
   whole_run) echo "-max_len=100000 -dict=$here/dict/symbols.dict" ;;
+  assembler) echo "-max_len=20000 -dict=$here/dict/assembler.dict" ;;
   pbf | basic | pj_hex | intel_hex | text_dump) echo "-max_len=70000 -dict=$here/dict/text_formats.dict" ;;
   *) echo "-max_len=70000" ;;
   esac

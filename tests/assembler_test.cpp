@@ -11,8 +11,9 @@
 
 #include "app/assembler_run.h"
 #include "asm/assembler.h"
-#include "asm/instruction_encoding.h"
+#include "asm/operand_fields.h"
 #include "asm/source_line.h"
+#include "cpu/instruction.h"
 #include "cpu/opcode_table.h"
 #include "platform/memory_platform.h"
 #include "round_trip_support.h"
@@ -86,87 +87,34 @@ TEST(AssemblerRoundTrip, GeneratedCodeOfEveryFirstByte) {
   }
 }
 
-// Encoding gives back the bytes that decode to the same row and values, for all 256 first
-// bytes (each with operand bytes 00, 5A and FF).
-TEST(AssemblerEncoding, InverseOfDecodingForEveryFirstByte) {
-  for (int first = 0; first < 256; ++first) {
-    const OpcodeEntry *row = opcodeOfFirstByte(static_cast<std::uint8_t>(first));
-    if (row == nullptr || row->kind == OperandKind::caseTableStart) continue;
-    for (const std::uint8_t b : {std::uint8_t{0x00}, std::uint8_t{0x5A}, std::uint8_t{0xFF}}) {
-      const std::array<std::uint8_t, 4> bytes{static_cast<std::uint8_t>(first), b,
-                                              static_cast<std::uint8_t>(b ^ 0x33),
-                                              static_cast<std::uint8_t>(b + 1)};
-      const std::uint32_t address = 0x4000;
-      std::array<std::uint32_t, 2> values{};
-      switch (row->kind) {
-      case OperandKind::immediate8:
-        values[0] = bytes[1];
-        break;
-      case OperandKind::immediate16:
-        values[0] = bytes[1] * 256u + bytes[2];
-        break;
-      case OperandKind::relativeForward:
-        values[0] = address + 1 + bytes[1];
-        break;
-      case OperandKind::relativeBackward:
-        values[0] = address + 1 - bytes[1];
-        break;
-      case OperandKind::embedded6:
-        values[0] = bytes[0] & 0x3Fu;
-        break;
-      case OperandKind::call13:
-        values[0] = (bytes[0] & 0x1Fu) * 256u + bytes[1];
-        break;
-      case OperandKind::caseHeader:
-        values = {bytes[1], bytes[2] * 256u + bytes[3]};
-        break;
-      default:
-        break;
-      }
-      ASSERT_EQ(findMnemonic(row->mnemonic), row);
-      const Encoded encoded = encodeInstruction(*row, address, values);
-      ASSERT_EQ(encoded.error, FieldError::none) << first;
-      ASSERT_EQ(encoded.length, row->length);
-      for (int i = 0; i < row->length; ++i)
-        EXPECT_EQ(encoded.bytes[static_cast<std::size_t>(i)], bytes[static_cast<std::size_t>(i)])
-            << row->mnemonic << " first byte " << first << " byte " << i;
-    }
-  }
-}
-
+// The field limits as the assembler meets them: the last value that fits and the first that does
+// not, relative jumps by distance in their own direction.
 TEST(AssemblerEncoding, FieldLimitsAndReach) {
   struct Case {
     std::string_view mnemonic;
     std::uint32_t value;
-    FieldError error;
+    bool fits;
   };
   const Case cases[] = {
-      {"LIA", 0xFF, FieldError::none},
-      {"LIA", 0x100, FieldError::range},
-      {"LIDP", 0xFFFF, FieldError::none},
-      {"LIDP", 0x10000, FieldError::range},
-      {"LP", 63, FieldError::none},
-      {"LP", 64, FieldError::range},
-      {"CAL", 0x1FFF, FieldError::none},
-      {"CAL", 0x2000, FieldError::range},
-      {"JRP", 0x1001 + 255, FieldError::none},
-      {"JRP", 0x1001 + 256, FieldError::reach},
-      {"JRP", 0x1000, FieldError::reach},
-      {"JRM", 0x1001 - 255, FieldError::none},
-      {"JRM", 0x1001 - 256, FieldError::reach},
-      {"JRM", 0x1002, FieldError::reach},
-      {"JRM", 0xFFFFFFFE, FieldError::reach},
+      {"LIA", 0xFF, true},          {"LIA", 0x100, false},  {"LIDP", 0xFFFF, true},
+      {"LIDP", 0x10000, false},     {"LP", 63, true},       {"LP", 64, false},
+      {"CAL", 0x1FFF, true},        {"CAL", 0x2000, false}, {"JRP", 0x1001 + 255, true},
+      {"JRP", 0x1001 + 256, false}, {"JRP", 0x1000, false}, {"JRM", 0x1001 - 255, true},
+      {"JRM", 0x1001 - 256, false}, {"JRM", 0x1002, false}, {"JRM", 0xFFFFFFFE, false},
   };
   for (const Case &c : cases) {
-    const OpcodeEntry *row = findMnemonic(c.mnemonic);
-    ASSERT_NE(row, nullptr) << c.mnemonic;
-    EXPECT_EQ(encodeInstruction(*row, 0x1000, {c.value, 0}).error, c.error)
-        << c.mnemonic << " " << c.value;
+    const std::uint32_t values[1] = {c.value};
+    const EncodedInstruction encoded = encodeInstruction(c.mnemonic, values, 0x1000);
+    EXPECT_EQ(encoded.status == EncodeStatus::ok, c.fits) << c.mnemonic << " " << c.value;
+    if (!c.fits) {
+      EXPECT_FALSE(fieldProblem(*rowOfMnemonic(c.mnemonic), 0x1000, values, 1).empty());
+    }
   }
   // Below address 0 the target wraps: JRM at 0002 back by 5 reaches $FFFFFFFE.
-  const Encoded wrapped = encodeInstruction(*findMnemonic("jrm"), 2, {0xFFFFFFFEu, 0});
-  EXPECT_EQ(wrapped.error, FieldError::none);
-  EXPECT_EQ(wrapped.bytes[1], 5);
+  const std::uint32_t wrapped[1] = {0xFFFFFFFEu};
+  const EncodedInstruction back = encodeInstruction("jrm", wrapped, 2);
+  EXPECT_EQ(back.status, EncodeStatus::ok);
+  EXPECT_EQ(back.bytes[1], 5);
 }
 
 struct Assembled {
@@ -282,6 +230,9 @@ TEST(AssemblerErrors, GoldenTable) {
       {"; nothing but a comment\n", {"prog.s: error: the source gives no bytes"}},
       {"\tORG 0\n\t$12\n", {"prog.s:2: error: expected a label, a directive or a mnemonic"}},
       {"\tORG 0\n1BAD:\n\tRTN\n", {"prog.s:2: error: bad label name 1BAD"}},
+      // A file that includes itself, twice a file: reading stops at the depth limit.
+      {"\tORG 0\n\tINCLUDE(prog.s)\n\tINCLUDE(prog.s)\n",
+       {"prog.s:2: error: INCLUDE files nested more than 64 deep; reading stops here"}},
       // Every error of the run is reported, in the order of the lines.
       {"\tORG 0\n\tLIA 256\n\tFOO\n\tJP BAR\n",
        {"prog.s:2: error: value $100 out of range $00..$FF for LIA", " \tLIA 256",
@@ -349,6 +300,22 @@ TEST(AssemblerSource, HandWrittenProgram) {
                      "413B4223FF05E0FF10091234"),
             std::string::npos)
       << pbf;
+}
+
+TEST(AssemblerSource, LongChainsOfNamesWorkOutWithoutDepth) {
+  // N0 EQU N1+1, N1 EQU N2+1, ... each name defined through the next: worked out on a stack of
+  // its own, not on the call stack, and in one walk.
+  constexpr int count = 50000;
+  std::string source = "\tORG 0\n\tLIDP N0\n";
+  for (int i = 0; i < count; ++i)
+    source += "N" + std::to_string(i) + " EQU N" + std::to_string(i + 1) + "+1\n";
+  source += "N" + std::to_string(count) + " EQU 7\n";
+  Assembled run;
+  assembleText(run, source);
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 500);
+  const std::uint32_t value = count + 7;
+  EXPECT_EQ(run.platform.fileText("prog_as.bin"),
+            std::string({'\x10', static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)}));
 }
 
 TEST(AssemblerSource, SymbolFileNamesMeetTheEquBlock) {

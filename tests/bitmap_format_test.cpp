@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include "image/bitmap_format.h"
 #include "test_support.h"
@@ -228,6 +230,56 @@ TEST(BitmapRoundTrip, WrittenBitmapsReadBackToTheDrawnBytes) {
   }
 }
 
+/// The same picture stored top row first, as a negative height says.
+BmpFile storedTopDown(const BmpFile &file) {
+  BmpFile flipped = file;
+  const std::size_t rowBytes = (file.width + 31) / 32 * 4;
+  for (std::size_t r = 0; r < file.height; ++r)
+    std::copy_n(file.rows.begin() + static_cast<std::ptrdiff_t>((file.height - 1 - r) * rowBytes),
+                rowBytes, flipped.rows.begin() + static_cast<std::ptrdiff_t>(r * rowBytes));
+  flipped.height = static_cast<std::uint32_t>(-static_cast<std::int64_t>(file.height));
+  return flipped;
+}
+
+TEST(BitmapReader, TopDownRowsReadLikeTheSamePictureStoredBottomUp) {
+  // Widths with and without row padding, heights with and without a partial band.
+  for (const std::uint32_t width : {1u, 16u, 33u, 192u}) {
+    for (const std::uint32_t height : {1u, 8u, 13u, 64u}) {
+      BmpFile bottomUp;
+      bottomUp.width = width;
+      bottomUp.height = height;
+      bottomUp.rows.resize((width + 31) / 32 * 4 * height);
+      std::uint32_t x = width * 131 + height;
+      for (auto &b : bottomUp.rows) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(x >> 16);
+      }
+      ReadRun normal(bottomUp.bytes(), {0x3000, 0x3001});
+      ASSERT_EQ(normal.read(), 0);
+      ReadRun topDown(storedTopDown(bottomUp).bytes(), {0x3000, 0x3001});
+      ASSERT_EQ(topDown.read(), 0) << width << " x " << height;
+      EXPECT_EQ(topDown.image(), normal.image()) << width << " x " << height;
+      EXPECT_EQ(topDown.run.image.start, 0x3000u);
+      EXPECT_EQ(topDown.run.image.end, normal.run.image.end);
+      EXPECT_EQ(topDown.run.image.execute, 0x3001u);
+      EXPECT_EQ(topDown.platform.out, "Pixel Size = " + std::to_string(width) + " x -" +
+                                          std::to_string(height) + "\nColor = 1\n");
+    }
+  }
+}
+
+TEST(BitmapReader, CoreHeaderHeightIsNeverTopDown) {
+  // The 12-byte header holds an unsigned 16-bit height: 0xFFF8 is a tall picture.
+  BmpFile file;
+  file.infoSize = 12;
+  file.width = 1;
+  file.height = 0xFFF8;
+  file.rows = sixteenByEightRows(false);
+  ReadRun t(file.bytes());
+  EXPECT_EQ(t.read(), 1);
+  EXPECT_EQ(t.platform.out, "Pixel Size = 1 x 65528\nColor = 1\nIlligal bitmap data file.\n");
+}
+
 TEST(BitmapReader, PaletteDecidesTheDarkIndex) {
   BmpFile normal;
   normal.rows = sixteenByEightRows(false);
@@ -319,7 +371,9 @@ TEST(BitmapReader, RejectedFilesPrintTheirMessage) {
   badInfo.infoSize = 16;
   BmpFile topDown = good;
   topDown.width = 192;
-  topDown.height = static_cast<std::uint32_t>(-32);
+  topDown.height = static_cast<std::uint32_t>(-64);
+  BmpFile topDownShort = good;
+  topDownShort.height = static_cast<std::uint32_t>(-16);
   BmpFile large = good;
   large.width = 192;
   large.height = 64;
@@ -342,11 +396,15 @@ TEST(BitmapReader, RejectedFilesPrintTheirMessage) {
       {"short header", shortFile, {}, illegal},
       {"info size", badInfo.bytes(), {}, illegal},
       {"file size not above offset", sizeNotAboveOffset.bytes(), {}, illegal},
-      {"top-down",
+      {"top-down, too high an address",
        topDown.bytes(),
+       {0xFF00},
+       "Pixel Size = 192 x -64\nColor = 1\n"
+       "Buffer over flow.(66816)\n"},
+      {"top-down, fewer rows than the height",
+       topDownShort.bytes(),
        {},
-       "Pixel Size = 192 x -32\nColor = 1\n"
-       "Buffer over flow.(103079214336)\n"},
+       "Pixel Size = 16 x -16\nColor = 1\n" + illegal},
       {"too high an address",
        large.bytes(),
        {0xFF00},

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "format_test_support.h"
 #include "image/intel_hex_format.h"
@@ -77,8 +78,19 @@ TEST(IntelHexReader, RejectsBadFilesWithTheirMessages) {
       {"count not hex", ":G0003000\r\n", ":G0003000\nIlligal data\n"},
       {"type not hex", ":030030G002337A1E\r\n", ":030030G002337A1E\nIlligal type\n"},
       {"address not hex", ":03G0300002337A1E\r\n", ":03G0300002337A1E\nIlligal address\n"},
-      {"extended address record", ":0300300002337A1E\r\n:020000040000FA\r\n:00000001FF\r\n",
-       ":020000040000FA\nIlligal Type = 04\n"},
+      {"record type above 05", ":0300300002337A1E\r\n:020000060000F8\r\n:00000001FF\r\n",
+       ":020000060000F8\nIlligal Type = 06\n"},
+      {"linear base not 0", ":020000040001F9\r\n:0300300002337A1E\r\n",
+       ":020000040001F9\nIlligal Address\n"},
+      {"segment base not 0", ":0300300002337A1E\r\n:020000021000EC\r\n",
+       ":020000021000EC\nIlligal Address\n"},
+      {"base record with the wrong count", ":03000004000000F9\r\n",
+       ":03000004000000F9Illigal data\n"},
+      {"start record with the wrong count", ":020000050000F9\r\n", ":020000050000F9Illigal data\n"},
+      {"start record not hex", ":04000005000040G8AF\r\n", ":04000005000040G8AFIlligal data\n"},
+      {"start record checksum", ":0400000500004008AE\r\n",
+       ":0400000500004008AE\nSum Error. 4 af ae\n"},
+      {"base record checksum", ":020000040000FB\r\n", ":020000040000FB\nSum Error. 2 fa fb\n"},
       {"record past FFFF", ":02FFFF000102FD\r\n:00000001FF\r\n", ":00000001FF\nIlligal Address\n"},
       {"data pair not hex, no line end after the token", ":0300300002G37A1E\r\n",
        ":0300300002G37A1EIlligal data\n"},
@@ -90,6 +102,65 @@ TEST(IntelHexReader, RejectsBadFilesWithTheirMessages) {
     openInput(t, c.text);
     EXPECT_EQ(readIntelHexImage(t.run), 1) << c.what;
     EXPECT_EQ(t.platform.out, c.console) << c.what;
+  }
+}
+
+TEST(IntelHexReader, BaseAndStartAddressRecords) {
+  struct Case {
+    const char *what;
+    const char *text;
+    std::vector<std::uint32_t> addresses;
+    std::uint32_t execute;
+  };
+  const char *data = ":0300300002337A1E\r\n";
+  const Case cases[] = {
+      {"linear base 0", ":020000040000FA\r\n", {}, 0},
+      {"segment base 0", ":020000020000FC\r\n", {}, 0},
+      {"segment start: segment x 16 + offset", ":0400000300020011E6\r\n", {}, 0x31},
+      {"linear start", ":0400000500000032C5\r\n", {}, 0x32},
+      {"the last start record wins", ":0400000500000032C5\r\n:0400000500000031C6\r\n", {}, 0x31},
+      {"/adr before the start record", ":0400000500000032C5\r\n", {0x30}, 0x30},
+      {"small letters", ":0400000500000032c5\r\n", {}, 0x32},
+  };
+  for (const Case &c : cases) {
+    for (const bool recordFirst : {true, false}) {
+      TestRun t;
+      const std::string text =
+          recordFirst ? std::string(c.text) + data + ":00000001FF\r\n" : std::string(data) + c.text;
+      openInput(t, text, c.addresses);
+      ASSERT_EQ(readIntelHexImage(t.run), 0) << c.what;
+      EXPECT_EQ(t.platform.out, "") << c.what;
+      EXPECT_EQ(loadedBytes(t.run), hexBytes("02 33 7A")) << c.what;
+      EXPECT_EQ(t.run.image.start, 0x30u) << c.what;
+      EXPECT_EQ(t.run.image.execute, c.execute) << c.what;
+    }
+  }
+}
+
+TEST(IntelHexReader, RecordsAfterTheEndRecordAreNotRead) {
+  TestRun t;
+  openInput(t, ":0300300002337A1E\r\n:00000001FF\r\n:020000040001F9\r\n:0400000500000032C5\r\n");
+  ASSERT_EQ(readIntelHexImage(t.run), 0);
+  EXPECT_EQ(t.platform.out, "");
+  EXPECT_EQ(t.run.image.execute, 0u);
+}
+
+TEST(IntelHexReader, FirstTokenTellsIntelHexFromPjHex) {
+  const struct {
+    const char *text;
+    bool intelHex;
+  } cases[] = {
+      {":0300300002337A1E\r\n", true},
+      {"\r\n\r\n  \t:00000001FF\r\n", true},
+      {"4000 0001020304050607:1C\r\n", false},
+      {"#title: x\r\n:00000001FF\r\n", false},
+      {"", false},
+  };
+  for (const auto &c : cases) {
+    TestRun t;
+    openInput(t, c.text);
+    EXPECT_EQ(startsWithIntelHexRecord(*t.run.input), c.intelHex) << c.text;
+    EXPECT_EQ(t.run.input->tell(), 0) << c.text;
   }
 }
 

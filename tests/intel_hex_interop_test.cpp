@@ -81,4 +81,44 @@ TEST_F(IntelHexInterop, ReaderReadsWhatObjcopyWrites) {
   EXPECT_EQ(loadedBytes(run), bytes);
 }
 
+TEST_F(IntelHexInterop, ObjcopyStartAddressesAndMovedSections) {
+  // objcopy writes a start address as a type 03 record (05 beyond 1 MiB), and a base record
+  // (02) only for data above 64 KiB; the start moves with --change-addresses.
+  const std::vector<std::uint8_t> bytes = patternBytes(100);
+  putBytes(path("in.bin"), bytes);
+  const struct {
+    const char *options;
+    std::uint32_t execute;
+  } cases[] = {
+      {"--change-addresses 0x4000", 0x4000},
+      {"--change-addresses 0x4000 --set-start 0x10", 0x4010},
+      {"--change-addresses 0xC000 --set-start 0x63", 0xC063},
+      {"--change-addresses 0x4000 --set-start 0xFC010", 0}, // 05, beyond the image
+  };
+  for (const auto &c : cases) {
+    ASSERT_TRUE(objcopy(std::string("-I binary -O ihex ") + c.options + " " + path("in.bin") + " " +
+                        path("in.hex")))
+        << c.options;
+    RealPlatform platform;
+    RunState run(platform);
+    run.input = platform.open(path("in.hex"), OpenMode::readBinary);
+    ASSERT_TRUE(run.input);
+    ASSERT_EQ(startsWithIntelHexRecord(*run.input), true) << c.options;
+    ASSERT_EQ(readIntelHexImage(run), 0) << c.options;
+    EXPECT_EQ(loadedBytes(run), bytes) << c.options;
+    const std::uint32_t start = run.image.start;
+    const bool inside = run.image.execute >= start && run.image.execute <= run.image.end;
+    EXPECT_EQ(inside ? run.image.execute : 0, c.execute) << c.options;
+  }
+
+  // Data above 64 KiB comes with a base record that is not 0.
+  ASSERT_TRUE(objcopy("-I binary -O ihex --change-addresses 0x10000 " + path("in.bin") + " " +
+                      path("high.hex")));
+  RealPlatform platform;
+  RunState run(platform);
+  run.input = platform.open(path("high.hex"), OpenMode::readBinary);
+  ASSERT_TRUE(run.input);
+  EXPECT_EQ(readIntelHexImage(run), 1);
+}
+
 } // namespace

@@ -72,7 +72,10 @@ TEST(ResourceBounds, BitmapGeometryBeyondTheAddressSpaceIsRefusedBeforeAllocatin
       {0x20000000, 8, 0, "Pixel Size = 536870912 x 8\nColor = 1\nBuffer over flow.(536870912)\n"},
       // The row size of this width does not fit 32 bits.
       {0xFFFFFFFF, 8, 0, "Pixel Size = -1 x 8\nColor = 1\nBuffer over flow.(4294967295)\n"},
-      {8, 0xFFFFFFF8, 0, "Pixel Size = 8 x -8\nColor = 1\nBuffer over flow.(4294967288)\n"},
+      {8, 0x7FFFFFF8, 0, "Pixel Size = 8 x 2147483640\nColor = 1\nBuffer over flow.(2147483640)\n"},
+      // The most negative height: 2^31 rows stored top row first.
+      {8, 0x80000000, 0,
+       "Pixel Size = 8 x -2147483648\nColor = 1\nBuffer over flow.(2147483648)\n"},
       // One byte more than fits below address 65536.
       {0x10000, 8, 1, "Pixel Size = 65536 x 8\nColor = 1\nBuffer over flow.(65537)\n"},
       {8, 0x10000, 0xFFFF, "Pixel Size = 8 x 65536\nColor = 1\nBuffer over flow.(131071)\n"},

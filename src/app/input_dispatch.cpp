@@ -54,8 +54,15 @@ int readImage(RunState &run, InputKind kind) {
     return readPbfImage(run);
   case InputKind::basicData:
     return readBasicImage(run);
-  case InputKind::pjHex:
-    return readPjHexImage(run);
+  case InputKind::pjHex: {
+    // Most tools name Intel HEX files ".hex"; their first record tells them from PJ HEX.
+    const auto intelHex = startsWithIntelHexRecord(*run.input);
+    if (!intelHex) {
+      run.say("File seek error.\n");
+      return 1;
+    }
+    return *intelHex ? readIntelHexImage(run) : readPjHexImage(run);
+  }
   case InputKind::raw:
     return readRawImage(run);
   case InputKind::textDump:

@@ -4,12 +4,14 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
-#include "asm/instruction_encoding.h"
+#include "asm/operand_fields.h"
 #include "asm/source_line.h"
+#include "cpu/instruction.h"
 #include "platform/format.h"
 #include "symbols/expression.h"
 #include "symbols/messages.h"
@@ -18,12 +20,12 @@
 namespace {
 
 constexpr std::uint32_t addressSpace = 0x10000;
-/// Open INCLUDE files and open IF sections, as many as the symbol file allows.
-constexpr std::size_t maxIncludeDepth = 255;
+/// Open INCLUDE files at once; a file that includes itself stops there.
+constexpr std::size_t maxIncludeDepth = 64;
+/// Lines read in all, INCLUDE files counted each time: a bound on the work of any source.
+constexpr std::size_t maxSourceLines = 1u << 20;
+/// Open IF sections, as many as the symbol file allows.
 constexpr std::size_t maxConditionalDepth = 254;
-/// Names defined through names defined through names...: deeper chains are refused rather than
-/// followed on the stack.
-constexpr int maxDefinitionDepth = 200;
 /// Bytes a listing row shows.
 constexpr std::uint32_t listingRowBytes = 4;
 
@@ -106,11 +108,14 @@ struct Region {
   std::uint32_t imageOffset = 0;
 };
 
-enum class SymbolState : std::uint8_t { resolved, pending, resolving, failed };
+/// resolving: on the stack of the names being worked out; blocked: found without a value in the
+/// current working-out, pending again after it.
+enum class SymbolState : std::uint8_t { resolved, pending, resolving, blocked, failed };
 
 struct Symbol {
   std::uint32_t value = 0;
   SymbolState state = SymbolState::resolved;
+  bool inCycle = false; ///< defined through itself
   std::uint32_t line = 0;
   std::string expression; ///< of a pending EQU
 };
@@ -155,6 +160,7 @@ public:
 
   void run(const std::string &sourceName);
   std::optional<std::uint32_t> valueOf(std::string_view name);
+  void settle(Symbol &root);
 
 private:
   // First pass.
@@ -194,13 +200,15 @@ private:
   std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> symbols_;
   std::vector<std::string> equOrder_;
   std::vector<Redefinition> redefinitions_;
-  std::string missingName_; ///< a name no definition has, met in the last evaluation
-  bool brokenName_ = false; ///< a name whose own definition failed, met in the last evaluation
-  int definitionDepth_ = 0;
-  bool tooDeep_ = false;
-  bool cycle_ = false;
+  std::string missingName_;   ///< a name no definition has, met in the last evaluation
+  bool brokenName_ = false;   ///< a name whose own definition failed, met in the last evaluation
+  std::string waitingOn_;     ///< a pending name met in the last evaluation
+  Symbol *cycleAt_ = nullptr; ///< a name being worked out, met again in the last evaluation
+  std::vector<Symbol *> settling_;
+  std::vector<Symbol *> blocked_;
 
   std::size_t includeDepth_ = 0;
+  bool stopped_ = false; ///< reading ended early: no further line is read
   bool skipping_ = false;
   std::vector<bool> savedSkipping_;
 
@@ -237,34 +245,60 @@ std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
   switch (symbol.state) {
   case SymbolState::resolved:
     return symbol.value;
+  case SymbolState::pending:
+    if (waitingOn_.empty()) waitingOn_ = name;
+    return std::nullopt;
   case SymbolState::resolving:
-    cycle_ = true;
+    if (cycleAt_ == nullptr) cycleAt_ = &symbol;
     brokenName_ = true;
     return std::nullopt;
+  case SymbolState::blocked:
   case SymbolState::failed:
     brokenName_ = true;
     return std::nullopt;
-  case SymbolState::pending:
-    break;
   }
-  if (definitionDepth_ >= maxDefinitionDepth) {
-    tooDeep_ = true;
-    return std::nullopt;
-  }
-  symbol.state = SymbolState::resolving;
-  ++definitionDepth_;
-  const ExpressionResult value = evaluateExpression(SourceNames(*this), symbol.expression);
-  --definitionDepth_;
-  // Lookups never insert, so the symbol is still where it was.
-  if (value.status == kOk && !value.undefined) {
-    symbol.state = SymbolState::resolved;
-    symbol.value = value.value;
-    return symbol.value;
-  }
-  // Left pending: its own line reports what is wrong once all names are known.
-  symbol.state = SymbolState::pending;
-  if (value.status != kOk) brokenName_ = true;
   return std::nullopt;
+}
+
+// Works out a pending EQU and the pending names it needs, depth first on a stack of its own, so
+// that a long chain of names costs no depth of the call stack. Each evaluation either gives the
+// top name its value, puts a further pending name on the stack, or blocks the top name, so the
+// work is linear in the names and their uses. Blocked names are pending again at the end: a
+// later definition may still give them a value.
+void Assembler::settle(Symbol &root) {
+  settling_.assign(1, &root);
+  root.state = SymbolState::resolving;
+  while (!settling_.empty()) {
+    Symbol &top = *settling_.back();
+    missingName_.clear();
+    waitingOn_.clear();
+    brokenName_ = false;
+    cycleAt_ = nullptr;
+    const ExpressionResult value = evaluateExpression(SourceNames(*this), top.expression);
+    if (value.status == kOk && !value.undefined) {
+      top.state = SymbolState::resolved;
+      top.value = value.value;
+      settling_.pop_back();
+      continue;
+    }
+    if (value.status == kOk && !waitingOn_.empty()) {
+      Symbol &next = symbols_.find(waitingOn_)->second;
+      next.state = SymbolState::resolving;
+      settling_.push_back(&next);
+      continue;
+    }
+    if (cycleAt_ != nullptr) {
+      const auto from = std::find(settling_.begin(), settling_.end(), cycleAt_);
+      for (auto at = from; at != settling_.end(); ++at)
+        (*at)->inCycle = true;
+    }
+    top.state = SymbolState::blocked;
+    blocked_.push_back(&top);
+    settling_.pop_back();
+  }
+  for (Symbol *symbol : blocked_)
+    symbol->state = SymbolState::pending;
+  blocked_.clear();
 }
 
 std::string expressionProblem(int status) {
@@ -317,19 +351,25 @@ Evaluated Assembler::evaluate(const std::string &text, std::uint32_t lineIndex,
     return {};
   }
   if (const auto wide = wideHexNumber(text)) return {true, *wide};
-  missingName_.clear();
-  brokenName_ = false;
-  tooDeep_ = false;
-  const ExpressionResult value = evaluateExpression(SourceNames(*this), text);
+  ExpressionResult value;
+  for (;;) {
+    missingName_.clear();
+    waitingOn_.clear();
+    brokenName_ = false;
+    cycleAt_ = nullptr;
+    value = evaluateExpression(SourceNames(*this), text);
+    if (value.status != kOk || !value.undefined || waitingOn_.empty()) break;
+    // A name defined by an EQU not worked out yet: work it out, then evaluate again.
+    Symbol &pending = symbols_.find(waitingOn_)->second;
+    settle(pending);
+    if (pending.state != SymbolState::resolved) break;
+  }
   if (value.status != kOk) {
     error(lineIndex, expressionProblem(value.status) + " in \"" + text + "\"");
     return {};
   }
   if (!value.undefined) return {true, value.value};
-  if (tooDeep_) {
-    error(lineIndex, "names defined through more than " + std::to_string(maxDefinitionDepth) +
-                         " other names in \"" + text + "\"");
-  } else if (!missingName_.empty()) {
+  if (!missingName_.empty()) {
     error(lineIndex,
           (mustBeKnownNow ? "label not defined before this line: " : "undefined label ") +
               missingName_);
@@ -374,7 +414,13 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
   const std::string_view content = result_.texts.back();
   std::uint32_t number = 0;
   std::size_t at = 0;
-  while (at < content.size()) {
+  while (at < content.size() && !stopped_) {
+    if (lines_.size() >= maxSourceLines) {
+      error(static_cast<std::uint32_t>(lines_.size() - 1),
+            "more than " + std::to_string(maxSourceLines) + " lines read; reading stops here");
+      stopped_ = true;
+      break;
+    }
     std::size_t end = content.find('\n', at);
     if (end == std::string_view::npos) end = content.size();
     std::string_view line = content.substr(at, end - at);
@@ -571,10 +617,13 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     const std::string_view second = takeWord(line.rest, afterSecond);
     const std::string upperSecond = upper(second);
     const Directive secondDirective = directiveOf(upperSecond);
-    const bool leadIsWord =
-        directiveOf(upper(line.lead)) != Directive::none || findMnemonic(line.lead) != nullptr;
+    // Only a word at column 0 before another word needs the look at the tables.
+    const auto leadIsWord = [&] {
+      return directiveOf(upper(line.lead)) != Directive::none ||
+             rowOfMnemonic(line.lead) != nullptr;
+    };
     if (secondDirective == Directive::equ || secondDirective == Directive::area ||
-        (line.leadAtColumn0 && !leadIsWord && !second.empty())) {
+        (line.leadAtColumn0 && !second.empty() && !leadIsWord())) {
       label = line.lead;
       word = second;
       operandText = afterSecond;
@@ -623,7 +672,9 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
       return;
     }
     if (includeDepth_ >= maxIncludeDepth) {
-      error(lineIndex, "INCLUDE files nested too deeply");
+      error(lineIndex, "INCLUDE files nested more than " + std::to_string(maxIncludeDepth) +
+                           " deep; reading stops here");
+      stopped_ = true;
       return;
     }
     ++includeDepth_;
@@ -699,7 +750,7 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     break;
   }
   default: {
-    const OpcodeEntry *row = findMnemonic(word);
+    const OpcodeEntry *row = rowOfMnemonic(word);
     if (row == nullptr) {
       error(lineIndex, "unknown mnemonic " + std::string(word));
       return;
@@ -722,36 +773,26 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
 void Assembler::resolveNames() {
   for (const std::string &name : equOrder_) {
     Symbol &symbol = symbols_.find(name)->second;
+    if (symbol.state == SymbolState::pending) settle(symbol);
+  }
+  // What is left has no value; each says why on its own line.
+  for (const std::string &name : equOrder_) {
+    Symbol &symbol = symbols_.find(name)->second;
     if (symbol.state != SymbolState::pending) continue;
-    const std::uint32_t line = symbol.line;
-    const std::string expression = symbol.expression;
     missingName_.clear();
+    waitingOn_.clear();
     brokenName_ = false;
-    tooDeep_ = false;
-    cycle_ = false;
-    symbol.state = SymbolState::resolving;
-    const ExpressionResult value = evaluateExpression(SourceNames(*this), expression);
-    Symbol &again = symbols_.find(name)->second;
-    if (value.status != kOk) {
-      again.state = SymbolState::failed;
-      error(line, expressionProblem(value.status) + " in \"" + expression + "\"");
-      continue;
-    }
-    if (!value.undefined) {
-      again.state = SymbolState::resolved;
-      again.value = value.value;
-      continue;
-    }
-    again.state = SymbolState::failed;
-    if (tooDeep_)
-      error(line, "names defined through more than " + std::to_string(maxDefinitionDepth) +
-                      " other names");
+    cycleAt_ = nullptr;
+    const ExpressionResult value = evaluateExpression(SourceNames(*this), symbol.expression);
+    symbol.state = SymbolState::failed;
+    if (value.status != kOk)
+      error(symbol.line, expressionProblem(value.status) + " in \"" + symbol.expression + "\"");
     else if (!missingName_.empty())
-      error(line, "undefined label " + missingName_);
-    else if (cycle_)
-      error(line, name + " is defined through itself");
+      error(symbol.line, "undefined label " + missingName_);
+    else if (symbol.inCycle)
+      error(symbol.line, name + " is defined through itself");
     else
-      error(line, name + " is defined through a name without a value");
+      error(symbol.line, name + " is defined through a name without a value");
   }
 }
 
@@ -845,21 +886,14 @@ void Assembler::emit(const Statement &statement) {
       out.resize(out.size() + row.length, 0);
       break;
     }
-    const Encoded encoded = encodeInstruction(row, statement.address, values);
-    if (encoded.error == FieldError::range) {
-      const std::uint32_t value = values[static_cast<std::size_t>(encoded.badOperand)];
-      error(line, "value " + hexText(value, encoded.high > 0xFF ? 4 : 2) + " out of range " +
-                      hexText(encoded.low, encoded.high > 0xFF ? 4 : 2) + ".." +
-                      hexText(encoded.high, encoded.high > 0xFF ? 4 : 2) + " for " +
-                      std::string(row.mnemonic));
-    } else if (encoded.error == FieldError::reach) {
-      const bool forward = row.kind == OperandKind::relativeForward;
-      const std::int64_t signedDistance = static_cast<std::int32_t>(encoded.distance);
-      error(line, "relative target " + hexText(values[0]) + " out of reach: distance " +
-                      std::to_string(forward ? signedDistance : -signedDistance) + ", " +
-                      std::string(row.mnemonic) + " reaches " +
-                      (forward ? "0..255 bytes forward" : "0..255 bytes back") +
-                      " from the operand byte");
+    const auto count = static_cast<int>(statement.operands.size());
+    const EncodedInstruction encoded = encodeInstruction(
+        row.mnemonic, std::span<const std::uint32_t>(values.data(), statement.operands.size()),
+        statement.address);
+    if (encoded.status != EncodeStatus::ok) {
+      error(line, fieldProblem(row, statement.address, values.data(), count));
+      out.resize(out.size() + row.length, 0);
+      break;
     }
     out.insert(out.end(), encoded.bytes.begin(), encoded.bytes.begin() + row.length);
     break;

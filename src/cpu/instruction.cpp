@@ -117,12 +117,6 @@ bool sameLetters(std::string_view a, std::string_view b) {
   });
 }
 
-const OpcodeEntry *rowOfMnemonic(std::string_view mnemonic) {
-  for (const OpcodeEntry &row : opcodeTable())
-    if (sameLetters(row.mnemonic, mnemonic)) return &row;
-  return nullptr;
-}
-
 EncodedInstruction failed(EncodeStatus status) {
   EncodedInstruction out;
   out.status = status;
@@ -137,6 +131,12 @@ EncodedInstruction bytesOf(std::initializer_list<std::uint32_t> values) {
 }
 
 } // namespace
+
+const OpcodeEntry *rowOfMnemonic(std::string_view mnemonic) {
+  for (const OpcodeEntry &row : opcodeTable())
+    if (sameLetters(row.mnemonic, mnemonic)) return &row;
+  return nullptr;
+}
 
 EncodedInstruction encodeInstruction(std::string_view mnemonic,
                                      std::span<const std::uint32_t> operands,

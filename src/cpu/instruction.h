@@ -44,6 +44,10 @@ struct Instruction {
 Instruction decodeInstruction(std::span<const std::uint8_t> bytes, std::uint32_t address,
                               CaseTableState &table);
 
+/// The table row of a mnemonic in any letter case ("LP" and "CAL" give the rows 80 and E0 of
+/// their groups); nullptr for a word that names no row, "DB", "DL" and "DW" included.
+const OpcodeEntry *rowOfMnemonic(std::string_view mnemonic);
+
 /// Why an instruction could not be encoded.
 enum class EncodeStatus : std::uint8_t {
   ok = 0,

@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/output_file.h"
 #include "app/run_state.h"
 #include "image/image_loading.h"
 #include "image/pbf_format.h"
+#include "image/poke_loader.h"
 #include "image/text_readers.h"
 #include "platform/format.h"
 
@@ -52,16 +56,87 @@ bool endsWithAddressFields(std::string_view text, int count) {
   return true;
 }
 
+/// The text behind "DATA" in a token, when "DATA" is followed by at least one character; the
+/// line number before it is ignored.
+std::optional<std::string_view> dataBody(const std::string &token) {
+  if (token.size() <= keyword.size()) return std::nullopt;
+  const std::size_t at = token.find(keyword);
+  if (at == std::string::npos || at + keyword.size() >= token.size()) return std::nullopt;
+  return std::string_view(token).substr(at + keyword.size());
+}
+
+/// The value of the "&H" field that ends text, and text without it; the field was checked by
+/// endsWithAddressFields. Saturates like the checksum.
+std::uint32_t takeLastAddressField(std::string_view &text) {
+  std::size_t digits = text.size();
+  while (digits > 0 && hexDigitValue(text[digits - 1]) >= 0)
+    --digits;
+  std::uint64_t value = 0;
+  for (std::size_t i = digits; i < text.size(); ++i)
+    value = std::min<std::uint64_t>(value * 16 + static_cast<std::uint64_t>(hexDigitValue(text[i])),
+                                    std::numeric_limits<std::uint32_t>::max());
+  text = text.substr(0, digits - 3);
+  return static_cast<std::uint32_t>(value);
+}
+
+/// Start and execute address of a header line written by this tool.
+struct HeaderAddresses {
+  std::uint32_t start = 0;
+  std::uint32_t execute = 0;
+};
+
+HeaderAddresses headerAddresses(std::string_view body) {
+  HeaderAddresses header;
+  header.execute = takeLastAddressField(body);
+  takeLastAddressField(body); // the end follows from the data lines
+  header.start = takeLastAddressField(body);
+  return header;
+}
+
+/// What a first look at a file without "/adr" addresses finds.
+struct FirstLook {
+  std::optional<HeaderAddresses> header; ///< the first header line's
+  bool dataLines = false;
+  bool pokes = false;
+};
+
+/// True when a token may hold a POKE statement (the word in any case).
+bool mentionsPoke(const std::string &token) {
+  for (std::size_t i = 0; i + 4 <= token.size(); ++i) {
+    bool same = true;
+    for (std::size_t k = 0; k < 4 && same; ++k)
+      same = (token[i + k] & ~0x20) == "POKE"[k];
+    if (same) return true;
+  }
+  return false;
+}
+
+FirstLook lookAtFile(ByteStream &in) {
+  FirstLook look;
+  std::string token;
+  ReadResult result = ReadResult::endCharacter;
+  while (result == ReadResult::endCharacter) {
+    result = readToken(in, token);
+    if (token.empty()) continue;
+    if (mentionsPoke(token)) look.pokes = true;
+    const auto body = dataBody(token);
+    if (!body) continue;
+    if (!endsWithAddressFields(*body, 3))
+      look.dataLines = true;
+    else if (!look.header)
+      look.header = headerAddresses(*body);
+  }
+  return look;
+}
+
 enum class LineStatus { stored, skipped, failed };
 
 /// Stores the bytes of one DATA token after those already loaded and checks its checksum.
 LineStatus readDataLine(RunState &run, const std::string &token) {
-  // "DATA" must be followed by at least one character; the line number before it is ignored.
-  if (token.size() <= keyword.size()) return LineStatus::skipped;
-  const std::size_t at = token.find(keyword);
-  if (at == std::string::npos || at + keyword.size() >= token.size()) return LineStatus::skipped;
-  const std::string_view body = std::string_view(token).substr(at + keyword.size());
-  // The header line carries the name and addresses; the addresses come from "/adr" instead.
+  const auto found = dataBody(token);
+  if (!found) return LineStatus::skipped;
+  const std::string_view body = *found;
+  // The header line carries the name and addresses; they were taken before the data lines.
   if (endsWithAddressFields(body, 3)) return LineStatus::skipped;
 
   const std::size_t comma = body.find(',');
@@ -113,10 +188,50 @@ bool writeBasicImage(RunState &run) {
   return true;
 }
 
+namespace {
+
+/// Reads the file from its start as a POKE loader into the image.
+int readAsPokeLoader(RunState &run) {
+  if (!run.input->seek(0, SeekFrom::begin)) {
+    run.say("File seek error.\n");
+    return 1;
+  }
+  const RunSettings &settings = run.settings;
+  auto loaded = readPokeLoader(
+      *run.input, run.platform,
+      std::span<const std::uint32_t>(settings.addresses.data(), settings.addressCount));
+  if (!loaded) return 1;
+  run.image = std::move(*loaded);
+  return 0;
+}
+
+} // namespace
+
 int readBasicImage(RunState &run) {
   if (!run.input) return 1;
   MemoryImage &image = run.image;
-  if (!takeLoadAddress(run, AddressMessage::plain)) return 1;
+  // Without "/adr" the addresses come from the header line this tool writes; a program without
+  // data lines may be a loader that POKEs the bytes into place.
+  if (run.settings.addressCount == 0) {
+    const FirstLook look = lookAtFile(*run.input);
+    if (!look.dataLines && look.pokes) return readAsPokeLoader(run);
+    if (!look.header) {
+      run.say("Address not defined.\n");
+      return 1;
+    }
+    image.start = look.header->start;
+    image.execute = look.header->execute;
+    if (image.start >= addressSpace) {
+      run.say("Illigal Address\n");
+      return 1;
+    }
+    if (!run.input->seek(0, SeekFrom::begin)) {
+      run.say("File seek error.\n");
+      return 1;
+    }
+  } else if (!takeLoadAddress(run, AddressMessage::plain)) {
+    return 1;
+  }
   const std::uint32_t capacity = addressSpace - image.start;
   if (!image.allocate(capacity)) {
     run.say("Output Buffer Not Allocated. %d %d\n", static_cast<int>(image.start),
@@ -126,12 +241,18 @@ int readBasicImage(RunState &run) {
   image.length = 0;
 
   std::string token;
+  bool dataLines = false;
+  bool pokes = false;
   ReadResult result = ReadResult::endCharacter;
   while (result == ReadResult::endCharacter) {
     result = readToken(*run.input, token);
     if (token.empty()) continue;
-    if (readDataLine(run, token) == LineStatus::failed) return 1;
+    const LineStatus status = readDataLine(run, token);
+    if (status == LineStatus::failed) return 1;
+    if (status == LineStatus::stored) dataLines = true;
+    if (!dataLines && mentionsPoke(token)) pokes = true;
   }
+  if (!dataLines && pokes) return readAsPokeLoader(run);
   image.end = image.start + image.length - 1;
   return 0;
 }

@@ -134,7 +134,10 @@ int readBitmapImage(RunState &run) {
 
   const bool core = infoSize == 12;
   const std::uint32_t width = core ? le16(h + 18) : le32(h + 18);
-  const std::uint32_t height = core ? le16(h + 20) : le32(h + 22);
+  const std::uint32_t storedHeight = core ? le16(h + 20) : le32(h + 22);
+  // A negative height in the Windows header: the rows are stored top row first.
+  const bool topDown = !core && storedHeight >= 0x80000000u;
+  const std::uint64_t height = topDown ? 0x100000000u - storedHeight : storedHeight;
   const std::uint32_t bitsPerPixel = core ? le16(h + 24) : le16(h + 28);
   const std::size_t palette = core ? 26 : 54;
   // Three-byte palette entries when exactly two of them fit between header and pixel data.
@@ -142,13 +145,13 @@ int readBitmapImage(RunState &run) {
   const std::uint8_t *entry0 = h + palette;
   const std::uint8_t *entry1 = h + palette + (tripleEntries ? 3 : 4);
 
-  run.say("Pixel Size = %d x %d\nColor = %d\n", static_cast<int>(width), static_cast<int>(height),
-          static_cast<int>(bitsPerPixel));
+  run.say("Pixel Size = %d x %d\nColor = %d\n", static_cast<int>(width),
+          static_cast<int>(storedHeight), static_cast<int>(bitsPerPixel));
   if (bitsPerPixel != 1) return illegalFile(run);
 
   // Every band of 8 rows takes width bytes; a last partial band counts as a whole one, so no
   // pixel row is lost.
-  const std::uint64_t bands = (std::uint64_t{height} + 7) / 8;
+  const std::uint64_t bands = (height + 7) / 8;
   const std::uint64_t capacity = std::uint64_t{width} * bands;
   if (addressSpace - image.start < capacity) {
     run.say("Buffer over flow.(%" PRIu64 ")\n", image.start + capacity);
@@ -182,7 +185,7 @@ int readBitmapImage(RunState &run) {
 
   const std::uint32_t darkIndex = brightness(entry0) < brightness(entry1) ? 0 : 1;
   for (std::uint64_t y = 0; y < height && width != 0; ++y) {
-    const std::uint8_t *row = pixels.data() + (height - 1 - y) * rowBytes;
+    const std::uint8_t *row = pixels.data() + (topDown ? y : height - 1 - y) * rowBytes;
     std::uint8_t *band = image.data.data() + (y / 8) * width;
     const auto mask = static_cast<std::uint8_t>(1u << (y % 8));
     for (std::uint64_t x = 0; x < width; ++x) {

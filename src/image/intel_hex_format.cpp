@@ -15,6 +15,10 @@ constexpr std::uint32_t bytesPerRecord = 16;
 constexpr std::uint32_t highestAddress = 65535;
 constexpr std::uint32_t dataRecord = 0;
 constexpr std::uint32_t endOfFileRecord = 1;
+constexpr std::uint32_t segmentBaseRecord = 2;
+constexpr std::uint32_t segmentStartRecord = 3;
+constexpr std::uint32_t linearBaseRecord = 4;
+constexpr std::uint32_t linearStartRecord = 5;
 constexpr std::size_t dataPosition = 9;
 
 std::uint32_t checksumOf(std::uint32_t sum) {
@@ -28,10 +32,11 @@ struct RecordHeader {
   std::uint32_t address = 0;
 };
 
-enum class HeaderStatus { data, endOfRecords, failed };
+enum class HeaderStatus { data, addressRecord, endOfRecords, failed };
 
 /// Reads count, type and (for a data record) address of one record; the type of the record is
-/// kept in header.type also when it ends the records.
+/// kept in header.type also when it ends the records. Records of types 02 to 05 carry a base
+/// or a start address instead of data.
 HeaderStatus readRecordHeader(RunState &run, const std::string &token, RecordHeader &header) {
   if (token.front() != ':') return HeaderStatus::failed;
   const auto count = hexFieldValue(token, 1, 2);
@@ -46,6 +51,8 @@ HeaderStatus readRecordHeader(RunState &run, const std::string &token, RecordHea
   }
   header.count = *count;
   header.type = *type;
+  if (header.type >= segmentBaseRecord && header.type <= linearStartRecord)
+    return HeaderStatus::addressRecord;
   if (header.type != dataRecord) return HeaderStatus::endOfRecords;
   const auto address = hexFieldValue(token, 3, 4);
   if (!address) {
@@ -90,7 +97,59 @@ bool storeRecord(RunState &run, const std::string &token, const RecordHeader &he
   return true;
 }
 
+/// Checks a record of type 02 to 05 and takes what it says. A base (02, 04) must be 0: the
+/// image has 16-bit addresses, and any other base puts the data above 65535. A start address
+/// (03 segment and offset, 05 linear) becomes the execute address unless "/adr" gave one.
+bool takeAddressRecord(RunState &run, const std::string &token, const RecordHeader &header) {
+  const bool isBase = header.type == segmentBaseRecord || header.type == linearBaseRecord;
+  const std::uint32_t size = isBase ? 2 : 4;
+  const auto address = hexFieldValue(token, 3, 4);
+  if (!address) {
+    run.say("%s\nIlligal address\n", token.c_str());
+    return false;
+  }
+  std::uint32_t sum = header.count + *address / 256 + *address % 256 + header.type;
+  std::uint32_t value = 0;
+  for (std::uint32_t j = 0; j < header.count; ++j) {
+    const auto byte = hexFieldValue(token, dataPosition + 2 * j, 2);
+    if (!byte) {
+      run.say("%sIlligal data\n", token.c_str());
+      return false;
+    }
+    value = value << 8 | *byte;
+    sum += *byte;
+  }
+  const auto checksum = hexFieldValue(token, dataPosition + 2 * header.count, 2);
+  if (header.count != size || !checksum) {
+    run.say("%sIlligal data\n", token.c_str());
+    return false;
+  }
+  if (checksumOf(sum) != *checksum) {
+    run.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(header.count),
+            checksumOf(sum), *checksum);
+    return false;
+  }
+  if (isBase) {
+    if (value == 0) return true;
+    run.say("%s\nIlligal Address\n", token.c_str());
+    return false;
+  }
+  if (run.settings.addressCount == 0)
+    run.image.execute =
+        header.type == segmentStartRecord ? (value >> 16) * 16 + (value & 0xFFFF) : value;
+  return true;
+}
+
 } // namespace
+
+std::optional<bool> startsWithIntelHexRecord(ByteStream &in) {
+  std::string token;
+  ReadResult result = ReadResult::endCharacter;
+  while (result == ReadResult::endCharacter && token.empty())
+    result = readToken(in, token);
+  if (!in.seek(0, SeekFrom::begin)) return std::nullopt;
+  return !token.empty() && token.front() == ':';
+}
 
 bool writeIntelHexImage(RunState &run) {
   if (!run.output) return false;
@@ -132,6 +191,7 @@ int readIntelHexImage(RunState &run) {
   std::uint32_t lowest = highestAddress;
   std::uint32_t highest = 0;
   bool anyData = false;
+  std::uint32_t endingType = endOfFileRecord;
   RecordHeader header;
   std::string token;
   ReadResult result = ReadResult::endCharacter;
@@ -140,14 +200,21 @@ int readIntelHexImage(RunState &run) {
     if (token.empty()) continue;
     const HeaderStatus status = readRecordHeader(run, token, header);
     if (status == HeaderStatus::failed) return 1;
-    if (status == HeaderStatus::endOfRecords) break;
+    if (status == HeaderStatus::endOfRecords) {
+      endingType = header.type;
+      break;
+    }
+    if (status == HeaderStatus::addressRecord) {
+      if (!takeAddressRecord(run, token, header)) return 1;
+      continue;
+    }
     if (header.count == 0) continue;
     anyData = true;
     lowest = std::min(lowest, header.address);
     highest = std::max(highest, header.address + header.count - 1);
   }
-  if (header.type > endOfFileRecord) {
-    run.say("%s\nIlligal Type = %02x\n", token.c_str(), header.type);
+  if (endingType > endOfFileRecord) {
+    run.say("%s\nIlligal Type = %02x\n", token.c_str(), endingType);
     return 1;
   }
   if (highest > highestAddress) {
@@ -176,6 +243,7 @@ int readIntelHexImage(RunState &run) {
     const HeaderStatus status = readRecordHeader(run, token, header);
     if (status == HeaderStatus::failed) return 1;
     if (status == HeaderStatus::endOfRecords) break;
+    if (status == HeaderStatus::addressRecord) continue;
     if (!storeRecord(run, token, header)) return 1;
   }
   return 0;

@@ -1,0 +1,23 @@
+; hand-written
+	INCLUDE(inc.h)
+N: EQU L-F+1
+	ORG &H4000
+F:	LIA N
+	LP 5
+x	JRNZM x
+	CAL ROM
+IF FAST
+	LIB 1
+ELSE
+	LIB 2
+ENDIF
+L:	RTN
+	ORG $4020
+	DB "A;B#",$FF,&B101
+	DW L,$1234
+	CASE1 $02,F
+	CASE2
+	DL $01,L
+	DW F
+	INCBIN(pic.bmp)
+	START F

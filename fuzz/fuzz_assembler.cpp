@@ -1,0 +1,67 @@
+// The assembler's source reader and both passes. The fuzz input is "prog.s"; it may include
+// "inc.h" (names, an area line, an IF section) and itself, and read the picture "pic.bmp".
+#include "app/assembler_run.h"
+#include "fuzz_support.h"
+
+namespace {
+
+/// A 16 x 8 picture: one band of 16 bytes.
+fuzz::Bytes picture() {
+  fuzz::Bytes bmp(62 + 4 * 8, 0xFF);
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (std::size_t i = 0; i < 4; ++i)
+      bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(bmp.size()));
+  put32(10, 62);
+  put32(14, 40);
+  put32(18, 16);
+  put32(22, 8);
+  put32(26, 0x00010001);
+  put32(34, 32);
+  put32(54, 0);
+  put32(58, 0x00FFFFFF);
+  return bmp;
+}
+
+const fuzz::Bytes old = fuzz::toBytes("old");
+
+int assembleInMemory(CountingPlatform &platform, const std::vector<std::string> &args) {
+  const int status = runAssembler(args, platform);
+  FUZZ_CHECK(platform.openStreams == 0);
+  return status;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  CountingPlatform platform;
+  MemoryPlatform &files = platform.memory;
+  files.files["prog.s"] = fuzz::Bytes(data, data + size);
+  files.putFile("inc.h", "ROM EQU $1D12 ; a name\nTBL SAW $4010,$4011\nIF ROM>$1000\n"
+                         "FAST: EQU 1\nELSE\nFAST EQU 0\nENDIF\n");
+  files.files["pic.bmp"] = picture();
+  files.files["prog_as.bin"] = old;
+  const std::size_t before = files.files.size();
+
+  const int status = assembleInMemory(platform, {"sc61860as", "prog.s", "/l"});
+  FUZZ_CHECK(status == 0 || status == 1);
+  if (status == 1) {
+    // Nothing created or changed.
+    FUZZ_CHECK(files.files.size() == before);
+    FUZZ_CHECK(files.files["prog_as.bin"] == old);
+    FUZZ_CHECK(!files.err.empty());
+    return 0;
+  }
+  const fuzz::Bytes image = files.files["prog_as.bin"];
+  FUZZ_CHECK(!image.empty() && image.size() <= 0x10000);
+  FUZZ_CHECK(files.hasFile("prog_as.prn"));
+
+  // What was assembled goes out as DB source and assembles to the same bytes again.
+  FUZZ_CHECK(assembleInMemory(platform, {"sc61860as", "prog.s", "/db"}) == 0);
+  FUZZ_CHECK(assembleInMemory(platform, {"sc61860as", "prog_as.s", "/o", "again.bin"}) == 0);
+  FUZZ_CHECK(files.files["again.bin"] == image);
+  return 0;
+}

@@ -1,0 +1,225 @@
+#include "image/poke_loader.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/byte_stream.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr std::uint32_t addressSpace = 0x10000;
+constexpr std::uint32_t highestAddress = addressSpace - 1;
+constexpr int endOfFileMark = 26;
+/// Numbers are kept at most this large, so a long run of digits cannot wrap round.
+constexpr std::uint32_t saturated = 0xFFFFFFFFu;
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+int hexDigit(char c) {
+  if (isDigit(c)) return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+/// The lines of the program without their line ends, up to the end of the stream or the
+/// end-of-file mark.
+class ProgramLines {
+public:
+  explicit ProgramLines(ByteStream &in) : in_(in) {}
+
+  /// The next line; false when the program has ended before it.
+  bool next(std::string &line) {
+    line.clear();
+    while (!ended_) {
+      const int c = in_.getByte();
+      if (c < 0 || c == endOfFileMark) {
+        ended_ = true;
+        return !line.empty();
+      }
+      if (c == '\n') return true;
+      if (c != '\r') line += static_cast<char>(c);
+    }
+    return false;
+  }
+
+private:
+  ByteStream &in_;
+  bool ended_ = false;
+};
+
+/// Walks the statements of one line.
+class LineScanner {
+public:
+  explicit LineScanner(std::string_view line) : text_(line) {}
+
+  bool atEnd() const { return pos_ >= text_.size(); }
+  char peek() const { return atEnd() ? '\0' : text_[pos_]; }
+  void skipBlanks() {
+    while (!atEnd() && isBlank(text_[pos_]))
+      ++pos_;
+  }
+  void skipDigits() {
+    while (!atEnd() && isDigit(text_[pos_]))
+      ++pos_;
+  }
+  /// Skips a text in double quotes, the closing quote included (a line may end inside it).
+  void skipQuoted() {
+    ++pos_;
+    while (!atEnd() && text_[pos_] != '"')
+      ++pos_;
+    if (!atEnd()) ++pos_;
+  }
+  /// Takes the keyword when the text goes on with it, in either case.
+  bool takeKeyword(std::string_view keyword) {
+    if (text_.size() - pos_ < keyword.size()) return false;
+    for (std::size_t i = 0; i < keyword.size(); ++i) {
+      if (upper(text_[pos_ + i]) != keyword[i]) return false;
+    }
+    pos_ += keyword.size();
+    return true;
+  }
+  /// Moves to the ":" that ends the statement (outside quotes) or to the end of the line.
+  void skipStatement() {
+    while (!atEnd() && text_[pos_] != ':') {
+      if (text_[pos_] == '"')
+        skipQuoted();
+      else
+        ++pos_;
+    }
+  }
+  /// A decimal or "&H" hexadecimal number; nullopt when none starts here.
+  std::optional<std::uint32_t> number() {
+    std::uint64_t value = 0;
+    if (isDigit(peek())) {
+      while (isDigit(peek()))
+        value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(text_[pos_++] - '0'),
+                                        saturated);
+      return static_cast<std::uint32_t>(value);
+    }
+    if (peek() != '&' || pos_ + 2 >= text_.size() || upper(text_[pos_ + 1]) != 'H' ||
+        hexDigit(text_[pos_ + 2]) < 0)
+      return std::nullopt;
+    pos_ += 2;
+    while (hexDigit(peek()) >= 0)
+      value = std::min<std::uint64_t>(value * 16 + static_cast<unsigned>(hexDigit(text_[pos_++])),
+                                      saturated);
+    return static_cast<std::uint32_t>(value);
+  }
+  void advance() { ++pos_; }
+
+private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+/// Everything poked so far, in a buffer for the whole address space.
+struct PokedBytes {
+  std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(addressSpace, 0);
+  std::uint32_t lowest = highestAddress;
+  std::uint32_t highest = 0;
+  bool any = false;
+};
+
+enum class PokeStatus { stored, failed };
+
+/// The arguments of one POKE statement, the scanner standing behind the keyword: an address and
+/// at least one byte, each a plain number.
+PokeStatus readPokeStatement(LineScanner &scan, const std::string &line, Platform &console,
+                             PokedBytes &poked) {
+  const auto illegalData = [&] {
+    console.console(line + "Illigal data\n");
+    return PokeStatus::failed;
+  };
+  scan.skipBlanks();
+  const auto address = scan.number();
+  if (!address) return illegalData();
+  if (*address > highestAddress) {
+    console.console(line + "\nIlligal Address\n");
+    return PokeStatus::failed;
+  }
+  std::uint32_t at = *address;
+  std::uint32_t count = 0;
+  for (;;) {
+    scan.skipBlanks();
+    if (scan.atEnd() || scan.peek() == ':') break;
+    if (scan.peek() != ',') return illegalData();
+    scan.advance();
+    scan.skipBlanks();
+    const auto value = scan.number();
+    if (!value || *value > 255) return illegalData();
+    if (at > highestAddress) {
+      console.console(line + "\nBuffer over flow.\n");
+      return PokeStatus::failed;
+    }
+    poked.memory[at] = static_cast<std::uint8_t>(*value);
+    poked.lowest = std::min(poked.lowest, at);
+    poked.highest = std::max(poked.highest, at);
+    poked.any = true;
+    ++at;
+    ++count;
+  }
+  return count == 0 ? illegalData() : PokeStatus::stored;
+}
+
+/// All statements of one line.
+PokeStatus readLineStatements(const std::string &line, Platform &console, PokedBytes &poked) {
+  LineScanner scan(line);
+  scan.skipBlanks();
+  scan.skipDigits();
+  while (!scan.atEnd()) {
+    scan.skipBlanks();
+    // A label in double quotes may stand before a line's first statement.
+    if (scan.peek() == '"') {
+      scan.skipQuoted();
+      scan.skipBlanks();
+    }
+    if (scan.takeKeyword("REM")) return PokeStatus::stored;
+    if (scan.takeKeyword("POKE")) {
+      if (readPokeStatement(scan, line, console, poked) == PokeStatus::failed)
+        return PokeStatus::failed;
+    } else {
+      scan.skipStatement();
+    }
+    if (scan.peek() == ':') scan.advance();
+  }
+  return PokeStatus::stored;
+}
+
+} // namespace
+
+std::optional<MemoryImage> readPokeLoader(ByteStream &in, Platform &console,
+                                          std::span<const std::uint32_t> addresses) {
+  PokedBytes poked;
+  std::string line;
+  ProgramLines lines(in);
+  while (lines.next(line)) {
+    if (readLineStatements(line, console, poked) == PokeStatus::failed) return std::nullopt;
+  }
+  MemoryImage image;
+  if (!poked.any) return image;
+  const std::uint32_t length = poked.highest - poked.lowest + 1;
+  if (!image.allocate(length)) {
+    console.console("Output Buffer Not Allocated.\n");
+    return std::nullopt;
+  }
+  std::copy_n(poked.memory.begin() + poked.lowest, length, image.data.begin());
+  image.start = poked.lowest;
+  image.end = poked.highest;
+  image.length = length;
+  if (!addresses.empty()) image.execute = addresses.front();
+  return image;
+}
