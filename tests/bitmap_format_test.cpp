@@ -4,10 +4,18 @@
 #include <optional>
 #include <string>
 
+#include "app/input_dispatch.h"
 #include "image/bitmap_format.h"
 #include "test_support.h"
 
 namespace {
+
+// The colour follows the run's conversion, as it does for the tool's "/bmp" and "/bmpm".
+bool writeBitmapConversion(RunState &run) {
+  return writeConversion(run, run.settings.conversion == ConversionKind::monoBmp
+                                  ? ConversionKind::monoBmp
+                                  : ConversionKind::bmp);
+}
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -96,7 +104,7 @@ struct ReadRun : TestRun {
       run.settings.addresses[run.settings.addressCount++] = a;
     run.input = platform.open("in.bmp", OpenMode::readBinary);
   }
-  int read() { return readBitmapImage(run); }
+  int read() { return readImage(run, InputKind::bitmap); }
   Bytes image() const {
     return Bytes(run.image.data.begin(), run.image.data.begin() + run.image.length);
   }
@@ -137,7 +145,7 @@ TEST(BitmapWriter, SmallImageGives192By32) {
   image[191] = 0x80; // row 7 of the rightmost column
   image[192] = 0x02; // second band, row 9 of column 0
   WriteRun t(image);
-  EXPECT_TRUE(writeBitmapImage(t.run));
+  EXPECT_TRUE(writeBitmapConversion(t.run));
   EXPECT_EQ(t.platform.out, "Pixel Size = 192 x 32\nBmp File Created.\n");
 
   Bytes expected = headerTemplate(830, 32, 768);
@@ -154,7 +162,7 @@ TEST(BitmapWriter, ImageAbove768BytesGives192By64) {
   Bytes image(769, 0);
   image[768] = 0xFF;
   WriteRun t(image);
-  EXPECT_TRUE(writeBitmapImage(t.run));
+  EXPECT_TRUE(writeBitmapConversion(t.run));
   EXPECT_EQ(t.platform.out, "Pixel Size = 192 x 64\nBmp File Created.\n");
   Bytes expected = headerTemplate(1598, 64, 1536);
   Bytes pixels(1536, 0xFF);
@@ -166,7 +174,7 @@ TEST(BitmapWriter, ImageAbove768BytesGives192By64) {
 
 TEST(BitmapWriter, MonoReplacesTheLightColour) {
   WriteRun t(Bytes(10, 0), ConversionKind::monoBmp);
-  EXPECT_TRUE(writeBitmapImage(t.run));
+  EXPECT_TRUE(writeBitmapConversion(t.run));
   EXPECT_EQ(t.platform.out, "Pixel Size = 192 x 32\nBmp(mono) File Created.\n");
   ASSERT_EQ(t.file().size(), 830u);
   EXPECT_EQ(Bytes(t.file().begin() + 54, t.file().begin() + 62),
@@ -179,7 +187,7 @@ TEST(BitmapWriter, BitmapAddressChoosesTheFirstDrawnByte) {
   image[192] = 0x01;
   WriteRun t(image);
   t.run.settings.bitmapAddress = 0x4000 + 192;
-  EXPECT_TRUE(writeBitmapImage(t.run));
+  EXPECT_TRUE(writeBitmapConversion(t.run));
   Bytes pixels(t.file().begin() + 62, t.file().end());
   Bytes expected(768, 0xFF);
   expected[31 * 24] = 0x7F;
@@ -189,13 +197,13 @@ TEST(BitmapWriter, BitmapAddressChoosesTheFirstDrawnByte) {
 TEST(BitmapWriter, AddressOutsideTheImage) {
   WriteRun beyond(Bytes(16, 0xFF));
   beyond.run.settings.bitmapAddress = 0x4010;
-  EXPECT_TRUE(writeBitmapImage(beyond.run));
+  EXPECT_TRUE(writeBitmapConversion(beyond.run));
   EXPECT_EQ(Bytes(beyond.file().begin() + 62, beyond.file().end()), Bytes(768, 0xFF));
 
   WriteRun below(Bytes(16, 0xFF));
   below.run.settings.bitmapAddress = 0x100;
-  EXPECT_TRUE(writeBitmapImage(below.run));
-  EXPECT_EQ(below.run.settings.bitmapAddress, 0x4000u);
+  EXPECT_TRUE(writeBitmapConversion(below.run));
+  // Drawing starts at the image start: its first byte is the top-left column.
   EXPECT_EQ(below.file()[62 + 31 * 24], 0x00);
 }
 
@@ -203,7 +211,7 @@ TEST(BitmapWriter, LostWriteIsReportedInsteadOfCreated) {
   WriteRun t(Bytes(16, 0));
   t.platform.writeLimit["out.bmp"] = 100;
   t.run.output = t.platform.open("out.bmp", OpenMode::writeBinary);
-  EXPECT_FALSE(writeBitmapImage(t.run));
+  EXPECT_FALSE(writeBitmapConversion(t.run));
   EXPECT_EQ(t.platform.out, "File Write Error.\n");
   EXPECT_FALSE(t.platform.hasFile("out.bmp"));
 }
@@ -215,7 +223,7 @@ TEST(BitmapRoundTrip, WrittenBitmapsReadBackToTheDrawnBytes) {
       for (std::size_t i = 0; i < size; ++i)
         image[i] = static_cast<std::uint8_t>(i * 37 + 11);
       WriteRun w(image, kind);
-      ASSERT_TRUE(writeBitmapImage(w.run));
+      ASSERT_TRUE(writeBitmapConversion(w.run));
 
       ReadRun r(w.file(), {0x2000, 0x2010});
       ASSERT_EQ(r.read(), 0);

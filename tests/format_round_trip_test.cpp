@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/input_dispatch.h"
 #include "format_test_support.h"
 #include "image/basic_format.h"
 #include "image/intel_hex_format.h"
@@ -18,8 +19,8 @@ namespace {
 struct TextFormat {
   const char *name;
   const char *outputName;
-  bool (*write)(RunState &);
-  int (*read)(RunState &);
+  ConversionKind write;
+  InputKind read;
   std::vector<std::uint32_t> (*addresses)(const MemoryImage &);
 };
 
@@ -34,10 +35,10 @@ std::vector<std::uint32_t> executeOnly(const MemoryImage &image) {
 }
 
 const TextFormat formats[] = {
-    {"PBF", "game.pbf", writePbfImage, readPbfImage, none},
-    {"BASIC", "game.bas", writeBasicImage, readBasicImage, loadAndExecute},
-    {"PJ HEX", "game.hex", writePjHexImage, readPjHexImage, executeOnly},
-    {"Intel HEX", "game.ihx", writeIntelHexImage, readIntelHexImage, executeOnly},
+    {"PBF", "game.pbf", ConversionKind::pbf, InputKind::pbf, none},
+    {"BASIC", "game.bas", ConversionKind::basic, InputKind::basicData, loadAndExecute},
+    {"PJ HEX", "game.hex", ConversionKind::pjHex, InputKind::pjHex, executeOnly},
+    {"Intel HEX", "game.ihx", ConversionKind::intelHex, InputKind::intelHex, executeOnly},
 };
 
 TEST(FormatRoundTrip, EveryTextFormatGivesBackTheSameImage) {
@@ -55,12 +56,12 @@ TEST(FormatRoundTrip, EveryTextFormatGivesBackTheSameImage) {
       loadImage(writer.run, shape.start, bytes);
       writer.run.image.execute = shape.start + shape.length / 2;
       openOutput(writer, format.outputName);
-      ASSERT_TRUE(format.write(writer.run));
+      ASSERT_TRUE(writeConversion(writer.run, format.write));
 
       TestRun reader;
       openInput(reader, writer.platform.fileText(format.outputName),
                 format.addresses(writer.run.image));
-      ASSERT_EQ(format.read(reader.run), 0) << reader.platform.out;
+      ASSERT_EQ(readImage(reader.run, format.read), 0) << reader.platform.out;
       EXPECT_EQ(reader.platform.out, "");
       EXPECT_EQ(reader.run.image.start, shape.start);
       EXPECT_EQ(reader.run.image.end, shape.start + shape.length - 1);
@@ -97,12 +98,12 @@ TEST(FormatRoundTrip, PbfAndBasicReadBackWhateverTheSourceName) {
       loadImage(writer.run, start, bytes);
       writer.run.image.execute = round % 3 == 0 ? 0 : start + next(writer.run.image.length);
       openOutput(writer, name + extension);
-      ASSERT_TRUE(format.write(writer.run));
+      ASSERT_TRUE(writeConversion(writer.run, format.write));
 
       TestRun reader;
       openInput(reader, writer.platform.fileText(name + extension),
                 format.addresses(writer.run.image));
-      ASSERT_EQ(format.read(reader.run), 0) << reader.platform.out;
+      ASSERT_EQ(readImage(reader.run, format.read), 0) << reader.platform.out;
       EXPECT_EQ(reader.platform.out, "");
       EXPECT_EQ(reader.run.image.start, start);
       EXPECT_EQ(reader.run.image.execute, writer.run.image.execute);
@@ -118,7 +119,7 @@ TEST(FormatRoundTrip, WritersReportALostWriteInsteadOfSuccess) {
     loadImage(t.run, 0x1000, patternBytes(100));
     t.platform.writeLimit[format.outputName] = 20;
     openOutput(t, format.outputName);
-    EXPECT_FALSE(format.write(t.run));
+    EXPECT_FALSE(writeConversion(t.run, format.write));
     EXPECT_EQ(t.platform.out, "File Write Error.\n");
     EXPECT_FALSE(t.platform.hasFile(format.outputName));
   }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "disasm/line_writer.h"
 #include "cpu/opcode_table.h"
+#include "disasm/line_writer.h"
 #include "writer_test_support.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/input_dispatch.h"
 #include "format_test_support.h"
 #include "image/basic_format.h"
 #include "image/poke_loader.h"
@@ -20,7 +21,7 @@ struct PokeRun {
   PokeRun(std::string_view text, std::vector<std::uint32_t> addresses = {}) {
     platform.putFile("load.bas", text);
     auto in = platform.open("load.bas", OpenMode::readBinary);
-    image = readPokeLoader(*in, platform, addresses);
+    image = readPokeLoader(*in, platform.messages(), addresses);
   }
   std::vector<std::uint8_t> bytes() const {
     return {image->data.begin(), image->data.begin() + image->length};
@@ -240,7 +241,7 @@ TEST(BasicReader, DataLinesPokeLoadersAndHeaderAddresses) {
   for (const BasicCase &c : cases) {
     TestRun t;
     openInput(t, c.text, c.addresses);
-    ASSERT_EQ(readBasicImage(t.run), c.status) << c.what;
+    ASSERT_EQ(readImage(t.run, InputKind::basicData), c.status) << c.what;
     EXPECT_EQ(t.platform.out, c.console) << c.what;
     if (c.status != 0) continue;
     EXPECT_EQ(loadedBytes(t.run), hexBytes(c.bytes)) << c.what;
@@ -262,12 +263,12 @@ TEST(BasicReader, WrittenFilesReadBackWithoutAddresses) {
     loadImage(w.run, start, bytes);
     w.run.image.execute = round % 2 == 0 ? 0 : start + r.next(length);
     openOutput(w, "game.bas");
-    ASSERT_TRUE(writeBasicImage(w.run));
+    ASSERT_TRUE(writeConversion(w.run, ConversionKind::basic));
     w.run.output.reset();
 
     TestRun t;
     openInput(t, w.platform.fileText("game.bas"));
-    ASSERT_EQ(readBasicImage(t.run), 0);
+    ASSERT_EQ(readImage(t.run, InputKind::basicData), 0);
     EXPECT_EQ(loadedBytes(t.run), bytes);
     EXPECT_EQ(t.run.image.start, start);
     EXPECT_EQ(t.run.image.end, start + length - 1);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/input_dispatch.h"
 #include "image/raw_format.h"
 #include "test_support.h"
 
@@ -16,7 +17,7 @@ struct RawRead : TestRun {
     for (std::uint32_t a : addresses)
       run.settings.addresses[run.settings.addressCount++] = a;
     run.input = platform.open("in.bin", OpenMode::readBinary);
-    status = readRawImage(run);
+    status = readImage(run, InputKind::raw);
   }
 };
 
@@ -86,7 +87,7 @@ TEST(RawImage, WrittenImageReadsBackByteForByte) {
   writer.run.image = first.run.image;
   writer.run.outputName = "out.bin";
   writer.run.output = writer.platform.open("out.bin", OpenMode::writeBinary);
-  ASSERT_TRUE(writeRawImage(writer.run));
+  ASSERT_TRUE(writeConversion(writer.run, ConversionKind::bin));
   EXPECT_EQ(writer.platform.out, "Bin File Created.\n");
   EXPECT_EQ(writer.run.output, nullptr);
   EXPECT_EQ(writer.platform.files["out.bin"], all);
@@ -107,7 +108,7 @@ TEST(RawImage, WriterWritesOnlyTheLoadedLength) {
   t.run.image.length = 1;
   t.run.outputName = "out.bin";
   t.run.output = t.platform.open("out.bin", OpenMode::writeBinary);
-  ASSERT_TRUE(writeRawImage(t.run));
+  ASSERT_TRUE(writeConversion(t.run, ConversionKind::bin));
   EXPECT_EQ(t.platform.files["out.bin"], std::vector<std::uint8_t>{9});
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/input_dispatch.h"
 #include "app/run_state.h"
 #include "image/bitmap_format.h"
 #include "image/intel_hex_format.h"
@@ -56,7 +57,7 @@ int readBitmap(TestRun &t, const Bytes &file, std::uint32_t start) {
   t.run.settings.addresses[0] = start;
   t.run.settings.addressCount = 1;
   t.run.input = t.platform.open("in.bmp", OpenMode::readBinary);
-  const int status = readBitmapImage(t.run);
+  const int status = readImage(t.run, InputKind::bitmap);
   t.run.input.reset();
   return status;
 }
@@ -146,7 +147,7 @@ TEST(ResourceBounds, IntelHexRecordsAtTheTopOfMemory) {
     TestRun t;
     t.platform.putFile("in.ihx", c.file + ":00000001FF\r\n");
     t.run.input = t.platform.open("in.ihx", OpenMode::readBinary);
-    EXPECT_EQ(readIntelHexImage(t.run), c.status) << c.what << "\n" << t.platform.out;
+    EXPECT_EQ(readImage(t.run, InputKind::intelHex), c.status) << c.what << "\n" << t.platform.out;
     if (c.status != 0) {
       EXPECT_TRUE(t.platform.out.ends_with("\nIlligal Address\n")) << c.what;
       continue;

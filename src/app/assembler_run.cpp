@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "app/input_dispatch.h"
 #include "app/output_file.h"
 #include "app/run_state.h"
 #include "asm/assembler.h"
@@ -121,44 +122,25 @@ private:
   Platform &platform_;
 };
 
-/// Keeps the bitmap reader's console messages; files go to the real platform.
-class MessageCatcher final : public Platform {
+/// Keeps the bitmap reader's console messages.
+class MessageCatcher final : public Console {
 public:
-  explicit MessageCatcher(Platform &files) : files_(files) {}
-  std::unique_ptr<ByteStream> open(const std::string &name, OpenMode mode) override {
-    return files_.open(name, mode);
-  }
-  std::unique_ptr<ByteStream> createUnique(std::string_view prefix, std::string_view suffix,
-                                           std::string &createdName) override {
-    return files_.createUnique(prefix, suffix, createdName);
-  }
-  bool remove(const std::string &name) override { return files_.remove(name); }
-  bool sameFile(const std::string &a, const std::string &b) override {
-    return files_.sameFile(a, b);
-  }
-  std::string failureReason() const override { return files_.failureReason(); }
-  bool failureWasMissing() const override { return files_.failureWasMissing(); }
-  void console(std::string_view text) override { said += text; }
-  void errorConsole(std::string_view text) override { said += text; }
-
+  void write(std::string_view text) override { said += text; }
   std::string said;
-
-private:
-  Platform &files_;
 };
 
 std::optional<std::vector<std::uint8_t>> PlatformFiles::readPicture(const std::string &name,
                                                                     std::string &problem) {
   // The bitmap reader gives the bytes in the layout of image areas: bands of 8 pixel rows,
   // each byte a column with its lowest bit at the top.
-  MessageCatcher catcher(platform_);
-  RunState run(catcher);
-  run.input = catcher.open(name, OpenMode::readBinary);
-  if (!run.input) {
+  std::unique_ptr<ByteStream> input = platform_.open(name, OpenMode::readBinary);
+  if (!input) {
     problem = "cannot read the file";
     return std::nullopt;
   }
-  if (readBitmapImage(run) != 0) {
+  MessageCatcher catcher;
+  MemoryImage image;
+  if (readBitmap(*input, catcher, LoadAddresses{}, image) != 0) {
     // The reader's last message says what is wrong ("Illigal bitmap data file." and the like).
     std::string said = catcher.said;
     while (!said.empty() && said.back() == '\n')
@@ -167,26 +149,26 @@ std::optional<std::vector<std::uint8_t>> PlatformFiles::readPicture(const std::s
     problem = "bad bitmap: " + (lineStart == std::string::npos ? said : said.substr(lineStart + 1));
     return std::nullopt;
   }
-  run.image.data.resize(run.image.length);
-  return std::move(run.image.data);
+  image.data.resize(image.length);
+  return std::move(image.data);
 }
 
-bool writeImage(RunState &run, AssemblerOutput output) {
+ConversionKind conversionOf(AssemblerOutput output) {
   switch (output) {
   case AssemblerOutput::raw:
-    return writeRawImage(run);
+    return ConversionKind::bin;
   case AssemblerOutput::intelHex:
-    return writeIntelHexImage(run);
+    return ConversionKind::intelHex;
   case AssemblerOutput::pjHex:
-    return writePjHexImage(run);
+    return ConversionKind::pjHex;
   case AssemblerOutput::pbf:
-    return writePbfImage(run);
+    return ConversionKind::pbf;
   case AssemblerOutput::basic:
-    return writeBasicImage(run);
+    return ConversionKind::basic;
   case AssemblerOutput::db:
-    return writeDbSource(run);
+    return ConversionKind::db;
   }
-  return false;
+  return ConversionKind::bin;
 }
 
 /// Writes the image in the chosen format with the disassembler's converters.
@@ -204,7 +186,7 @@ int writeOutput(Platform &platform, const AssemblerSettings &settings, const Mem
     run.say("File Create Error.\n");
     return exitNotWritten;
   }
-  bool written = writeImage(run, settings.output);
+  bool written = writeConversion(run, conversionOf(settings.output));
   // finishOutput puts a complete file in place; an unfinished one is dropped unclosed, and a
   // file of that name keeps its old content.
   if (run.output) {

@@ -48,54 +48,38 @@ std::string_view outputExtension(const RunSettings &settings) {
   return ".lst";
 }
 
-int readImage(RunState &run, InputKind kind) {
-  switch (kind) {
-  case InputKind::pbf:
-    return readPbfImage(run);
-  case InputKind::basicData:
-    return readBasicImage(run);
-  case InputKind::pjHex: {
-    // Most tools name Intel HEX files ".hex"; their first record tells them from PJ HEX.
-    const auto intelHex = startsWithIntelHexRecord(*run.input);
-    if (!intelHex) {
-      run.say("File seek error.\n");
-      return 1;
-    }
-    return *intelHex ? readIntelHexImage(run) : readPjHexImage(run);
+using ImageReader = int (*)(ByteStream &, Console &, const LoadAddresses &, MemoryImage &);
+
+// Most tools name Intel HEX files ".hex"; their first record tells them from PJ HEX.
+int readPjHexOrIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                        MemoryImage &image) {
+  const auto intelHex = startsWithIntelHexRecord(in);
+  if (!intelHex) {
+    console.say("File seek error.\n");
+    return 1;
   }
-  case InputKind::raw:
-    return readRawImage(run);
-  case InputKind::textDump:
-    return readTextDumpImage(run);
-  case InputKind::bitmap:
-    return readBitmapImage(run);
-  case InputKind::intelHex:
-    return readIntelHexImage(run);
-  }
-  return 1;
+  return *intelHex ? readIntelHex(in, console, addresses, image)
+                   : readPjHex(in, console, addresses, image);
 }
 
-bool writeImage(RunState &run) {
-  switch (run.settings.conversion) {
-  case ConversionKind::bin:
-    return writeRawImage(run);
-  case ConversionKind::bmp:
-  case ConversionKind::monoBmp:
-    return writeBitmapImage(run);
-  case ConversionKind::db:
-    return writeDbSource(run);
-  case ConversionKind::pbf:
-    return writePbfImage(run);
-  case ConversionKind::basic:
-    return writeBasicImage(run);
-  case ConversionKind::pjHex:
-    return writePjHexImage(run);
-  case ConversionKind::intelHex:
-    return writeIntelHexImage(run);
-  case ConversionKind::none:
-    break;
+ImageReader readerFor(InputKind kind) {
+  switch (kind) {
+  case InputKind::pbf:
+    return readPbf;
+  case InputKind::basicData:
+    return readBasic;
+  case InputKind::pjHex:
+    return readPjHexOrIntelHex;
+  case InputKind::raw:
+    return readRaw;
+  case InputKind::textDump:
+    return readTextDump;
+  case InputKind::bitmap:
+    return readBitmap;
+  case InputKind::intelHex:
+    return readIntelHex;
   }
-  return false;
+  return readRaw;
 }
 
 OpenMode outputMode(ConversionKind conversion) {
@@ -105,6 +89,63 @@ OpenMode outputMode(ConversionKind conversion) {
 }
 
 } // namespace
+
+LoadAddresses loadAddresses(const RunSettings &settings) {
+  return LoadAddresses{settings.addresses, settings.addressCount};
+}
+
+int readImage(RunState &run, InputKind kind) {
+  if (!run.input) return 1;
+  return readerFor(kind)(*run.input, run.platform.messages(), loadAddresses(run.settings),
+                         run.image);
+}
+
+bool writeConversion(RunState &run, ConversionKind conversion) {
+  if (conversion == ConversionKind::db) return writeDbSource(run);
+  if (!run.output) return false;
+  const MemoryImage &image = run.image;
+  ByteStream &out = *run.output;
+  const bool large = isLargeBitmap(image);
+  std::string_view message;
+  switch (conversion) {
+  case ConversionKind::bin:
+    writeRaw(image, out);
+    message = "Bin File Created.\n";
+    break;
+  case ConversionKind::bmp:
+    writeBitmap(image, BitmapLayout{run.settings.bitmapAddress, false}, out);
+    message = large ? "Pixel Size = 192 x 64\nBmp File Created.\n"
+                    : "Pixel Size = 192 x 32\nBmp File Created.\n";
+    break;
+  case ConversionKind::monoBmp:
+    writeBitmap(image, BitmapLayout{run.settings.bitmapAddress, true}, out);
+    message = large ? "Pixel Size = 192 x 64\nBmp(mono) File Created.\n"
+                    : "Pixel Size = 192 x 32\nBmp(mono) File Created.\n";
+    break;
+  case ConversionKind::pbf:
+    writePbf(image, run.outputName, out);
+    message = "PBF format File Created.\n";
+    break;
+  case ConversionKind::basic:
+    writeBasic(image, run.outputName, out);
+    message = "BASIC format File Created.\n";
+    break;
+  case ConversionKind::pjHex:
+    writePjHex(image, out);
+    message = "PJ HEX format File Created.\n";
+    break;
+  case ConversionKind::intelHex:
+    writeIntelHex(image, out);
+    message = "INTEL HEX format File Created.\n";
+    break;
+  case ConversionKind::db:
+  case ConversionKind::none:
+    return false;
+  }
+  if (!finishOutput(run, run.outputName)) return false;
+  run.sayText(message);
+  return true;
+}
 
 std::string upperCopy(std::string_view text) {
   std::string copy(text);
@@ -212,7 +253,7 @@ DispatchOutcome dispatchInput(RunState &run) {
     run.platform.reportFailure(run.outputName, run.platform.failureReason());
     return DispatchOutcome::writeFailed;
   }
-  bool written = writeImage(run);
+  bool written = writeConversion(run, settings.conversion);
   // A writer closes its output through finishOutput, which puts a complete file in place. This
   // guards a writer that returned without it: an unfinished file is dropped unclosed, and a
   // close that loses data must not end in success.

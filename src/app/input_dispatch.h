@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-struct RunSettings;
+#include "app/run_settings.h"
+#include "image/image_loading.h"
+
 struct RunState;
 
 /// Input format, chosen from the source file's extension.
@@ -36,6 +38,13 @@ InputKind inputKindFor(std::string_view sourceName);
 /// The source name with its extension replaced by the one the settings call for; a name
 /// without extension gets it appended. The output so lands beside the source.
 std::string outputNameFor(const RunSettings &settings);
+/// The "/adr" values as the readers take them.
+LoadAddresses loadAddresses(const RunSettings &settings);
+/// Loads run.input into run.image with the reader of the kind. 0, or 1 after its message.
+int readImage(RunState &run, InputKind kind);
+/// Writes the image onto run.output in the conversion's format, closes it and prints the
+/// format's message. False when the output was lost ("File Write Error." printed).
+bool writeConversion(RunState &run, ConversionKind conversion);
 /// Empties the image, pass state, label and area tables and the symbol reader state.
 void resetRunState(RunState &run);
 /// Reads the symbol file, loads the image, and for a conversion writes it.

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <utility>
 
-#include "app/output_file.h"
-#include "app/run_state.h"
 #include "image/image_loading.h"
 #include "image/pbf_format.h"
 #include "image/poke_loader.h"
@@ -132,7 +130,7 @@ FirstLook lookAtFile(ByteStream &in) {
 enum class LineStatus { stored, skipped, failed };
 
 /// Stores the bytes of one DATA token after those already loaded and checks its checksum.
-LineStatus readDataLine(RunState &run, const std::string &token) {
+LineStatus readDataLine(Console &console, MemoryImage &image, const std::string &token) {
   const auto found = dataBody(token);
   if (!found) return LineStatus::skipped;
   const std::string_view body = *found;
@@ -141,17 +139,18 @@ LineStatus readDataLine(RunState &run, const std::string &token) {
 
   const std::size_t comma = body.find(',');
   if (comma == std::string_view::npos) {
-    run.say("%s\nBAS File Read Error.\n", token.c_str());
+    console.say("%s\nBAS File Read Error.\n", token.c_str());
     return LineStatus::failed;
   }
   const std::string_view field = body.substr(0, comma);
   const auto expected = expectedChecksum(body.substr(comma + 1));
   std::uint32_t sum = 0;
-  if (!storeHexPairs(run, token, field, PairMessage::tokenOnly, sum)) return LineStatus::failed;
+  if (!storeHexPairs(console, image, token, field, PairMessage::tokenOnly, sum))
+    return LineStatus::failed;
   // Without a readable checksum the line cannot be trusted; 0 stands in for it in the message.
   if (!expected || *expected != sum % 256) {
-    run.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(field.size()), sum,
-            expected.value_or(0));
+    console.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(field.size()), sum,
+                expected.value_or(0));
     return LineStatus::failed;
   }
   return LineStatus::stored;
@@ -159,16 +158,13 @@ LineStatus readDataLine(RunState &run, const std::string &token) {
 
 } // namespace
 
-bool writeBasicImage(RunState &run) {
-  if (!run.output) return false;
-  const MemoryImage &image = run.image;
-  ByteStream &out = *run.output;
+void writeBasic(const MemoryImage &image, std::string_view headerName, ByteStream &out) {
   // The header line, up to and with its CR, must fit the token reader's 256 characters.
   const std::string number = formatText("%d DATA ", headerLineNumber);
   const std::string addresses =
       formatText(",&H%X,&H%X,&H%X\n", image.start, image.end, image.execute);
   const std::size_t room = maxLineCharacters - number.size() - addresses.size();
-  out.writeText(number + imageName(run, room) + addresses);
+  out.writeText(number + imageName(headerName, image.execute, room) + addresses);
   int lineNumber = firstDataLineNumber;
   std::string line;
   std::uint32_t count = 0;
@@ -183,59 +179,54 @@ bool writeBasicImage(RunState &run) {
     }
   }
   if (count != 0) out.writeText(line + formatText(",%02X\n", sum % 256));
-  if (!finishOutput(run, run.outputName)) return false;
-  run.say("BASIC format File Created.\n");
-  return true;
 }
 
 namespace {
 
 /// Reads the file from its start as a POKE loader into the image.
-int readAsPokeLoader(RunState &run) {
-  if (!run.input->seek(0, SeekFrom::begin)) {
-    run.say("File seek error.\n");
+int readAsPokeLoader(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                     MemoryImage &image) {
+  if (!in.seek(0, SeekFrom::begin)) {
+    console.say("File seek error.\n");
     return 1;
   }
-  const RunSettings &settings = run.settings;
   auto loaded = readPokeLoader(
-      *run.input, run.platform,
-      std::span<const std::uint32_t>(settings.addresses.data(), settings.addressCount));
+      in, console, std::span<const std::uint32_t>(addresses.values.data(), addresses.count));
   if (!loaded) return 1;
-  run.image = std::move(*loaded);
+  image = std::move(*loaded);
   return 0;
 }
 
 } // namespace
 
-int readBasicImage(RunState &run) {
-  if (!run.input) return 1;
-  MemoryImage &image = run.image;
+int readBasic(ByteStream &in, Console &console, const LoadAddresses &addresses,
+              MemoryImage &image) {
   // Without "/adr" the addresses come from the header line this tool writes; a program without
   // data lines may be a loader that POKEs the bytes into place.
-  if (run.settings.addressCount == 0) {
-    const FirstLook look = lookAtFile(*run.input);
-    if (!look.dataLines && look.pokes) return readAsPokeLoader(run);
+  if (addresses.count == 0) {
+    const FirstLook look = lookAtFile(in);
+    if (!look.dataLines && look.pokes) return readAsPokeLoader(in, console, addresses, image);
     if (!look.header) {
-      run.say("Address not defined.\n");
+      console.say("Address not defined.\n");
       return 1;
     }
     image.start = look.header->start;
     image.execute = look.header->execute;
     if (image.start >= addressSpace) {
-      run.say("Illigal Address\n");
+      console.say("Illigal Address\n");
       return 1;
     }
-    if (!run.input->seek(0, SeekFrom::begin)) {
-      run.say("File seek error.\n");
+    if (!in.seek(0, SeekFrom::begin)) {
+      console.say("File seek error.\n");
       return 1;
     }
-  } else if (!takeLoadAddress(run, AddressMessage::plain)) {
+  } else if (!takeLoadAddress(console, addresses, image, AddressMessage::plain)) {
     return 1;
   }
   const std::uint32_t capacity = addressSpace - image.start;
   if (!image.allocate(capacity)) {
-    run.say("Output Buffer Not Allocated. %d %d\n", static_cast<int>(image.start),
-            static_cast<int>(capacity));
+    console.say("Output Buffer Not Allocated. %d %d\n", static_cast<int>(image.start),
+                static_cast<int>(capacity));
     return 1;
   }
   image.length = 0;
@@ -245,14 +236,14 @@ int readBasicImage(RunState &run) {
   bool pokes = false;
   ReadResult result = ReadResult::endCharacter;
   while (result == ReadResult::endCharacter) {
-    result = readToken(*run.input, token);
+    result = readToken(in, token);
     if (token.empty()) continue;
-    const LineStatus status = readDataLine(run, token);
+    const LineStatus status = readDataLine(console, image, token);
     if (status == LineStatus::failed) return 1;
     if (status == LineStatus::stored) dataLines = true;
     if (!dataLines && mentionsPoke(token)) pokes = true;
   }
-  if (!dataLines && pokes) return readAsPokeLoader(run);
+  if (!dataLines && pokes) return readAsPokeLoader(in, console, addresses, image);
   image.end = image.start + image.length - 1;
   return 0;
 }

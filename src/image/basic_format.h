@@ -1,8 +1,13 @@
 #pragma once
 
-struct RunState;
+#include <string_view>
+
+#include "image/image_loading.h"
+#include "image/memory_image.h"
+#include "platform/byte_stream.h"
+#include "platform/console.h"
 
 /// Loads the input stream into the image. 0, or 1 after printing the reader's message.
-int readBasicImage(RunState &run);
-/// Writes the image onto run.output and prints the writer's message. False on a write failure.
-bool writeBasicImage(RunState &run);
+int readBasic(ByteStream &in, Console &console, const LoadAddresses &addresses, MemoryImage &image);
+/// Writes the image as BASIC DATA lines under a header naming headerName (the output file).
+void writeBasic(const MemoryImage &image, std::string_view headerName, ByteStream &out);

@@ -1,12 +1,10 @@
 #include "image/bitmap_format.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstddef>
 #include <new>
 #include <vector>
-
-#include "app/output_file.h"
-#include "app/run_state.h"
 
 namespace {
 
@@ -15,7 +13,6 @@ constexpr std::uint32_t pictureWidth = 192;
 constexpr std::uint32_t pictureRowBytes = pictureWidth / 8;
 constexpr std::uint32_t smallPictureBytes = 768;  // 192 x 32
 constexpr std::uint32_t largePictureBytes = 1536; // 192 x 64
-constexpr std::uint64_t addressSpace = 65536;
 
 void putLe16(std::array<std::uint8_t, headerBytes> &h, std::size_t at, std::uint32_t v) {
   h[at] = static_cast<std::uint8_t>(v);
@@ -45,8 +42,8 @@ std::int64_t streamSize(ByteStream &stream) {
   return stream.tell();
 }
 
-int illegalFile(RunState &run) {
-  run.say("Illigal bitmap data file.\n");
+int illegalFile(Console &console) {
+  console.say("Illigal bitmap data file.\n");
   return 1;
 }
 
@@ -72,15 +69,16 @@ std::array<std::uint8_t, 62> bitmapHeader(std::uint32_t width, std::uint32_t hei
   return h;
 }
 
-bool writeBitmapImage(RunState &run) {
-  if (!run.output) return false;
-  const MemoryImage &image = run.image;
-  RunSettings &settings = run.settings;
-  const bool mono = settings.conversion == ConversionKind::monoBmp;
-  if (settings.bitmapAddress < image.start) settings.bitmapAddress = image.start;
+bool isLargeBitmap(const MemoryImage &image) {
+  return image.length > smallPictureBytes;
+}
+
+void writeBitmap(const MemoryImage &image, const BitmapLayout &layout, ByteStream &out) {
+  const bool mono = layout.mono;
+  const std::uint32_t drawFrom = std::max(layout.drawFrom, image.start);
 
   // The size follows the whole image, wherever drawing begins.
-  const bool large = image.length > smallPictureBytes;
+  const bool large = isLargeBitmap(image);
   const std::uint32_t height = large ? 64 : 32;
   const std::uint32_t pixelBytes = large ? largePictureBytes : smallPictureBytes;
 
@@ -90,10 +88,10 @@ bool writeBitmapImage(RunState &run) {
     header[59] = 0xBF;
     header[60] = 0xBF;
   }
-  run.output->writeRaw(header.data(), header.size());
+  out.writeRaw(header.data(), header.size());
 
   std::vector<std::uint8_t> pixels(pixelBytes, 0xFF);
-  const std::uint64_t skip = settings.bitmapAddress - image.start;
+  const std::uint64_t skip = drawFrom - image.start;
   for (std::uint32_t o = 0; o < pixelBytes && skip + o < image.length; ++o) {
     const std::uint8_t byte = image.data[static_cast<std::size_t>(skip + o)];
     const std::uint32_t x = o % pictureWidth;
@@ -104,33 +102,26 @@ bool writeBitmapImage(RunState &run) {
       pixels[storedRow * pictureRowBytes + x / 8] &= static_cast<std::uint8_t>(~(0x80u >> (x % 8)));
     }
   }
-  run.output->writeRaw(pixels.data(), pixels.size());
-
-  if (!finishOutput(run, run.outputName)) return false;
-  run.say("Pixel Size = 192 x %s\nBmp%sFile Created.\n", large ? "64" : "32",
-          mono ? "(mono) " : " ");
-  return true;
+  out.writeRaw(pixels.data(), pixels.size());
 }
 
-int readBitmapImage(RunState &run) {
-  MemoryImage &image = run.image;
-  const RunSettings &settings = run.settings;
-  image.start = settings.addressCount >= 1 ? settings.addresses[0] : 0;
-  image.execute = settings.addressCount >= 2 ? settings.addresses[1] : 0;
+int readBitmap(ByteStream &in, Console &console, const LoadAddresses &addresses,
+               MemoryImage &image) {
+  image.start = addresses.count >= 1 ? addresses.values[0] : 0;
+  image.execute = addresses.count >= 2 ? addresses.values[1] : 0;
   if (image.start > 0xFFFF) {
-    run.say("Illigal Address. %u\n", image.start);
+    console.say("Illigal Address. %u\n", image.start);
     return 1;
   }
-  if (!run.input) return illegalFile(run);
-  ByteStream &in = *run.input;
 
   std::uint8_t h[headerBytes];
-  if (in.read(h, headerBytes) != headerBytes || h[0] != 'B' || h[1] != 'M') return illegalFile(run);
+  if (in.read(h, headerBytes) != headerBytes || h[0] != 'B' || h[1] != 'M')
+    return illegalFile(console);
   const std::uint32_t fileSize = le32(h + 2);
   const std::uint32_t dataOffset = le32(h + 10);
   const std::uint32_t infoSize = le32(h + 14);
   if ((infoSize != 40 && infoSize != 12) || infoSize > dataOffset || fileSize <= dataOffset)
-    return illegalFile(run);
+    return illegalFile(console);
 
   const bool core = infoSize == 12;
   const std::uint32_t width = core ? le16(h + 18) : le32(h + 18);
@@ -145,16 +136,16 @@ int readBitmapImage(RunState &run) {
   const std::uint8_t *entry0 = h + palette;
   const std::uint8_t *entry1 = h + palette + (tripleEntries ? 3 : 4);
 
-  run.say("Pixel Size = %d x %d\nColor = %d\n", static_cast<int>(width),
-          static_cast<int>(storedHeight), static_cast<int>(bitsPerPixel));
-  if (bitsPerPixel != 1) return illegalFile(run);
+  console.say("Pixel Size = %d x %d\nColor = %d\n", static_cast<int>(width),
+              static_cast<int>(storedHeight), static_cast<int>(bitsPerPixel));
+  if (bitsPerPixel != 1) return illegalFile(console);
 
   // Every band of 8 rows takes width bytes; a last partial band counts as a whole one, so no
   // pixel row is lost.
   const std::uint64_t bands = (height + 7) / 8;
   const std::uint64_t capacity = std::uint64_t{width} * bands;
   if (addressSpace - image.start < capacity) {
-    run.say("Buffer over flow.(%" PRIu64 ")\n", image.start + capacity);
+    console.say("Buffer over flow.(%" PRIu64 ")\n", image.start + capacity);
     return 1;
   }
 
@@ -162,24 +153,24 @@ int readBitmapImage(RunState &run) {
   const std::uint64_t rowBytes = (std::uint64_t{width} + 31) / 32 * 4;
   const std::uint64_t rowsNeed = rowBytes * height;
   const std::uint64_t declared = fileSize - dataOffset;
-  if (declared < rowsNeed) return illegalFile(run);
+  if (declared < rowsNeed) return illegalFile(console);
   // Pixel data the file does not hold cannot be read; anything beyond the rows is not needed.
   if (const std::int64_t actual = streamSize(in);
       actual >= 0 && static_cast<std::uint64_t>(actual) < std::uint64_t{dataOffset} + declared)
-    return illegalFile(run);
+    return illegalFile(console);
 
   std::vector<std::uint8_t> pixels;
   try {
     pixels.resize(static_cast<std::size_t>(rowsNeed));
   } catch (const std::bad_alloc &) {
-    run.say("Read Buffer Not Allocated.\n");
+    console.say("Read Buffer Not Allocated.\n");
     return 1;
   }
   if (!in.seek(dataOffset, SeekFrom::begin) || in.read(pixels.data(), pixels.size()) != rowsNeed)
-    return illegalFile(run);
+    return illegalFile(console);
 
   if (capacity != 0 && !image.allocate(static_cast<std::uint32_t>(capacity))) {
-    run.say("Output Buffer Not Allocated.\n");
+    console.say("Output Buffer Not Allocated.\n");
     return 1;
   }
 

@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
-struct RunState;
+#include <array>
+
+#include "image/memory_image.h"
+#include "platform/console.h"
 
 /// Size of the SC61860 address space; no image reaches past its last address.
 inline constexpr std::uint32_t addressSpace = 0x10000;
@@ -12,9 +15,16 @@ inline constexpr std::uint32_t addressSpace = 0x10000;
 /// How a reader reports a load address above 65535.
 enum class AddressMessage : std::uint8_t { withValue, plain };
 
-/// Takes the load and execute addresses of "/adr" for readers that need a load address.
+/// The "/adr" values a reader may take: the load address first, then the execute address.
+struct LoadAddresses {
+  std::array<std::uint32_t, 6> values{};
+  std::uint32_t count = 0;
+};
+
+/// Takes the load and execute addresses for readers that need a load address.
 /// False after printing "Address not defined." or the reader's "Illigal Address" message.
-bool takeLoadAddress(RunState &run, AddressMessage message);
+bool takeLoadAddress(Console &console, const LoadAddresses &addresses, MemoryImage &image,
+                     AddressMessage message);
 
 /// How a reader reports an illegal digit pair: the token alone or the token and a line end.
 enum class PairMessage : std::uint8_t { tokenOnly, tokenLine };
@@ -22,5 +32,5 @@ enum class PairMessage : std::uint8_t { tokenOnly, tokenLine };
 /// Appends the digit pairs of field to the image and adds them to sum. False after printing
 /// the token with "Illigal data" for an illegal pair, or "Buffer over flow." when the image is
 /// full.
-bool storeHexPairs(RunState &run, const std::string &token, std::string_view field,
-                   PairMessage message, std::uint32_t &sum);
+bool storeHexPairs(Console &console, MemoryImage &image, const std::string &token,
+                   std::string_view field, PairMessage message, std::uint32_t &sum);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/output_file.h"
-#include "app/run_state.h"
 #include "image/image_loading.h"
 #include "image/text_readers.h"
 #include "platform/format.h"
@@ -37,16 +35,16 @@ enum class HeaderStatus { data, addressRecord, endOfRecords, failed };
 /// Reads count, type and (for a data record) address of one record; the type of the record is
 /// kept in header.type also when it ends the records. Records of types 02 to 05 carry a base
 /// or a start address instead of data.
-HeaderStatus readRecordHeader(RunState &run, const std::string &token, RecordHeader &header) {
+HeaderStatus readRecordHeader(Console &console, const std::string &token, RecordHeader &header) {
   if (token.front() != ':') return HeaderStatus::failed;
   const auto count = hexFieldValue(token, 1, 2);
   if (!count) {
-    run.say("%s\nIlligal data\n", token.c_str());
+    console.say("%s\nIlligal data\n", token.c_str());
     return HeaderStatus::failed;
   }
   const auto type = hexFieldValue(token, 7, 2);
   if (!type) {
-    run.say("%s\nIlligal type\n", token.c_str());
+    console.say("%s\nIlligal type\n", token.c_str());
     return HeaderStatus::failed;
   }
   header.count = *count;
@@ -56,7 +54,7 @@ HeaderStatus readRecordHeader(RunState &run, const std::string &token, RecordHea
   if (header.type != dataRecord) return HeaderStatus::endOfRecords;
   const auto address = hexFieldValue(token, 3, 4);
   if (!address) {
-    run.say("%s\nIlligal address\n", token.c_str());
+    console.say("%s\nIlligal address\n", token.c_str());
     return HeaderStatus::failed;
   }
   header.address = *address;
@@ -64,21 +62,21 @@ HeaderStatus readRecordHeader(RunState &run, const std::string &token, RecordHea
 }
 
 /// Second pass over one data record: stores its bytes and checks its checksum.
-bool storeRecord(RunState &run, const std::string &token, const RecordHeader &header) {
-  MemoryImage &image = run.image;
+bool storeRecord(Console &console, MemoryImage &image, const std::string &token,
+                 const RecordHeader &header) {
   // The first pass sized the image to hold every record; a record that does not fit now can only
   // come from a file that changed under us, and must not be written anywhere.
   if (header.count != 0 &&
       (header.address < image.start || header.address + header.count - 1 > image.end ||
        header.address - image.start + header.count > image.capacity)) {
-    run.say("%s\nIlligal Address\n", token.c_str());
+    console.say("%s\nIlligal Address\n", token.c_str());
     return false;
   }
   std::uint32_t sum = header.address / 256 + header.count + header.address % 256;
   for (std::uint32_t j = 0; j < header.count; ++j) {
     const auto value = hexFieldValue(token, dataPosition + 2 * j, 2);
     if (!value) {
-      run.say("%sIlligal data\n", token.c_str());
+      console.say("%sIlligal data\n", token.c_str());
       return false;
     }
     image.data[header.address - image.start + j] = static_cast<std::uint8_t>(*value);
@@ -86,12 +84,12 @@ bool storeRecord(RunState &run, const std::string &token, const RecordHeader &he
   }
   const auto checksum = hexFieldValue(token, dataPosition + 2 * header.count, 2);
   if (!checksum) {
-    run.say("%sIlligal data\n", token.c_str());
+    console.say("%sIlligal data\n", token.c_str());
     return false;
   }
   if (checksumOf(sum) != *checksum) {
-    run.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(header.count),
-            checksumOf(sum), *checksum);
+    console.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(header.count),
+                checksumOf(sum), *checksum);
     return false;
   }
   return true;
@@ -100,12 +98,13 @@ bool storeRecord(RunState &run, const std::string &token, const RecordHeader &he
 /// Checks a record of type 02 to 05 and takes what it says. A base (02, 04) must be 0: the
 /// image has 16-bit addresses, and any other base puts the data above 65535. A start address
 /// (03 segment and offset, 05 linear) becomes the execute address unless "/adr" gave one.
-bool takeAddressRecord(RunState &run, const std::string &token, const RecordHeader &header) {
+bool takeAddressRecord(Console &console, MemoryImage &image, const LoadAddresses &addresses,
+                       const std::string &token, const RecordHeader &header) {
   const bool isBase = header.type == segmentBaseRecord || header.type == linearBaseRecord;
   const std::uint32_t size = isBase ? 2 : 4;
   const auto address = hexFieldValue(token, 3, 4);
   if (!address) {
-    run.say("%s\nIlligal address\n", token.c_str());
+    console.say("%s\nIlligal address\n", token.c_str());
     return false;
   }
   std::uint32_t sum = header.count + *address / 256 + *address % 256 + header.type;
@@ -113,7 +112,7 @@ bool takeAddressRecord(RunState &run, const std::string &token, const RecordHead
   for (std::uint32_t j = 0; j < header.count; ++j) {
     const auto byte = hexFieldValue(token, dataPosition + 2 * j, 2);
     if (!byte) {
-      run.say("%sIlligal data\n", token.c_str());
+      console.say("%sIlligal data\n", token.c_str());
       return false;
     }
     value = value << 8 | *byte;
@@ -121,21 +120,21 @@ bool takeAddressRecord(RunState &run, const std::string &token, const RecordHead
   }
   const auto checksum = hexFieldValue(token, dataPosition + 2 * header.count, 2);
   if (header.count != size || !checksum) {
-    run.say("%sIlligal data\n", token.c_str());
+    console.say("%sIlligal data\n", token.c_str());
     return false;
   }
   if (checksumOf(sum) != *checksum) {
-    run.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(header.count),
-            checksumOf(sum), *checksum);
+    console.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(header.count),
+                checksumOf(sum), *checksum);
     return false;
   }
   if (isBase) {
     if (value == 0) return true;
-    run.say("%s\nIlligal Address\n", token.c_str());
+    console.say("%s\nIlligal Address\n", token.c_str());
     return false;
   }
-  if (run.settings.addressCount == 0)
-    run.image.execute =
+  if (addresses.count == 0)
+    image.execute =
         header.type == segmentStartRecord ? (value >> 16) * 16 + (value & 0xFFFF) : value;
   return true;
 }
@@ -151,10 +150,7 @@ std::optional<bool> startsWithIntelHexRecord(ByteStream &in) {
   return !token.empty() && token.front() == ':';
 }
 
-bool writeIntelHexImage(RunState &run) {
-  if (!run.output) return false;
-  const MemoryImage &image = run.image;
-  ByteStream &out = *run.output;
+void writeIntelHex(const MemoryImage &image, ByteStream &out) {
   std::uint32_t address = image.start;
   std::string line;
   std::uint32_t count = 0;
@@ -175,16 +171,11 @@ bool writeIntelHexImage(RunState &run) {
   }
   if (count != 0) out.writeText(line + formatText("%02X\n", checksumOf(sum)));
   out.writeText(":00000001FF\n");
-  if (!finishOutput(run, run.outputName)) return false;
-  run.say("INTEL HEX format File Created.\n");
-  return true;
 }
 
-int readIntelHexImage(RunState &run) {
-  if (!run.input) return 1;
-  ByteStream &in = *run.input;
-  MemoryImage &image = run.image;
-  if (run.settings.addressCount >= 1) image.execute = run.settings.addresses[0];
+int readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                 MemoryImage &image) {
+  if (addresses.count >= 1) image.execute = addresses.values[0];
   image.length = 0;
 
   // First pass: the range the data records cover. A record of no bytes covers nothing.
@@ -198,14 +189,14 @@ int readIntelHexImage(RunState &run) {
   while (result == ReadResult::endCharacter) {
     result = readToken(in, token);
     if (token.empty()) continue;
-    const HeaderStatus status = readRecordHeader(run, token, header);
+    const HeaderStatus status = readRecordHeader(console, token, header);
     if (status == HeaderStatus::failed) return 1;
     if (status == HeaderStatus::endOfRecords) {
       endingType = header.type;
       break;
     }
     if (status == HeaderStatus::addressRecord) {
-      if (!takeAddressRecord(run, token, header)) return 1;
+      if (!takeAddressRecord(console, image, addresses, token, header)) return 1;
       continue;
     }
     if (header.count == 0) continue;
@@ -214,11 +205,11 @@ int readIntelHexImage(RunState &run) {
     highest = std::max(highest, header.address + header.count - 1);
   }
   if (endingType > endOfFileRecord) {
-    run.say("%s\nIlligal Type = %02x\n", token.c_str(), endingType);
+    console.say("%s\nIlligal Type = %02x\n", token.c_str(), endingType);
     return 1;
   }
   if (highest > highestAddress) {
-    run.say("%s\nIlligal Address\n", token.c_str());
+    console.say("%s\nIlligal Address\n", token.c_str());
     return 1;
   }
   // No data record: an empty image, which input dispatch reports as having no data.
@@ -227,11 +218,11 @@ int readIntelHexImage(RunState &run) {
   image.end = highest;
   image.length = highest - lowest + 1;
   if (!image.allocate(image.length + 1)) {
-    run.say("Output Buffer Not Allocated.\n");
+    console.say("Output Buffer Not Allocated.\n");
     return 1;
   }
   if (!in.seek(0, SeekFrom::begin)) {
-    run.say("File seek error.\n");
+    console.say("File seek error.\n");
     return 1;
   }
 
@@ -240,11 +231,11 @@ int readIntelHexImage(RunState &run) {
   while (result == ReadResult::endCharacter) {
     result = readToken(in, token);
     if (token.empty()) continue;
-    const HeaderStatus status = readRecordHeader(run, token, header);
+    const HeaderStatus status = readRecordHeader(console, token, header);
     if (status == HeaderStatus::failed) return 1;
     if (status == HeaderStatus::endOfRecords) break;
     if (status == HeaderStatus::addressRecord) continue;
-    if (!storeRecord(run, token, header)) return 1;
+    if (!storeRecord(console, image, token, header)) return 1;
   }
   return 0;
 }

@@ -7,8 +7,6 @@
 #include <optional>
 #include <string_view>
 
-#include "app/output_file.h"
-#include "app/run_state.h"
 #include "image/image_loading.h"
 #include "image/text_readers.h"
 #include "platform/format.h"
@@ -81,20 +79,21 @@ std::optional<std::uint32_t> expectedSum(std::string_view text) {
 enum class LineStatus { stored, failed };
 
 /// Stores the bytes of one data line after those already loaded and checks its sum.
-LineStatus readDataLine(RunState &run, const std::string &token) {
+LineStatus readDataLine(Console &console, MemoryImage &image, const std::string &token) {
   const std::size_t comma = token.find(',');
   if (comma == std::string::npos) {
-    run.say("PBF File Read Error.\n");
+    console.say("PBF File Read Error.\n");
     return LineStatus::failed;
   }
   const std::string_view field = std::string_view(token).substr(0, comma);
   const auto expected = expectedSum(std::string_view(token).substr(comma + 1));
   std::uint32_t sum = 0;
-  if (!storeHexPairs(run, token, field, PairMessage::tokenLine, sum)) return LineStatus::failed;
+  if (!storeHexPairs(console, image, token, field, PairMessage::tokenLine, sum))
+    return LineStatus::failed;
   // A line without a readable sum cannot be trusted any more than one with a wrong sum.
   if (!expected || *expected != sum) {
-    run.say("%s\nSum Error. %d %d\n", token.c_str(), static_cast<int>(field.size()),
-            static_cast<int>(sum));
+    console.say("%s\nSum Error. %d %d\n", token.c_str(), static_cast<int>(field.size()),
+                static_cast<int>(sum));
     return LineStatus::failed;
   }
   return LineStatus::stored;
@@ -102,8 +101,8 @@ LineStatus readDataLine(RunState &run, const std::string &token) {
 
 } // namespace
 
-std::string imageName(const RunState &run, std::size_t maxLength) {
-  std::string name = run.outputName;
+std::string imageName(std::string_view outputName, std::uint32_t execute, std::size_t maxLength) {
+  std::string name(outputName);
   if (const std::size_t slash = name.find_last_of("\\/"); slash != std::string::npos)
     name.erase(0, slash + 1);
   for (char &c : name) {
@@ -116,18 +115,15 @@ std::string imageName(const RunState &run, std::size_t maxLength) {
   constexpr std::size_t extensionLength = 4;
   if (maxLength >= extensionLength && name.size() > maxLength - extensionLength)
     name.resize(maxLength - extensionLength);
-  name += run.image.execute == 0 ? ".BIN" : ".EXE";
+  name += execute == 0 ? ".BIN" : ".EXE";
   return name;
 }
 
-bool writePbfImage(RunState &run) {
-  if (!run.output) return false;
-  const MemoryImage &image = run.image;
-  ByteStream &out = *run.output;
+void writePbf(const MemoryImage &image, std::string_view headerName, ByteStream &out) {
   // The header line, its CR LF included, must fit the reader's 256 characters.
   const std::string numbers = formatText(",%u,%u,%u\n", image.start, image.end, image.execute);
   const std::size_t room = maxLineCharacters - 1 - numbers.size();
-  out.writeText(imageName(run, room) + numbers);
+  out.writeText(imageName(headerName, image.execute, room) + numbers);
   std::string line;
   std::uint32_t count = 0;
   std::uint32_t sum = 0;
@@ -141,38 +137,34 @@ bool writePbfImage(RunState &run) {
     }
   }
   if (count != 0) out.writeText(line + formatText(",%u\n", sum));
-  if (!finishOutput(run, run.outputName)) return false;
-  run.say("PBF format File Created.\n");
-  return true;
 }
 
-int readPbfImage(RunState &run) {
-  if (!run.input) return 1;
-  ByteStream &in = *run.input;
+// The header holds every address, so the load addresses are not needed.
+int readPbf(ByteStream &in, Console &console, const LoadAddresses & /*addresses*/,
+            MemoryImage &image) {
   std::string text;
   if (readLine(in, text) != ReadResult::endCharacter) {
-    run.say("PBF File Read Error.\n");
+    console.say("PBF File Read Error.\n");
     return 1;
   }
   const std::size_t nameEnd = text.find(',');
-  const auto addresses = nameEnd == std::string::npos
-                             ? std::nullopt
-                             : headerAddresses(std::string_view(text).substr(nameEnd + 1));
-  if (!addresses) {
-    run.say("PBF File Read Error.\n");
+  const auto header = nameEnd == std::string::npos
+                          ? std::nullopt
+                          : headerAddresses(std::string_view(text).substr(nameEnd + 1));
+  if (!header) {
+    console.say("PBF File Read Error.\n");
     return 1;
   }
-  const auto [start, end, execute] = *addresses;
+  const auto [start, end, execute] = *header;
   if (start > end || end > highestAddress) {
-    run.say("Illigal address data\n");
+    console.say("Illigal address data\n");
     return 1;
   }
-  MemoryImage &image = run.image;
   image.start = start;
   image.end = end;
   image.execute = execute;
   if (!image.allocate(end - start + 1)) {
-    run.say("Output Buffer Not Allocated.\n");
+    console.say("Output Buffer Not Allocated.\n");
     return 1;
   }
   image.length = 0;
@@ -181,7 +173,7 @@ int readPbfImage(RunState &run) {
   while (result == ReadResult::endCharacter) {
     result = readToken(in, text);
     if (text.empty()) continue;
-    if (readDataLine(run, text) == LineStatus::failed) return 1;
+    if (readDataLine(console, image, text) == LineStatus::failed) return 1;
   }
   return 0;
 }

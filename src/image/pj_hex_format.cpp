@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/output_file.h"
-#include "app/run_state.h"
 #include "image/image_loading.h"
 #include "image/text_readers.h"
 #include "platform/format.h"
@@ -21,17 +19,17 @@ bool isSeparator(char c) {
 
 /// Where the reader stands between lines: the address the next line must start at.
 struct PjHexReader {
-  RunState &run;
+  Console &console;
+  MemoryImage &image;
   bool started = false;
   std::uint32_t expectedAddress = 0;
 
   bool fail(const std::string &token, const char *message) {
-    run.say("%s\n%s", token.c_str(), message);
+    console.say("%s\n%s", token.c_str(), message);
     return false;
   }
 
   bool readLine(const std::string &token) {
-    MemoryImage &image = run.image;
     const auto address = hexFieldValue(token, 0, 4);
     if (!address) return fail(token, "Illigal Address\n");
     if (!started) {
@@ -39,12 +37,12 @@ struct PjHexReader {
       image.start = *address;
       expectedAddress = *address;
       if (!image.allocate(addressSpace - image.start)) {
-        run.say("Output Buffer Not Allocated.\n");
+        console.say("Output Buffer Not Allocated.\n");
         return false;
       }
     }
     if (*address != expectedAddress) {
-      run.say("%s\nIlligal Address %x %x\n", token.c_str(), expectedAddress, *address);
+      console.say("%s\nIlligal Address %x %x\n", token.c_str(), expectedAddress, *address);
       return false;
     }
 
@@ -69,8 +67,8 @@ struct PjHexReader {
       sum += *value;
     }
     if (sum % 256 != *checksum) {
-      run.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(field.size()), sum,
-              *checksum);
+      console.say("%s\nSum Error. %d %x %x\n", token.c_str(), static_cast<int>(field.size()), sum,
+                  *checksum);
       return false;
     }
     return true;
@@ -79,10 +77,7 @@ struct PjHexReader {
 
 } // namespace
 
-bool writePjHexImage(RunState &run) {
-  if (!run.output) return false;
-  const MemoryImage &image = run.image;
-  ByteStream &out = *run.output;
+void writePjHex(const MemoryImage &image, ByteStream &out) {
   std::uint32_t address = image.start;
   std::string line;
   std::uint32_t count = 0;
@@ -98,22 +93,18 @@ bool writePjHexImage(RunState &run) {
     }
   }
   if (count != 0) out.writeText(line + formatText(":%02X\n", sum % 256));
-  if (!finishOutput(run, run.outputName)) return false;
-  run.say("PJ HEX format File Created.\n");
-  return true;
 }
 
-int readPjHexImage(RunState &run) {
-  if (!run.input) return 1;
-  MemoryImage &image = run.image;
-  if (run.settings.addressCount >= 1) image.execute = run.settings.addresses[0];
+int readPjHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
+              MemoryImage &image) {
+  if (addresses.count >= 1) image.execute = addresses.values[0];
   image.length = 0;
 
-  PjHexReader reader{run};
+  PjHexReader reader{console, image};
   std::string token;
   ReadResult result = ReadResult::endCharacter;
   while (result == ReadResult::endCharacter) {
-    result = readToken(*run.input, token);
+    result = readToken(in, token);
     if (token.empty()) continue;
     if (!reader.readLine(token)) return 1;
   }

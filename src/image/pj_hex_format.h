@@ -1,8 +1,13 @@
 #pragma once
 
-struct RunState;
+#include <string_view>
+
+#include "image/image_loading.h"
+#include "image/memory_image.h"
+#include "platform/byte_stream.h"
+#include "platform/console.h"
 
 /// Loads the input stream into the image. 0, or 1 after printing the reader's message.
-int readPjHexImage(RunState &run);
-/// Writes the image onto run.output and prints the writer's message. False on a write failure.
-bool writePjHexImage(RunState &run);
+int readPjHex(ByteStream &in, Console &console, const LoadAddresses &addresses, MemoryImage &image);
+/// Writes the image as PJ HEX lines.
+void writePjHex(const MemoryImage &image, ByteStream &out);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/byte_stream.h"
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -138,17 +138,17 @@ enum class PokeStatus { stored, failed };
 
 /// The arguments of one POKE statement, the scanner standing behind the keyword: an address and
 /// at least one byte, each a plain number.
-PokeStatus readPokeStatement(LineScanner &scan, const std::string &line, Platform &console,
+PokeStatus readPokeStatement(LineScanner &scan, const std::string &line, Console &console,
                              PokedBytes &poked) {
   const auto illegalData = [&] {
-    console.console(line + "Illigal data\n");
+    console.write(line + "Illigal data\n");
     return PokeStatus::failed;
   };
   scan.skipBlanks();
   const auto address = scan.number();
   if (!address) return illegalData();
   if (*address > highestAddress) {
-    console.console(line + "\nIlligal Address\n");
+    console.write(line + "\nIlligal Address\n");
     return PokeStatus::failed;
   }
   std::uint32_t at = *address;
@@ -162,7 +162,7 @@ PokeStatus readPokeStatement(LineScanner &scan, const std::string &line, Platfor
     const auto value = scan.number();
     if (!value || *value > 255) return illegalData();
     if (at > highestAddress) {
-      console.console(line + "\nBuffer over flow.\n");
+      console.write(line + "\nBuffer over flow.\n");
       return PokeStatus::failed;
     }
     poked.memory[at] = static_cast<std::uint8_t>(*value);
@@ -176,7 +176,7 @@ PokeStatus readPokeStatement(LineScanner &scan, const std::string &line, Platfor
 }
 
 /// All statements of one line.
-PokeStatus readLineStatements(const std::string &line, Platform &console, PokedBytes &poked) {
+PokeStatus readLineStatements(const std::string &line, Console &console, PokedBytes &poked) {
   LineScanner scan(line);
   scan.skipBlanks();
   scan.skipDigits();
@@ -201,7 +201,7 @@ PokeStatus readLineStatements(const std::string &line, Platform &console, PokedB
 
 } // namespace
 
-std::optional<MemoryImage> readPokeLoader(ByteStream &in, Platform &console,
+std::optional<MemoryImage> readPokeLoader(ByteStream &in, Console &console,
                                           std::span<const std::uint32_t> addresses) {
   PokedBytes poked;
   std::string line;
@@ -213,7 +213,7 @@ std::optional<MemoryImage> readPokeLoader(ByteStream &in, Platform &console,
   if (!poked.any) return image;
   const std::uint32_t length = poked.highest - poked.lowest + 1;
   if (!image.allocate(length)) {
-    console.console("Output Buffer Not Allocated.\n");
+    console.write("Output Buffer Not Allocated.\n");
     return std::nullopt;
   }
   std::copy_n(poked.memory.begin() + poked.lowest, length, image.data.begin());

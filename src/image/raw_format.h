@@ -1,8 +1,13 @@
 #pragma once
 
-struct RunState;
+#include <string_view>
 
-/// Loads the input as raw bytes at the first "/adr" address. 0 or 1 (message printed).
-int readRawImage(RunState &run);
-/// Writes the image bytes unchanged and prints "Bin File Created.\n". False on a write failure.
-bool writeRawImage(RunState &run);
+#include "image/image_loading.h"
+#include "image/memory_image.h"
+#include "platform/byte_stream.h"
+#include "platform/console.h"
+
+/// Loads the input as raw bytes at the first load address. 0, or 1 after printing the message.
+int readRaw(ByteStream &in, Console &console, const LoadAddresses &addresses, MemoryImage &image);
+/// Writes the image bytes unchanged.
+void writeRaw(const MemoryImage &image, ByteStream &out);

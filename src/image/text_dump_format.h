@@ -1,6 +1,12 @@
 #pragma once
 
-struct RunState;
+#include <string_view>
 
-/// Loads a text hex dump at the first "/adr" address. 0, or 1 after printing the message.
-int readTextDumpImage(RunState &run);
+#include "image/image_loading.h"
+#include "image/memory_image.h"
+#include "platform/byte_stream.h"
+#include "platform/console.h"
+
+/// Loads a text hex dump at the first load address. 0, or 1 after printing the message.
+int readTextDump(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                 MemoryImage &image);

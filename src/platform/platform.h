@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/byte_stream.h"
+#include "platform/console.h"
 
 /// The only door to files and the console. main binds the real one; tests bind MemoryPlatform.
 ///
@@ -13,6 +14,9 @@
 /// written; a stream destroyed without a close, or whose close fails, leaves the name as it was.
 class Platform {
 public:
+  Platform() = default;
+  Platform(const Platform &) = delete;
+  Platform &operator=(const Platform &) = delete;
   virtual ~Platform() = default;
   /// Opens a file in the working directory; nullptr when it cannot be opened, with the reason in
   /// failureReason.
@@ -46,4 +50,18 @@ public:
     text += '\n';
     errorConsole(text);
   }
+
+  /// The console as a message sink for the layers that only print.
+  Console &messages() { return messages_; }
+
+private:
+  class StandardOutput : public Console {
+  public:
+    explicit StandardOutput(Platform &platform) : platform_(platform) {}
+    void write(std::string_view text) override { platform_.console(text); }
+
+  private:
+    Platform &platform_;
+  };
+  StandardOutput messages_{*this};
 };
