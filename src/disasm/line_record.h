@@ -12,7 +12,7 @@ struct LineRecord {
   std::uint32_t length = 0;
   std::uint32_t cycleIndex = 0;
   std::array<std::uint8_t, 4> code{};
-  std::uint8_t kindMark = 0;
+  std::uint8_t kindMark = 0; ///< with "/d": the OperandKind of the instruction, 0 for forward jumps
   std::string label;
   std::string mnemonic;
   std::array<std::string, 5> operand;

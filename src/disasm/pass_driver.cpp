@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/input_dispatch.h"
 #include "app/output_file.h"
 #include "app/run_state.h"
+#include "cpu/opcode_table.h"
 #include "disasm/data_area_output.h"
 #include "disasm/decoder.h"
 #include "disasm/line_writer.h"
@@ -86,6 +88,16 @@ void writeStepAsData(RunState &run) {
   writeDataRange(run, end - run.line.length, end - 1);
 }
 
+/// How far into an instruction "/d" looks for a label that shows it to be data: two bytes for
+/// the first bytes DD, ED and FD, one for every other.
+std::uint32_t operandLabelOffset(std::uint8_t firstByte) {
+  constexpr std::uint8_t twoByteProbes[] = {0xDD, 0xED, 0xFD};
+  return std::find(std::begin(twoByteProbes), std::end(twoByteProbes), firstByte) !=
+                 std::end(twoByteProbes)
+             ? 2
+             : 1;
+}
+
 /// The output pass: every step of the final layout goes to run.output.
 void outputPass(RunState &run) {
   if (run.pass.currentOffset != 0) writeDataRange(run, 0, std::int64_t{run.pass.currentOffset} - 1);
@@ -95,9 +107,9 @@ void outputPass(RunState &run) {
     result = decodeStep(run);
     if (run.pass.dataStep) {
       writeStepAsData(run);
-    } else if (run.settings.detectData && run.line.kindMark != 1) {
-      const std::uint8_t first = run.line.code[0];
-      const std::uint32_t next = (first == 0xDD || first == 0xED || first == 0xFD) ? 2 : 1;
+    } else if (run.settings.detectData &&
+               static_cast<OperandKind>(run.line.kindMark) != OperandKind::implied) {
+      const std::uint32_t next = operandLabelOffset(run.line.code[0]);
       if (labelAt(run, run.line.address + next) != nullptr)
         writeStepAsData(run);
       else
