@@ -30,6 +30,8 @@ SEED = os.environ.get("BENCH_SEED", "61860")
 FLOOR_LIMIT = 2.5
 # Goal of the assembler on the source of that image, against the copy floor of its input.
 ASSEMBLER_FLOOR_LIMIT = 2.0
+# Flow tracing ("/f") on the dense 64 KiB image costs at most this much of the same run without.
+FLOW_LIMIT = 1.5
 
 
 def log(text):
@@ -207,6 +209,8 @@ def cases(startmove_args):
              "dense64.s"),
         Case("startmove /s (many passes)", "plain", ["startmove.bin"] + startmove_args,
              "startmove.lst"),
+        Case("dense64 + symbol.h /f", "sym", ["dense64.bin", "/adr", "0", "/f"], "dense64.lst"),
+        Case("dense64 /f", "plain", ["dense64.bin", "/adr", "0", "/f"], "dense64.lst"),
     ]
     for case in listing:
         case.compare = True
@@ -283,6 +287,12 @@ def main():
     median = statistics.median(goal.times)
     floor = statistics.median(goal.floor)
     log("")
+    by_name = {case.name: case for case in listing}
+    for traced, plain in (("dense64 + symbol.h /f", "dense64 + symbol.h"),
+                          ("dense64 /f", "dense64")):
+        ratio = statistics.median(by_name[traced].times) / statistics.median(by_name[plain].times)
+        log("Flow, %s: %.2f x the run without /f (at most %.1f): %s" % (
+            traced, ratio, FLOW_LIMIT, "met" if ratio <= FLOW_LIMIT else "MISSED"))
     log("Goal, %s: %.2f x copy floor (at most %.1f): %s; %.2f x da65 (below 1): %s" % (
         goal.name, median / floor, FLOOR_LIMIT, "met" if median / floor <= FLOOR_LIMIT else
         "MISSED", median / da65, "met" if median < da65 else "MISSED"))

@@ -38,10 +38,26 @@ RoundTripCase demoCase(std::vector<std::string> options) {
 
 TEST(AssemblerRoundTrip, BundledExampleInEverySourceMode) {
   const std::vector<std::vector<std::string>> modes = {
-      {"/nc"},         {"/ac"},         {"/nc", "/ntab"}, {"/ac", "/ntab"},
-      {"/nc", "/c"},   {"/ac", "/c"},   {"/nc", "/lo"},   {"/ac", "/lo", "/ntab"},
-      {"/nc", "/img"}, {"/ac", "/img"}, {"/nc", "/s"},    {"/ac", "/d"},
-      {"/nc", "/d"},   {"/db", "/nc"},  {"/db", "/ac"},   {"/db", "/ac", "/ntab"},
+      {"/nc"},
+      {"/ac"},
+      {"/nc", "/ntab"},
+      {"/ac", "/ntab"},
+      {"/nc", "/c"},
+      {"/ac", "/c"},
+      {"/nc", "/lo"},
+      {"/ac", "/lo", "/ntab"},
+      {"/nc", "/img"},
+      {"/ac", "/img"},
+      {"/nc", "/s"},
+      {"/ac", "/d"},
+      {"/nc", "/d"},
+      {"/db", "/nc"},
+      {"/db", "/ac"},
+      {"/db", "/ac", "/ntab"},
+      {"/nc", "/f"},
+      {"/ac", "/f", "/lo"},
+      {"/nc", "/f", "/s"},
+      {"/ac", "/f", "/d"},
   };
   ASSERT_FALSE(demoCase({}).image.empty());
   for (const auto &mode : modes) {

@@ -36,6 +36,7 @@ void expectSameSettings(const RunSettings &want, const RunSettings &got) {
   EXPECT_EQ(got.useTabs, want.useTabs);
   EXPECT_EQ(got.explain, want.explain);
   EXPECT_EQ(got.imageFiles, want.imageFiles);
+  EXPECT_EQ(got.traceFlow, want.traceFlow);
 }
 
 TEST(CommandLine, AcceptedArgumentsGiveTheirSettings) {
@@ -96,6 +97,14 @@ TEST(CommandLine, AcceptedArgumentsGiveTheirSettings) {
       {{"p", "/C"}, {.sourceName = "p", .explain = true}},
       {{"p", "/img"}, {.sourceName = "p", .imageFiles = true}},
       {{"p", "/IMG"}, {.sourceName = "p", .imageFiles = true}},
+      {{"p", "/f"}, {.sourceName = "p", .traceFlow = true}},
+      {{"p", "/F"}, {.sourceName = "p", .traceFlow = true}},
+      // Further entry points for "/f" are /adr values three to five within the argument limit.
+      {{"p", "/adr", "0", "0", "$10", "$20", "$30", "/f"},
+       {.sourceName = "p",
+        .addresses = {0, 0, 0x10, 0x20, 0x30},
+        .addressCount = 5,
+        .traceFlow = true}},
       {{"p", "/db", "/nc", "/lo", "/s", "/d", "/ntab", "/c"},
        {.sourceName = "p",
         .conversion = CK::db,
@@ -162,6 +171,10 @@ TEST(CommandLine, RejectedArgumentsPrintTheirMessageAndReasonAndExitWithOne) {
       {{"p", "/adr", "1", "2", "3", "4", "5", "6", "7"},
        params,
        "Too many arguments: 9 given, at most 8."},
+      {{"p", "/adr", "1", "2", "3", "4", "5", "6", "/f"},
+       params,
+       "Too many arguments: 9 given, at most 8."},
+      {{"p", "/f", "/fo"}, params, "Unknown option \"/fo\"."},
   };
   for (const RejectedCase &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -217,7 +230,7 @@ TEST(CommandLine, HelpTellsToQuoteShellCharactersAndItsExampleNeedsNoQuoting) {
 TEST(CommandLine, UsageNamesEveryOptionOncePerLine) {
   const std::string usage(usageText());
   for (const char *option : {"/adr", "/b ", "/bmp", "/mono", "/db", "/p ", "/bas", "/pj", "/hex",
-                             "/nc", "/ac", "/lo", "/s ", "/d ", "/ntab", "/c ", "/img"}) {
+                             "/nc", "/ac", "/lo", "/s ", "/d ", "/ntab", "/c ", "/img", "/f "}) {
     EXPECT_NE(usage.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   std::size_t from = 0;

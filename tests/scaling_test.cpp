@@ -78,7 +78,7 @@ DenseCase makeDenseCase(std::uint32_t size, std::uint32_t seed) {
   return c;
 }
 
-// Table probes and decode steps of one whole run over the case.
+// Table probes, decode steps and flow-trace steps of one whole run over the case.
 std::uint64_t workOf(const DenseCase &c, std::vector<std::string> options) {
   MemoryPlatform platform;
   platform.putFile("dense.bin", c.image);
@@ -90,7 +90,7 @@ std::uint64_t workOf(const DenseCase &c, std::vector<std::string> options) {
   EXPECT_EQ(runDisassembly(run), 0);
   EXPECT_EQ(platform.out.find("ERROR"), std::string::npos) << platform.out;
   EXPECT_EQ(platform.out.find("WARNING"), std::string::npos) << platform.out;
-  return run.decodeSteps + run.labels.probes() + run.areas.probes();
+  return run.decodeSteps + run.flowSteps + run.labels.probes() + run.areas.probes();
 }
 
 } // namespace
@@ -100,7 +100,8 @@ TEST(Scaling, WorkOnADenseImageGrowsInStepWithItsSize) {
   // more for fuller hash tables; a lookup that scans a table grows with its square.
   const DenseCase small = makeDenseCase(0x1000, 1);
   const DenseCase large = makeDenseCase(0x10000, 1);
-  const std::vector<std::vector<std::string>> optionSets = {{}, {"/ac", "/c", "/lo"}, {"/d"}};
+  const std::vector<std::vector<std::string>> optionSets = {
+      {}, {"/ac", "/c", "/lo"}, {"/d"}, {"/f"}, {"/f", "/nc", "/lo"}};
   for (const auto &options : optionSets) {
     const std::uint64_t smallWork = workOf(small, options);
     const std::uint64_t largeWork = workOf(large, options);

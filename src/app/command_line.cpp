@@ -30,6 +30,7 @@ enum class Option : std::uint8_t {
   ntab,
   c,
   img,
+  f,
 };
 
 struct OptionForm {
@@ -40,7 +41,7 @@ struct OptionForm {
 
 // Only the all-lower and the all-upper spelling exist; "/Hex" is no option.
 // clang-format off
-constexpr std::array<OptionForm, 17> optionForms{{
+constexpr std::array<OptionForm, 18> optionForms{{
     {"/hex",  "/HEX",  Option::intelHex},
     {"/pj",   "/PJ",   Option::pjHex},
     {"/db",   "/DB",   Option::db},
@@ -58,6 +59,7 @@ constexpr std::array<OptionForm, 17> optionForms{{
     {"/ntab", "/NTAB", Option::ntab},
     {"/c",    "/C",    Option::c},
     {"/img",  "/IMG",  Option::img},
+    {"/f",    "/F",    Option::f},
 }};
 // clang-format on
 
@@ -225,6 +227,9 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
     case Option::img:
       settings.imageFiles = true;
       break;
+    case Option::f:
+      settings.traceFlow = true;
+      break;
     }
   }
   return result;
@@ -252,6 +257,8 @@ std::string_view usageText() {
          "  /ntab         lay lines out with spaces instead of tabs\n"
          "  /c            describe every instruction in a comment\n"
          "  /img          write declared image areas as bitmap files\n"
+         "  /f            trace the code from the execute address (else the start) and from the\n"
+         "                third to sixth /adr values; bytes no path reaches become data areas\n"
          "Values: decimal, $hex, &hex, 0xhex, &Bbinary, \"c\" or \"cc\"; at most $FFFF\n"
          "In a shell, quote a value with $, & or \" ('$4000', '&4000', '\"A\"'), or write "
          "0x4000.\n"

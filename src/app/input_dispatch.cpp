@@ -3,6 +3,7 @@
 #include "app/output_file.h"
 #include "app/run_state.h"
 #include "disasm/byte_lines.h"
+#include "flow/flow_trace.h"
 #include "image/basic_format.h"
 #include "image/bitmap_format.h"
 #include "image/intel_hex_format.h"
@@ -86,6 +87,22 @@ OpenMode outputMode(ConversionKind conversion) {
   const bool binary = conversion == ConversionKind::bin || conversion == ConversionKind::bmp ||
                       conversion == ConversionKind::monoBmp;
   return binary ? OpenMode::writeBinary : OpenMode::writeText;
+}
+
+/// "/f": traces the code before the passes, so that the bytes no path reaches are written as
+/// data areas. The third to sixth "/adr" values are further entry points.
+void traceCode(RunState &run) {
+  const RunSettings &settings = run.settings;
+  constexpr std::uint32_t firstExtraEntry = 2;
+  const std::span<const std::uint32_t> extra =
+      settings.addressCount > firstExtraEntry
+          ? std::span<const std::uint32_t>(settings.addresses)
+                .subspan(firstExtraEntry, settings.addressCount - firstExtraEntry)
+          : std::span<const std::uint32_t>();
+  const FlowSummary summary = traceFlow(run.image, extra, run.areas);
+  run.flowSteps += summary.steps;
+  run.say("Flow : code bytes %u, data bytes %u, areas found %u\n", summary.codeBytes,
+          summary.dataBytes, summary.areaCount);
 }
 
 } // namespace
@@ -245,7 +262,10 @@ DispatchOutcome dispatchInput(RunState &run) {
   if (image.execute != 0 && (image.execute < image.start || image.execute > image.end))
     image.execute = 0;
 
-  if (settings.conversion == ConversionKind::none) return DispatchOutcome::disassemble;
+  if (settings.conversion == ConversionKind::none) {
+    if (settings.traceFlow) traceCode(run);
+    return DispatchOutcome::disassemble;
+  }
 
   run.output = run.platform.open(run.outputName, outputMode(settings.conversion));
   if (!run.output) {

@@ -34,6 +34,7 @@ struct RunSettings {
   bool useTabs = true;
   bool explain = false;
   bool imageFiles = false;
+  bool traceFlow = false; ///< "/f": trace the code from its entry points before the passes
 
   bool isBitmapConversion() const {
     return conversion == ConversionKind::bmp || conversion == ConversionKind::monoBmp;

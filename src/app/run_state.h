@@ -39,6 +39,8 @@ struct RunState {
   /// Decode steps made so far; with the tables' probe counts, a measure of the run's work that
   /// tests use to check that it grows in step with the image.
   std::uint64_t decodeSteps = 0;
+  /// Work of the flow trace ("/f"), counted the same way.
+  std::uint64_t flowSteps = 0;
 
   /// Prints a console message (standard output).
   [[gnu::format(printf, 2, 3)]] void say(const char *format, ...);

@@ -15,7 +15,7 @@ constexpr std::uint64_t addressLimit = std::uint64_t{1} << 32;
 } // namespace
 
 int DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t length,
-                       std::uint32_t elementSize) {
+                       std::uint32_t elementSize, bool traced) {
   if (start < lowAddressCount) {
     ++probes_;
     if (!lowOwner_.empty() && lowOwner_[start] != 0) return kAreaAlreadyDefined;
@@ -32,7 +32,7 @@ int DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t len
     // add leaves the table as it was (an unused index or gap set changes no answer).
     if (holdsLow && lowOwner_.empty()) lowOwner_ = ZeroedArray<std::uint32_t>(lowAddressCount);
     if (holdsHigh && highGaps_.empty()) highGaps_.emplace(firstHighAddress, addressLimit);
-    areas_.push_back(DataArea{kind, start, length, elementSize});
+    areas_.push_back(DataArea{kind, start, length, elementSize, traced});
     if (holdsHigh) {
       try {
         paintHigh(std::max(start, firstHighAddress), end,

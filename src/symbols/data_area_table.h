@@ -15,6 +15,8 @@ struct DataArea {
   std::uint32_t start = 0;
   std::uint32_t length = 0;
   std::uint32_t elementSize = 0;
+  /// Found by flow tracing ("/f") rather than declared in the symbol file.
+  bool traced = false;
 };
 
 /// Areas in declaration order, with an index that answers "the first declared area holding
@@ -26,7 +28,8 @@ struct DataArea {
 class DataAreaTable {
 public:
   /// 0, 15 (no memory) or 16 (the start lies inside an earlier area).
-  int add(DataAreaKind kind, std::uint32_t start, std::uint32_t length, std::uint32_t elementSize);
+  int add(DataAreaKind kind, std::uint32_t start, std::uint32_t length, std::uint32_t elementSize,
+          bool traced = false);
   /// The first declared area that holds the address, or nullptr.
   const DataArea *find(std::uint32_t address) const {
     if (address < lowAddressCount) {

@@ -1,0 +1,2 @@
+MSG: SAS $4003,$4007 ; inline text of PRINT
+PRINT EQU $400E
