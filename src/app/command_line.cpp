@@ -31,6 +31,8 @@ enum class Option : std::uint8_t {
   c,
   img,
   f,
+  sym,
+  xref,
 };
 
 struct OptionForm {
@@ -41,7 +43,7 @@ struct OptionForm {
 
 // Only the all-lower and the all-upper spelling exist; "/Hex" is no option.
 // clang-format off
-constexpr std::array<OptionForm, 18> optionForms{{
+constexpr std::array<OptionForm, 20> optionForms{{
     {"/hex",  "/HEX",  Option::intelHex},
     {"/pj",   "/PJ",   Option::pjHex},
     {"/db",   "/DB",   Option::db},
@@ -60,6 +62,8 @@ constexpr std::array<OptionForm, 18> optionForms{{
     {"/c",    "/C",    Option::c},
     {"/img",  "/IMG",  Option::img},
     {"/f",    "/F",    Option::f},
+    {"/sym",  "/SYM",  Option::sym},
+    {"/xref", "/XREF", Option::xref},
 }};
 // clang-format on
 
@@ -230,6 +234,12 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
     case Option::f:
       settings.traceFlow = true;
       break;
+    case Option::sym:
+      settings.writeSymbols = true;
+      break;
+    case Option::xref:
+      settings.crossReference = true;
+      break;
     }
   }
   return result;
@@ -259,6 +269,10 @@ std::string_view usageText() {
          "  /img          write declared image areas as bitmap files\n"
          "  /f            trace the code from the execute address (else the start) and from the\n"
          "                third to sixth /adr values; bytes no path reaches become data areas\n"
+         "  /sym          also write the labels and data areas of the run as NAME.sym, a\n"
+         "                symbol file to edit and use as symbol.h (or INCLUDE)\n"
+         "  /xref         cross-reference: the listing ends with the references of each label;\n"
+         "                source output comments each label definition with them\n"
          "Values: decimal, $hex, &hex, 0xhex, &Bbinary, \"c\" or \"cc\"; at most $FFFF\n"
          "In a shell, quote a value with $, & or \" ('$4000', '&4000', '\"A\"'), or write "
          "0x4000.\n"

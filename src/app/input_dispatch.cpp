@@ -190,12 +190,19 @@ InputKind inputKindFor(std::string_view sourceName) {
   return InputKind::raw;
 }
 
-std::string outputNameFor(const RunSettings &settings) {
-  const std::string &source = settings.sourceName;
-  const std::size_t dot = extensionStart(source);
-  std::string name = dot == std::string::npos ? source : source.substr(0, dot);
-  name += outputExtension(settings);
+std::string outputNameWithExtension(std::string_view sourceName, std::string_view extension) {
+  const std::size_t dot = extensionStart(sourceName);
+  std::string name(dot == std::string_view::npos ? sourceName : sourceName.substr(0, dot));
+  name += extension;
   return name;
+}
+
+std::string outputNameFor(const RunSettings &settings) {
+  return outputNameWithExtension(settings.sourceName, outputExtension(settings));
+}
+
+std::string symbolFileNameFor(const RunSettings &settings) {
+  return outputNameWithExtension(settings.sourceName, ".sym");
 }
 
 void resetRunState(RunState &run) {
@@ -208,6 +215,7 @@ void resetRunState(RunState &run) {
   run.symbolReader.reset();
   run.imageFileNames.clear();
   run.symbolFileFailed = false;
+  run.xref.clear();
 }
 
 DispatchOutcome dispatchInput(RunState &run) {
@@ -229,7 +237,11 @@ DispatchOutcome dispatchInput(RunState &run) {
 
   const InputKind kind = inputKindFor(settings.sourceName);
   run.outputName = outputNameFor(settings);
-  if (run.outputName == settings.sourceName) {
+  // Neither output may replace the image it is made from.
+  const bool symbolFileOverSource = settings.conversion == ConversionKind::none &&
+                                    settings.writeSymbols &&
+                                    symbolFileNameFor(settings) == settings.sourceName;
+  if (run.outputName == settings.sourceName || symbolFileOverSource) {
     run.say("Invalid Source File Name.\n");
     return DispatchOutcome::failed;
   }

@@ -38,6 +38,10 @@ InputKind inputKindFor(std::string_view sourceName);
 /// The source name with its extension replaced by the one the settings call for; a name
 /// without extension gets it appended. The output so lands beside the source.
 std::string outputNameFor(const RunSettings &settings);
+/// The source name with its extension (in the last path component) replaced by extension.
+std::string outputNameWithExtension(std::string_view sourceName, std::string_view extension);
+/// NAME.sym beside the source, the symbol file that "/sym" writes.
+std::string symbolFileNameFor(const RunSettings &settings);
 /// The "/adr" values as the readers take them.
 LoadAddresses loadAddresses(const RunSettings &settings);
 /// Loads run.input into run.image with the reader of the kind. 0, or 1 after its message.

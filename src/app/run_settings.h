@@ -35,6 +35,11 @@ struct RunSettings {
   bool explain = false;
   bool imageFiles = false;
   bool traceFlow = false; ///< "/f": trace the code from its entry points before the passes
+  /// "/sym": a disassembly also writes what it learned (labels, areas) as a symbol file.
+  bool writeSymbols = false;
+  /// "/xref": the listing ends with a cross-reference of the labels; source output comments
+  /// each label definition with its references.
+  bool crossReference = false;
 
   bool isBitmapConversion() const {
     return conversion == ConversionKind::bmp || conversion == ConversionKind::monoBmp;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "app/run_settings.h"
+#include "disasm/cross_reference.h"
 #include "disasm/decoder.h"
 #include "disasm/label_table.h"
 #include "disasm/line_record.h"
@@ -28,6 +29,7 @@ struct RunState {
   bool limitWarningShown = false;
   DataAreaTable areas;
   SymbolReaderState symbolReader;
+  CrossReference xref; ///< "/xref": the label uses of the output pass
   /// The symbol file stopped on an error: the run goes on, but does not end in success.
   bool symbolFileFailed = false;
   std::string outputName;

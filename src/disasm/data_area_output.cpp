@@ -8,6 +8,7 @@
 #include "disasm/image_area.h"
 #include "disasm/label_table.h"
 #include "disasm/line_writer.h"
+#include "disasm/operand_naming.h"
 #include "platform/format.h"
 
 namespace {
@@ -48,6 +49,7 @@ void writeWords(RunState &run, std::int64_t from, std::int64_t count) {
     if (const LabelEntry *label = labelAt(run, value)) {
       line.operand[0] = label->name;
       line.comment = run.labels.commentOfFirstNamed(*label);
+      recordLabelUse(run, *label, ReferenceUse::table);
     } else {
       setHexText(line.operand[0], "$", value, 4);
     }

@@ -111,6 +111,7 @@ template <bool Text> void registerText(RunState &run, std::uint8_t value) {
     if (label != nullptr) {
       run.line.operand[0] = label->name;
       run.line.comment = run.labels.commentOfFirstNamed(*label);
+      recordLabelUse(run, *label, ReferenceUse::reg);
     } else {
       setByteText(run.line.operand[0], value);
     }
@@ -168,7 +169,7 @@ void decodeImmediate8(RunState &run, const OpcodeEntry &row, std::uint8_t key, s
 template <bool Text> void nameCaseEntry(RunState &run, const Instruction &ins) {
   LineRecord &line = run.line;
   if (ins.operandCount == 2) {
-    nameAddressOperand(run, 1, ReferenceKind::Jump, ins.operands[1]);
+    nameAddressOperand(run, 1, ReferenceKind::Jump, ins.operands[1], true);
     if constexpr (Text) {
       line.mnemonic = ins.mnemonic;
       setByteText(line.operand[0], static_cast<std::uint8_t>(ins.operands[0]), true);
@@ -178,7 +179,7 @@ template <bool Text> void nameCaseEntry(RunState &run, const Instruction &ins) {
     }
     return;
   }
-  nameAddressOperand(run, 0, ReferenceKind::Jump, ins.operands[0]);
+  nameAddressOperand(run, 0, ReferenceKind::Jump, ins.operands[0], true);
   if constexpr (Text) {
     line.mnemonic = ins.mnemonic;
     line.cycleIndex = caseDefaultCycles;

@@ -365,11 +365,23 @@ void LabelTable::clear() {
   sharedNames_.clear();
 }
 
+bool isAutomaticName(std::string_view name, std::uint32_t value) {
+  if (name.size() != 7 || value > 0xFFFF) return false;
+  const std::string_view prefix = name.substr(0, 3);
+  if (prefix != "LBL" && prefix != "MDL" && prefix != "DAT") return false;
+  char digits[4];
+  putHex(digits, value, 4);
+  return name.substr(3) == std::string_view(digits, 4);
+}
+
 int addSymbolLabel(RunState &run, const LineRecord &record, std::uint32_t value) {
   LabelTable &table = run.labels;
+  // A symbol file written with "/sym" holds START and the automatic labels of its run; they keep
+  // naming memory only, as they did there.
+  const bool named = record.label != "START" && !isAutomaticName(record.label, value);
   try {
     if (!table.appendNewName(
-            LabelEntry{value, false, 0, false, record.label, record.comment, true}))
+            LabelEntry{value, false, 0, false, record.label, record.comment, named}))
       return kLabelAlreadyDefined;
   } catch (const std::bad_alloc &) {
     return kCouldNotDefineLabel;

@@ -25,7 +25,9 @@ struct LabelEntry {
   /// entry owns nothing and a table of tens of thousands goes without a pass over its entries.
   std::string_view name;
   std::string_view comment;
-  /// Read from the symbol file, as opposed to "START" and the automatic LBL/MDL/DAT labels.
+  /// Read from the symbol file, as opposed to "START" and the automatic LBL/MDL/DAT labels; a
+  /// symbol-file label named START or under the automatic name of its own value counts as
+  /// automatic.
   bool fromSymbolFile = false;
 };
 
@@ -143,6 +145,8 @@ private:
   mutable std::uint64_t probes_ = 0;
 };
 
+/// Whether name is the automatic name of value: "LBL", "MDL" or "DAT" and its four hex digits.
+bool isAutomaticName(std::string_view name, std::uint32_t value);
 /// Adds a label read from the symbol file (name and comment from the record). 0, 8, 11 or 20.
 int addSymbolLabel(RunState &run, const LineRecord &record, std::uint32_t value);
 /// Adds a label by name ("START"). 0, 8 or 11.

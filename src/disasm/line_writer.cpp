@@ -307,9 +307,24 @@ void writeLine(RunState &run) {
   char *const text = start != nullptr ? start : reserveLineText(run, bound);
   const Layout layout{run.settings.sourceMode, run.settings.useTabs, stream.translatesLineEnds()};
   char *p = text;
-  if (!line.label.empty()) p = labelLine(p, line, layout, labelComment);
+  CrossReference &xref = run.xref;
+  const bool noteDefinitions = xref.enabled && run.settings.sourceMode != SourceMode::listing;
+  if (!line.label.empty()) {
+    // Source output: the comment with the label's references goes before this line once the
+    // body is copied behind the header, when all references are known.
+    if (noteDefinitions) {
+      const std::size_t index = run.labels.firstWithValue(line.address);
+      const bool first =
+          index != LabelTable::npos && run.labels.entries()[index].name == line.label;
+      const std::size_t label = first ? index : run.labels.firstWithName(line.label);
+      if (label != LabelTable::npos)
+        xref.definitions.push_back({xref.bodyBytes, static_cast<std::uint32_t>(label)});
+    }
+    p = labelLine(p, line, layout, labelComment);
+  }
   p = mainLine(p, line, layout);
   const auto size = static_cast<std::size_t>(p - text);
+  if (noteDefinitions) xref.bodyBytes += size;
   if (start != nullptr)
     stream.commitWrite(size);
   else

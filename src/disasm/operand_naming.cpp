@@ -23,9 +23,23 @@ const LabelEntry *areaStartLabel(RunState &run, std::uint32_t address) {
   return area == nullptr ? nullptr : labelAt(run, area->start);
 }
 
+ReferenceUse useOf(ReferenceKind kind, bool tableEntry) {
+  if (tableEntry) return ReferenceUse::table;
+  switch (kind) {
+  case ReferenceKind::Jump:
+    return ReferenceUse::jump;
+  case ReferenceKind::Call:
+    return ReferenceUse::call;
+  case ReferenceKind::Data:
+    return ReferenceUse::data;
+  }
+  return ReferenceUse::jump;
+}
+
 // Writes the area-relative text into `text`; false (text untouched) when no labelled area holds
-// the address.
-bool writeAreaRelativeName(RunState &run, std::uint32_t address, std::string &text) {
+// the address. On success *startLabel is the area's start label.
+bool writeAreaRelativeName(RunState &run, std::uint32_t address, std::string &text,
+                           const LabelEntry **startLabelOut = nullptr) {
   const DataArea *found = run.areas.find(address);
   if (found == nullptr) return false;
   const DataArea area = *found;
@@ -53,6 +67,7 @@ bool writeAreaRelativeName(RunState &run, std::uint32_t address, std::string &te
   if (text.size() > areaNameLimit) text.resize(areaNameLimit);
 
   takeLabelComment(run, *startLabel);
+  if (startLabelOut != nullptr) *startLabelOut = startLabel;
   return true;
 }
 
@@ -64,7 +79,14 @@ std::optional<std::string> areaRelativeName(RunState &run, std::uint32_t address
   return text;
 }
 
-void nameAddressOperand(RunState &run, int field, ReferenceKind kind, std::uint32_t address) {
+void recordLabelUse(RunState &run, const LabelEntry &label, ReferenceUse use) {
+  if (!run.xref.enabled) return;
+  const auto index = static_cast<std::size_t>(&label - run.labels.entries().data());
+  run.xref.record(run.line.address, index, use);
+}
+
+void nameAddressOperand(RunState &run, int field, ReferenceKind kind, std::uint32_t address,
+                        bool tableEntry) {
   if (!run.pass.outputPass) {
     // Analysis passes only request labels; the text is left to the output pass. The area's
     // start label is looked up (and so marked used) as the output pass's naming does.
@@ -81,10 +103,14 @@ void nameAddressOperand(RunState &run, int field, ReferenceKind kind, std::uint3
   if (const LabelEntry *label = labelAt(run, address)) {
     text = label->name;
     takeLabelComment(run, *label);
+    recordLabelUse(run, *label, useOf(kind, tableEntry));
     return;
   }
   // Asked for every kind: the lookup marks the area's start label used and takes its comment
   // even where the address is then shown as a number.
-  if (!writeAreaRelativeName(run, address, text) || kind != ReferenceKind::Data)
+  const LabelEntry *startLabel = nullptr;
+  if (!writeAreaRelativeName(run, address, text, &startLabel) || kind != ReferenceKind::Data)
     setAddressText(text, address);
+  else
+    recordLabelUse(run, *startLabel, useOf(kind, tableEntry));
 }

@@ -4,12 +4,17 @@
 #include <optional>
 #include <string>
 
+#include "disasm/cross_reference.h"
 #include "disasm/label_table.h"
 
 struct RunState;
 
 /// Writes the text for an address operand (label, area-relative name or "$%04X") into
 /// operand field `field` of the line; may replace its comment; analysis passes request labels.
-void nameAddressOperand(RunState &run, int field, ReferenceKind kind, std::uint32_t address);
+/// The output pass records the label it names as a use of kind's sort, or as a table entry.
+void nameAddressOperand(RunState &run, int field, ReferenceKind kind, std::uint32_t address,
+                        bool tableEntry = false);
+/// Records, with "/xref", that the line being written uses the label.
+void recordLabelUse(RunState &run, const LabelEntry &label, ReferenceUse use);
 /// Area-relative text of an address ("TBL+4*2+1"), or nullopt when no labelled area holds it.
 std::optional<std::string> areaRelativeName(RunState &run, std::uint32_t address);

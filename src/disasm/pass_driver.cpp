@@ -9,7 +9,9 @@
 #include "app/input_dispatch.h"
 #include "app/output_file.h"
 #include "app/run_state.h"
+#include "app/symbol_output.h"
 #include "cpu/opcode_table.h"
+#include "disasm/cross_reference.h"
 #include "disasm/data_area_output.h"
 #include "disasm/decoder.h"
 #include "disasm/line_writer.h"
@@ -103,21 +105,31 @@ void outputPass(RunState &run) {
   if (run.pass.currentOffset != 0) writeDataRange(run, 0, std::int64_t{run.pass.currentOffset} - 1);
   startPass(run, true);
   int result = stepContinues;
+  std::vector<LabelReference> &references = run.xref.references;
   while (result != passEnded) {
+    const std::size_t usesBefore = references.size();
     result = decodeStep(run);
     if (run.pass.dataStep) {
       writeStepAsData(run);
     } else if (run.settings.detectData &&
                static_cast<OperandKind>(run.line.kindMark) != OperandKind::implied) {
       const std::uint32_t next = operandLabelOffset(run.line.code[0]);
-      if (labelAt(run, run.line.address + next) != nullptr)
+      if (labelAt(run, run.line.address + next) != nullptr) {
+        // The instruction is written as data: its operands, and their uses, are not shown.
+        references.resize(usesBefore);
         writeStepAsData(run);
-      else
+      } else {
         writeLine(run);
+      }
     } else {
       writeLine(run);
     }
   }
+}
+
+/// The references of each label, for the comments of source output.
+std::vector<std::vector<LabelReference>> referencesOfLabels(const RunState &run) {
+  return referencesByLabel(run.labels.entries().size(), run.xref.references);
 }
 
 /// The map list body, two labels a line: " %-16s:   %04Xh        " then " %-16s:   %04Xh\n".
@@ -175,6 +187,11 @@ void writeListingTrailer(RunState &run) {
   out.writeFormatted("\n START ADDRESS   = %04Xh\n", run.image.start);
   out.writeFormatted(" END ADDRESS     = %04Xh\n", run.image.end);
   out.writeFormatted(" EXECUTE ADDRESS = %04Xh\n", run.image.execute);
+  if (run.xref.enabled && !labels.empty()) {
+    const std::string title = std::string(bannerTitle) + bannerRevision +
+                              " - CROSS REFERENCE OF [" + run.settings.sourceName + "]";
+    out.writeText(crossReferenceSection(labels.entries(), run.xref.references, title));
+  }
 }
 
 /// The EQU block: "%s\tEQU\t$%04X\t;%s\n" for a used label outside the image, and with "/lo"
@@ -185,17 +202,24 @@ void writeEquBlock(RunState &run) {
   const MemoryImage &image = run.image;
   constexpr std::size_t blockSize = 1 << 14;
   std::string text;
+  const auto uses =
+      run.xref.enabled ? referencesOfLabels(run) : std::vector<std::vector<LabelReference>>();
   // labelAt below may mark a base label used while the block is written; entries stay in place.
   for (std::size_t i = 0; i < run.labels.entries().size(); ++i) {
     const LabelEntry &entry = run.labels.entries()[i];
     if (!entry.used) continue;
+    const std::size_t definitionStart = text.size();
+    if (i < uses.size()) text += referenceComment(uses[i]);
     if (entry.value < image.start || entry.value > image.end) {
       text += entry.name;
       text += "\tEQU\t$";
       appendHex(text, entry.value, 4);
     } else if (run.settings.labelOffsets && entry.isOffset) {
       const LabelEntry *base = labelAt(run, entry.offsetBase);
-      if (base == nullptr) continue;
+      if (base == nullptr) {
+        text.resize(definitionStart);
+        continue;
+      }
       text += entry.name;
       text += "\tEQU\t";
       text += base->name;
@@ -205,6 +229,7 @@ void writeEquBlock(RunState &run) {
       appendDecimal(text, offset < 0 ? 0u - static_cast<unsigned>(offset)
                                      : static_cast<unsigned>(offset));
     } else {
+      text.resize(definitionStart);
       continue;
     }
     text += "\t;";
@@ -222,10 +247,26 @@ void writeEquBlock(RunState &run) {
 /// false after a short write. A read error ends the copy; the caller asks the body about it.
 bool copyTemporaryBody(RunState &run, ByteStream &body) {
   std::array<char, 258> block;
+  // With "/xref" the comment of each label's references goes in before its label line.
+  const auto &definitions = run.xref.definitions;
+  const auto uses =
+      definitions.empty() ? std::vector<std::vector<LabelReference>>() : referencesOfLabels(run);
+  std::size_t nextDefinition = 0;
+  std::uint64_t copied = 0;
   for (;;) {
     const std::size_t got = body.read(block.data(), block.size());
     if (got == 0) return true;
-    if (run.output->writeRaw(block.data(), got) < got) return false;
+    std::size_t done = 0;
+    for (; nextDefinition < definitions.size() && definitions[nextDefinition].offset < copied + got;
+         ++nextDefinition) {
+      const auto cut = static_cast<std::size_t>(definitions[nextDefinition].offset - copied);
+      if (run.output->writeRaw(block.data() + done, cut - done) < cut - done) return false;
+      done = cut;
+      if (!run.output->writeText(referenceComment(uses[definitions[nextDefinition].label])))
+        return false;
+    }
+    if (run.output->writeRaw(block.data() + done, got - done) < got - done) return false;
+    copied += got;
     if (got < block.size()) return true;
   }
 }
@@ -309,6 +350,7 @@ int disassemble(RunState &run) {
         run.platform.failureReason());
     return exitWriteFailed;
   }
+  run.xref.enabled = run.settings.crossReference;
   if (listing) {
     run.output->writeFormatted("%s%s - ", bannerTitle, bannerRevision);
     run.output->writeFormatted("DISASSEMBLY LIST OF [%s]\n", run.settings.sourceName.c_str());
@@ -323,7 +365,9 @@ int disassemble(RunState &run) {
   }
   run.say(" PASS %d END\n", passCount + 1);
   run.say("DISASSEMBLY COMPLETE\n");
-  return listing ? exitDisassembled : writeSourceFile(run, bodyName);
+  const int status = listing ? exitDisassembled : writeSourceFile(run, bodyName);
+  if (status != exitDisassembled || !run.settings.writeSymbols) return status;
+  return writeRunSymbolFile(run);
 }
 
 /// Releases the tables and the image at the end of every run.
