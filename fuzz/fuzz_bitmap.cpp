@@ -1,17 +1,10 @@
 // 1-bit bitmap input with free geometry, loaded at 0 and near the top of memory.
 #include "fuzz_support.h"
-#include "image/bitmap_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  static const fuzz::FormatCase format{"in.bmp",
-                                       readBitmapImage,
-                                       writeBitmapImage,
-                                       ConversionKind::bmp,
-                                       OpenMode::writeBinary,
-                                       true,
-                                       false,
-                                       {0, 0xFA00},
-                                       "/b"};
+  static const fuzz::FormatCase format{
+      "in.bmp", InputKind::bitmap, true, ConversionKind::bmp, OpenMode::writeBinary, true,
+      false,    {0, 0xFA00},       "/b"};
   fuzz::fuzzFormat(format, data, size);
   return 0;
 }

@@ -1,11 +1,10 @@
 // Intel HEX input, read in two passes; the "/adr" value is its execute address.
 #include "fuzz_support.h"
-#include "image/intel_hex_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const fuzz::FormatCase format{"in.ihx",
-                                       readIntelHexImage,
-                                       writeIntelHexImage,
+                                       InputKind::intelHex,
+                                       true,
                                        ConversionKind::intelHex,
                                        OpenMode::writeText,
                                        false,

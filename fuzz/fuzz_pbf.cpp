@@ -1,11 +1,10 @@
 // PBF input: header line and checksummed data lines.
 #include "fuzz_support.h"
-#include "image/pbf_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const fuzz::FormatCase format{
-      "in.pbf", readPbfImage, writePbfImage, ConversionKind::pbf, OpenMode::writeText, false,
-      true,     {0x4000},     "/bas"};
+      "in.pbf", InputKind::pbf, true,  ConversionKind::pbf, OpenMode::writeText, false,
+      true,     {0x4000},       "/bas"};
   fuzz::fuzzFormat(format, data, size);
   return 0;
 }

@@ -1,11 +1,10 @@
 // PJ HEX input; the "/adr" value is its execute address.
 #include "fuzz_support.h"
-#include "image/pj_hex_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const fuzz::FormatCase format{
-      "in.hex", readPjHexImage, writePjHexImage, ConversionKind::pjHex, OpenMode::writeText, false,
-      false,    {0x4000},       "/hex"};
+      "in.hex", InputKind::pjHex, true,  ConversionKind::pjHex, OpenMode::writeText, false,
+      false,    {0x4000},         "/hex"};
   fuzz::fuzzFormat(format, data, size);
   return 0;
 }

@@ -1,10 +1,9 @@
 // Raw binary input: the fuzz input is the file, loaded low and near the top of memory.
 #include "fuzz_support.h"
-#include "image/raw_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const fuzz::FormatCase format{
-      "in.bin", readRawImage,     writeRawImage, ConversionKind::bin, OpenMode::writeBinary, true,
+      "in.bin", InputKind::raw,   true, ConversionKind::bin, OpenMode::writeBinary, true,
       false,    {0x4000, 0xFFF0}, "/db"};
   fuzz::fuzzFormat(format, data, size);
   return 0;

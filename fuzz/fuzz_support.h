@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/input_dispatch.h"
 #include "app/run_state.h"
 #include "counting_platform.h"
 #include "disasm/pass_driver.h"
@@ -29,8 +30,6 @@
 namespace fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
-using ReadFn = int (*)(RunState &);
-using WriteFn = bool (*)(RunState &);
 
 /// A run state over a platform that counts open streams.
 struct FuzzRun {
@@ -81,8 +80,8 @@ inline void checkLoadedImage(const MemoryImage &image, bool endFromHeader) {
 /// One image format as the harnesses see it.
 struct FormatCase {
   std::string inputName;                ///< e.g. "in.pbf"; the extension picks the reader
-  ReadFn read;                          ///< its reader
-  WriteFn write;                        ///< its writer, or nullptr (text dump)
+  InputKind reader;                     ///< the reader its extension selects
+  bool hasWriter;                       ///< false for the text dump, which has no writer
   ConversionKind writerKind;            ///< the conversion that selects that writer
   OpenMode writeMode;                   ///< how a conversion opens the writer's file
   bool takesLoadAddress;                ///< the first "/adr" value is the load address
@@ -102,7 +101,7 @@ inline int loadDirect(FuzzRun &f, const FormatCase &format, const std::string &n
   }
   f.run.input = f.platform.open(name, OpenMode::readBinary);
   FUZZ_CHECK(f.run.input != nullptr);
-  const int status = format.read(f.run);
+  const int status = readImage(f.run, format.reader);
   f.run.input.reset();
   FUZZ_CHECK(f.platform.openStreams == 0);
   return status;
@@ -111,7 +110,7 @@ inline int loadDirect(FuzzRun &f, const FormatCase &format, const std::string &n
 /// Writes a loaded image with the format's own writer and reads it back: the same bytes
 /// at the same addresses must come out.
 inline void checkRoundTrip(const FormatCase &format, const MemoryImage &image) {
-  if (format.write == nullptr || image.length == 0) return;
+  if (!format.hasWriter || image.length == 0) return;
   const std::string name = "rt" + format.inputName.substr(format.inputName.rfind('.'));
 
   FuzzRun writer;
@@ -122,7 +121,7 @@ inline void checkRoundTrip(const FormatCase &format, const MemoryImage &image) {
   writer.run.settings.conversion = format.writerKind;
   writer.run.outputName = name;
   writer.run.output = writer.platform.open(name, format.writeMode);
-  FUZZ_CHECK(format.write(writer.run));
+  FUZZ_CHECK(writeConversion(writer.run, format.writerKind));
   FUZZ_CHECK(writer.platform.openStreams == 0);
   Bytes file = writer.platform.memory.files[name];
   if (format.dropFirstLine) {

@@ -323,9 +323,17 @@ TEST(AssemblerSource, LongChainsOfNamesWorkOutWithoutDepth) {
   // its own, not on the call stack, and in one walk.
   constexpr int count = 50000;
   std::string source = "\tORG 0\n\tLIDP N0\n";
-  for (int i = 0; i < count; ++i)
-    source += "N" + std::to_string(i) + " EQU N" + std::to_string(i + 1) + "+1\n";
-  source += "N" + std::to_string(count) + " EQU 7\n";
+  // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on chained string sums.
+  for (int i = 0; i < count; ++i) {
+    source += 'N';
+    source += std::to_string(i);
+    source += " EQU N";
+    source += std::to_string(i + 1);
+    source += "+1\n";
+  }
+  source += 'N';
+  source += std::to_string(count);
+  source += " EQU 7\n";
   Assembled run;
   assembleText(run, source);
   ASSERT_EQ(run.status, 0) << run.err.substr(0, 500);

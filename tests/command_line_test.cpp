@@ -99,6 +99,18 @@ TEST(CommandLine, AcceptedArgumentsGiveTheirSettings) {
       {{"p", "/IMG"}, {.sourceName = "p", .imageFiles = true}},
       {{"p", "/f"}, {.sourceName = "p", .traceFlow = true}},
       {{"p", "/F"}, {.sourceName = "p", .traceFlow = true}},
+      {{"p", "/sym"}, {.sourceName = "p", .writeSymbols = true}},
+      {{"p", "/SYM"}, {.sourceName = "p", .writeSymbols = true}},
+      {{"p", "/xref"}, {.sourceName = "p", .crossReference = true}},
+      {{"p", "/XREF"}, {.sourceName = "p", .crossReference = true}},
+      // The three opt-in switches combine with each other and with /adr.
+      {{"p", "/adr", "0x4000", "0x4000", "/f", "/sym", "/xref"},
+       {.sourceName = "p",
+        .addresses = {0x4000, 0x4000},
+        .addressCount = 2,
+        .traceFlow = true,
+        .writeSymbols = true,
+        .crossReference = true}},
       // Further entry points for "/f" are /adr values three to five within the argument limit.
       {{"p", "/adr", "0", "0", "$10", "$20", "$30", "/f"},
        {.sourceName = "p",
@@ -175,6 +187,15 @@ TEST(CommandLine, RejectedArgumentsPrintTheirMessageAndReasonAndExitWithOne) {
        params,
        "Too many arguments: 9 given, at most 8."},
       {{"p", "/f", "/fo"}, params, "Unknown option \"/fo\"."},
+      {{"p", "/Sym"},
+       params,
+       "Option \"/Sym\" is written in mixed case: options are all lower or all upper case "
+       "(/sym or /SYM)."},
+      {{"p", "/xREF"},
+       params,
+       "Option \"/xREF\" is written in mixed case: options are all lower or all upper case "
+       "(/xref or /XREF)."},
+      {{"p", "/sy"}, params, "Unknown option \"/sy\"."},
   };
   for (const RejectedCase &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

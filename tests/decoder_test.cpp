@@ -130,7 +130,7 @@ TEST(Decoder, CommentOnlyWithExplain) {
   EXPECT_EQ(t.run.line.comment, "");
 }
 
-TEST(Decoder, CodeHoldsFourImageBytesAndOperandsBeyondTheBufferReadAsFF) {
+TEST(Decoder, CodeHoldsFourImageBytesAndAnInstructionCutByTheImageEndIsData) {
   TestRun t;
   setUp(t.run, 0x4000, "37 11 22 33 44 78 12");
   t.run.pass.outputPass = true;
@@ -138,11 +138,29 @@ TEST(Decoder, CodeHoldsFourImageBytesAndOperandsBeyondTheBufferReadAsFF) {
   EXPECT_EQ(t.run.line.length, 1u);
   EXPECT_EQ(t.run.line.code, (std::array<std::uint8_t, 4>{0x37, 0x11, 0x22, 0x33}));
 
+  // CALL needs three bytes and two are left: a data step of those two, naming nothing.
   moveTo(t.run, 0x4005);
   EXPECT_EQ(decodeStep(t.run), passEnded);
-  EXPECT_EQ(t.run.line.mnemonic, "CALL");
-  EXPECT_EQ(t.run.line.operand[0], "$12FF");
-  EXPECT_EQ(t.run.line.code, (std::array<std::uint8_t, 4>{0x78, 0x12, 0x00, 0x00}));
+  EXPECT_TRUE(t.run.pass.dataStep);
+  EXPECT_EQ(t.run.line.length, 2u);
+  EXPECT_TRUE(t.run.labels.empty());
+
+  // The same for an entry of a CASE table: a case needs three bytes, the default two.
+  const struct {
+    const char *bytes;
+    std::uint32_t cutLength;
+  } tables[] = {{"7A 01 40 00 69 05 40", 2}, {"7A 00 40 00 69 40", 1}};
+  for (const auto &table : tables) {
+    TestRun u;
+    setUp(u.run, 0x4000, table.bytes);
+    u.run.pass.outputPass = true;
+    int result = stepContinues;
+    while (result == stepContinues && !u.run.pass.dataStep)
+      result = decodeStep(u.run);
+    EXPECT_EQ(result, passEnded) << table.bytes;
+    EXPECT_TRUE(u.run.pass.dataStep) << table.bytes;
+    EXPECT_EQ(u.run.line.length, table.cutLength) << table.bytes;
+  }
 }
 
 TEST(Decoder, StepResultTellsWhetherThePositionPassedTheImageEnd) {

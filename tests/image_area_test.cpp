@@ -71,21 +71,35 @@ TEST(ImageArea, UnlabelledAreaGivesImgFileWithOneBandOfPixels) {
 }
 
 TEST(ImageArea, ElementSizeWrapsBytesIntoBands) {
-  // 100 bytes 24 wide: 5 bands, 40 rows of 4 bytes; the last band has 4 columns.
-  std::vector<std::uint8_t> bytes(100, 0);
+  // 96 bytes 24 wide: 4 bands, 32 rows of 4 bytes.
+  std::vector<std::uint8_t> bytes(96, 0);
   bytes[24] = 0x01; // band 1, column 0, top: row 8
-  bytes[99] = 0x80; // band 4, column 3, bottom: row 39
+  bytes[95] = 0x80; // band 3, column 23, bottom: row 31
   ImageRun t(bytes, 24);
   EXPECT_EQ(t.writeAll(), crlf("\tINCBIN(Img1A00.bmp)\n"));
 
-  std::vector<std::uint8_t> expected = expectedHeader(24, 40, 160);
-  std::vector<std::uint8_t> pixels(160, 0xFF);
-  pixels[(39 - 8) * 4] = 0x7F;
-  pixels[0] = 0xEF;
+  std::vector<std::uint8_t> expected = expectedHeader(24, 32, 128);
+  std::vector<std::uint8_t> pixels(128, 0xFF);
+  pixels[(31 - 8) * 4] = 0x7F;
+  pixels[2] = 0xFE;
   expected.insert(expected.end(), pixels.begin(), pixels.end());
+  ASSERT_TRUE(t.platform.hasFile("Img1A00.bmp"));
   const auto &file = t.platform.files["Img1A00.bmp"];
-  EXPECT_EQ(le32(file, 2), 222u);
+  EXPECT_EQ(le32(file, 2), 190u);
   EXPECT_EQ(file, expected);
+}
+
+TEST(ImageArea, PartWithAPartialBandIsWrittenAsBitLines) {
+  // 100 bytes 24 wide would need a padded fifth band, which reads back as 120 bytes.
+  std::vector<std::uint8_t> bytes(100, 0);
+  bytes[99] = 0x80;
+  ImageRun t(bytes, 24);
+  std::string lines;
+  for (int i = 0; i < 99; ++i)
+    lines += "\tDB\t&B00000000\n";
+  lines += "\tDB\t&B10000000\n";
+  EXPECT_EQ(t.writeAll(), crlf(lines));
+  EXPECT_FALSE(t.platform.hasFile("Img1A00.bmp"));
 }
 
 TEST(ImageArea, LabelledAreaIsNamedAfterItsLabel) {

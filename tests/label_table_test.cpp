@@ -127,7 +127,7 @@ TEST(LabelTable, CodeStartCandidateFollowsJumpAndCallTargets) {
       {"call below", ReferenceKind::Call, 0x4001, 0x4001},
       {"jump above", ReferenceKind::Jump, 0x4060, 0x4050},
       {"data reference", ReferenceKind::Data, 0x4001, 0x4050},
-      {"into an area: its last address", ReferenceKind::Jump, 0x4012, 0x401F},
+      {"into an area: its first address", ReferenceKind::Jump, 0x4012, 0x4010},
       {"into an area that leaves the image", ReferenceKind::Call, 0x40F8, 0x4050},
   };
   for (const bool autoLabels : {false, true}) {
@@ -146,13 +146,16 @@ TEST(LabelTable, CodeStartCandidateFollowsJumpAndCallTargets) {
     }
   }
 
-  // Inside an area the candidate never rises again, so passes that restart there settle.
-  TestRun t;
-  setUp(t.run);
-  t.run.areas.add(DataAreaKind::Bytes, 0x4010, 0x10, 0);
-  t.run.pass.codeStartCandidate = 0x4015;
-  requestAutoLabel(t.run, ReferenceKind::Jump, 0x4012);
-  EXPECT_EQ(t.run.pass.codeStartCandidate, 0x4015u);
+  // A candidate inside an area moves to the area's start, so decoding never splits the area;
+  // one below the area never rises again, so passes that restart there settle.
+  for (const std::uint32_t before : {0x4015u, 0x4008u}) {
+    TestRun t;
+    setUp(t.run);
+    t.run.areas.add(DataAreaKind::Bytes, 0x4010, 0x10, 0);
+    t.run.pass.codeStartCandidate = before;
+    requestAutoLabel(t.run, ReferenceKind::Jump, 0x4012);
+    EXPECT_EQ(t.run.pass.codeStartCandidate, std::min(before, 0x4010u));
+  }
 }
 
 TEST(LabelTable, CallRenamesAJumpLabelInPlace) {

@@ -137,7 +137,10 @@ void writeText(RunState &run, std::int64_t from, std::int64_t count) {
 }
 
 void writeBits(RunState &run, std::int64_t from, std::int64_t count, std::uint32_t elementSize) {
-  if (run.settings.imageFiles &&
+  // A picture holds whole bands of element-size columns; a part that would need a padded last
+  // band is written as bytes, so that the source gives back exactly the part.
+  const bool wholeBands = elementSize <= 1 || count % elementSize == 0;
+  if (run.settings.imageFiles && wholeBands &&
       writeImageArea(run, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(count),
                      elementSize) == 0) {
     writeLine(run);

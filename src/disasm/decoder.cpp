@@ -30,6 +30,9 @@ constexpr std::uint8_t opCALL = 0x78;
 constexpr std::uint8_t opCAL = 0xE0;
 
 constexpr std::uint32_t caseEntryCycles = 7;
+
+/// decodeInstruction's result for an instruction that runs past the image end.
+constexpr std::uint32_t cutByImageEnd = 0xFFFFFFFF;
 constexpr std::uint32_t caseDefaultCycles = 18;
 
 // Descriptions are formats taken from the opcode table at run time. A table test checks that
@@ -217,6 +220,10 @@ template <bool Text> std::uint32_t decodeInstruction(RunState &run) {
     }
   }
 
+  // An instruction or table entry cut by the image end is no instruction: its bytes that exist
+  // are written as data, and nothing is named after bytes that are not there.
+  if (address + length - 1 > run.image.end) return cutByImageEnd;
+
   if (!keepsRegisters(key)) regs.knownRegs = 0;
 
   const bool explain = Text && settings.explain;
@@ -312,6 +319,7 @@ int decodeStep(RunState &run) {
     line.address = pass.currentAddress;
   }
   pass.dataStep = false;
+  pass.stoppedAtZeros = false;
 
   std::uint32_t length = 0;
   if (const DataArea *area = run.areas.find(pass.currentAddress)) {
@@ -319,7 +327,14 @@ int decodeStep(RunState &run) {
     pass.dataStep = true;
   } else {
     length = output ? decodeInstruction<true>(run) : decodeInstruction<false>(run);
-    if (length == 0) return passEnded;
+    if (length == 0) {
+      pass.stoppedAtZeros = true;
+      return passEnded;
+    }
+    if (length == cutByImageEnd) {
+      length = run.image.end - pass.currentAddress + 1;
+      pass.dataStep = true;
+    }
   }
 
   if (output) line.length = length;

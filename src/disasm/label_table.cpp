@@ -405,15 +405,13 @@ int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address) {
   if (address < image.start || address > image.end) return kCouldNotDefineLabel;
 
   if (kind == ReferenceKind::Jump || kind == ReferenceKind::Call) {
-    // A target inside a declared area pulls the candidate to the area's last byte; taking the
-    // smaller value keeps the candidate moving only downwards, so "/s" passes always settle.
+    // A target inside a declared area pulls the candidate to the area's first byte, so that
+    // decoding never starts inside an area and splits it; taking the smaller value keeps the
+    // candidate moving only downwards, so "/s" passes always settle.
     std::uint32_t candidate = address;
-    bool lower = true;
-    if (const DataArea *area = run.areas.find(address)) {
-      candidate = area->start + area->length - 1;
-      lower = candidate <= image.end;
-    }
-    if (lower) run.pass.codeStartCandidate = std::min(run.pass.codeStartCandidate, candidate);
+    if (const DataArea *area = run.areas.find(address))
+      candidate = std::max(area->start, image.start);
+    run.pass.codeStartCandidate = std::min(run.pass.codeStartCandidate, candidate);
   }
 
   if (!run.pass.autoLabelsEnabled) return kCouldNotDefineLabel;

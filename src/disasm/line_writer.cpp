@@ -291,6 +291,9 @@ char *reserveLineText(RunState &run, std::size_t bound) {
 void writeLine(RunState &run) {
   if (!run.output) return;
   const LineRecord &line = run.line;
+  if (const std::uint32_t offset = line.address - run.image.start;
+      offset < run.pass.lineStarts.size())
+    run.pass.lineStarts[offset] |= line.label.empty() ? lineStartMark : lineLabelledStart;
   const std::string_view *labelComment = line.label.empty() ? nullptr : labelCommentOf(run);
   // Fixed columns and fills stay well below the slack; the variable texts are counted, and each
   // character of a string operand can take a continuation line of about eight characters.

@@ -102,6 +102,7 @@ std::uint32_t operandLabelOffset(std::uint8_t firstByte) {
 
 /// The output pass: every step of the final layout goes to run.output.
 void outputPass(RunState &run) {
+  run.pass.lineStarts.assign(run.image.length, 0);
   if (run.pass.currentOffset != 0) writeDataRange(run, 0, std::int64_t{run.pass.currentOffset} - 1);
   startPass(run, true);
   int result = stepContinues;
@@ -109,7 +110,10 @@ void outputPass(RunState &run) {
   while (result != passEnded) {
     const std::size_t usesBefore = references.size();
     result = decodeStep(run);
-    if (run.pass.dataStep) {
+    if (run.pass.stoppedAtZeros) {
+      // Decoding stops at three zero bytes; every byte from there on is still written.
+      writeDataRange(run, run.pass.currentOffset, std::int64_t{run.image.length} - 1);
+    } else if (run.pass.dataStep) {
       writeStepAsData(run);
     } else if (run.settings.detectData &&
                static_cast<OperandKind>(run.line.kindMark) != OperandKind::implied) {
@@ -197,14 +201,14 @@ void writeListingTrailer(RunState &run) {
 /// The EQU block: "%s\tEQU\t$%04X\t;%s\n" for a used label outside the image, and with "/lo"
 /// "%s\tEQU\t%s+%d\t;%s\n" for one inside an instruction. Formatted by hand and written in
 /// blocks, like the map list.
-void writeEquBlock(RunState &run) {
+void writeEquBlock(RunState &run, bool startEqu) {
   ByteStream &out = *run.output;
   const MemoryImage &image = run.image;
+  const std::vector<std::uint8_t> &starts = run.pass.lineStarts;
   constexpr std::size_t blockSize = 1 << 14;
   std::string text;
   const auto uses =
       run.xref.enabled ? referencesOfLabels(run) : std::vector<std::vector<LabelReference>>();
-  // labelAt below may mark a base label used while the block is written; entries stay in place.
   for (std::size_t i = 0; i < run.labels.entries().size(); ++i) {
     const LabelEntry &entry = run.labels.entries()[i];
     if (!entry.used) continue;
@@ -214,23 +218,35 @@ void writeEquBlock(RunState &run) {
       text += entry.name;
       text += "\tEQU\t$";
       appendHex(text, entry.value, 4);
-    } else if (run.settings.labelOffsets && entry.isOffset) {
-      const LabelEntry *base = labelAt(run, entry.offsetBase);
-      if (base == nullptr) {
+    } else {
+      // A used label is the first at its value, so a line that starts there with a label
+      // defines this one. Any other falls inside a line and is defined here.
+      std::size_t offset = entry.value - image.start;
+      if (offset < starts.size() && (starts[offset] & lineLabelMark) != 0) {
         text.resize(definitionStart);
         continue;
       }
+      std::size_t lineStart = offset;
+      bool lineLabelled = false;
+      if (offset < starts.size()) {
+        while (lineStart > 0 && (starts[lineStart] & lineStartMark) == 0)
+          --lineStart;
+        lineLabelled = (starts[lineStart] & lineLabelMark) != 0;
+      }
       text += entry.name;
       text += "\tEQU\t";
-      text += base->name;
-      text += '+';
-      const auto offset = static_cast<int>(entry.value - entry.offsetBase);
-      if (offset < 0) text += '-';
-      appendDecimal(text, offset < 0 ? 0u - static_cast<unsigned>(offset)
-                                     : static_cast<unsigned>(offset));
-    } else {
-      text.resize(definitionStart);
-      continue;
+      if (run.settings.labelOffsets && lineLabelled) {
+        // With "/lo", relative to the label of the line that holds it.
+        text += run.labels
+                    .entries()[run.labels.firstWithValue(image.start +
+                                                         static_cast<std::uint32_t>(lineStart))]
+                    .name;
+        text += '+';
+        appendDecimal(text, static_cast<unsigned>(offset - lineStart));
+      } else {
+        text += '$';
+        appendHex(text, entry.value, 4);
+      }
     }
     text += "\t;";
     text += entry.comment;
@@ -240,7 +256,25 @@ void writeEquBlock(RunState &run) {
       text.clear();
     }
   }
+  if (startEqu) {
+    text += "START\tEQU\t$";
+    appendHex(text, image.execute, 4);
+    text += "\t;\n";
+  }
   out.writeText(text);
+}
+
+/// What the START line names: the label the source defines at the execute address (the first
+/// label there, which the EQU block defines when no line does), else START defined by an EQU
+/// line of its own, or, where a used symbol-file label is named START, the address itself.
+std::string startOperand(RunState &run, bool &startEqu) {
+  startEqu = false;
+  if (const LabelEntry *label = labelAt(run, run.image.execute)) return std::string(label->name);
+  const std::size_t named = run.labels.firstWithName("START");
+  if (named != LabelTable::npos && run.labels.entries()[named].used)
+    return formatText("$%04X", run.image.execute);
+  startEqu = true;
+  return "START";
 }
 
 /// Copies the body from the temporary file behind the header already written to run.output;
@@ -298,9 +332,11 @@ int writeSourceFile(RunState &run, const std::string &bodyName) {
   ByteStream &out = *run.output;
   out.writeFormatted("\n;%s%s - ", bannerTitle, bannerRevision);
   out.writeFormatted("DISASSEMBLY LIST OF [%s]\n\n", run.settings.sourceName.c_str());
-  if (!run.labels.empty()) writeEquBlock(run);
+  bool startEqu = false;
+  const std::string start = run.image.execute != 0 ? startOperand(run, startEqu) : "";
+  if (!run.labels.empty() || startEqu) writeEquBlock(run, startEqu);
   out.writeFormatted("\nORG\t$%04X\n;\n", run.image.start);
-  if (run.image.execute != 0) out.writeText("START\tSTART\n;\n");
+  if (run.image.execute != 0) out.writeFormatted("START\t%s\n;\n", start.c_str());
 
   auto body = run.platform.open(bodyName, OpenMode::readText);
   if (!body) {
