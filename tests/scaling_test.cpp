@@ -196,8 +196,15 @@ TEST(Scaling, OverlappingAreasAboveTheImageAreAddedInNearLinearTime) {
   // ratio shows the work and not where the table lives.
   const std::vector<DataArea> small = nestedAreas(20000);
   const std::vector<DataArea> large = nestedAreas(160000);
-  const double smallSeconds = secondsToAdd(small);
-  const double largeSeconds = secondsToAdd(large);
+  // On a busy machine one pair of timings can be off by far more than the margin; a table that
+  // is quadratic misses the bound on every try, a linear one meets it on some try.
+  double smallSeconds = 0;
+  double largeSeconds = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    smallSeconds = secondsToAdd(small);
+    largeSeconds = secondsToAdd(large);
+    if (largeSeconds <= std::max(smallSeconds, 1e-3) * 8 * 4) break;
+  }
   EXPECT_LE(largeSeconds, std::max(smallSeconds, 1e-3) * 8 * 4)
       << smallSeconds << " s -> " << largeSeconds << " s";
 
