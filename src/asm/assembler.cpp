@@ -29,13 +29,6 @@ constexpr std::size_t maxConditionalDepth = 254;
 /// Bytes a listing row shows.
 constexpr std::uint32_t listingRowBytes = 4;
 
-std::string upper(std::string_view text) {
-  std::string copy(text);
-  for (char &c : copy)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return copy;
-}
-
 std::string hexText(std::uint32_t value, int digits = 4) {
   std::string text = "$";
   appendHex(text, value, digits);
@@ -58,7 +51,16 @@ enum class Directive : std::uint8_t {
   area,
 };
 
-Directive directiveOf(std::string_view upperWord) {
+/// The directive a word names, in any letter case.
+Directive directiveOf(std::string_view word) {
+  // The longest directive has seven letters; the word is put in upper case without allocating.
+  std::array<char, 7> letters{};
+  if (word.empty() || word.size() > letters.size()) return Directive::none;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    letters[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  const std::string_view upperWord(letters.data(), word.size());
   static constexpr std::array<std::pair<std::string_view, Directive>, 11> names{{
       {"ORG", Directive::org},
       {"START", Directive::start},
@@ -97,7 +99,9 @@ struct Statement {
   std::uint32_t size = 0;
   std::uint32_t line = 0;
   std::uint32_t region = 0;
-  std::vector<std::string> operands;
+  /// The operands are operandCount texts of the assembler's operand store from firstOperand on.
+  std::uint32_t firstOperand = 0;
+  std::uint32_t operandCount = 0;
   std::vector<std::uint8_t> data; ///< INCBIN bytes
 };
 
@@ -171,7 +175,7 @@ private:
   void defineLabel(std::string_view name, std::uint32_t lineIndex);
   void defineName(std::string_view name, std::string_view expression, std::uint32_t lineIndex);
   void addStatement(Statement statement);
-  std::optional<std::uint32_t> sizeOf(StatementKind kind, const std::vector<std::string> &ops,
+  std::optional<std::uint32_t> sizeOf(StatementKind kind, std::span<const std::string> ops,
                                       std::uint32_t lineIndex);
   void startRegion(std::uint32_t address, std::uint32_t lineIndex);
 
@@ -190,6 +194,8 @@ private:
   std::deque<std::string> fileNames_;
   std::vector<LineRef> lines_;
   std::vector<Statement> statements_;
+  /// The operands of all statements, one after the other: no list of its own per line.
+  std::vector<std::string> operands_;
   std::vector<Statement> startStatements_;
   std::vector<std::uint32_t> lineStatement_; ///< statement index + 1 per line, 0 for none
   std::vector<Region> regions_;
@@ -531,7 +537,7 @@ void Assembler::startRegion(std::uint32_t address, std::uint32_t lineIndex) {
 }
 
 std::optional<std::uint32_t> Assembler::sizeOf(StatementKind kind,
-                                               const std::vector<std::string> &operands,
+                                               std::span<const std::string> operands,
                                                std::uint32_t lineIndex) {
   if (operands.empty()) {
     error(lineIndex, "missing operand");
@@ -615,12 +621,10 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
   } else if (!line.lead.empty()) {
     std::string_view afterSecond;
     const std::string_view second = takeWord(line.rest, afterSecond);
-    const std::string upperSecond = upper(second);
-    const Directive secondDirective = directiveOf(upperSecond);
+    const Directive secondDirective = directiveOf(second);
     // Only a word at column 0 before another word needs the look at the tables.
     const auto leadIsWord = [&] {
-      return directiveOf(upper(line.lead)) != Directive::none ||
-             rowOfMnemonic(line.lead) != nullptr;
+      return directiveOf(line.lead) != Directive::none || rowOfMnemonic(line.lead) != nullptr;
     };
     if (secondDirective == Directive::equ || secondDirective == Directive::area ||
         (line.leadAtColumn0 && !second.empty() && !leadIsWord())) {
@@ -629,8 +633,7 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
       operandText = afterSecond;
     }
   }
-  const std::string upperWord = upper(word);
-  const Directive directive = directiveOf(upperWord);
+  const Directive directive = directiveOf(word);
 
   if (directive == Directive::ifSection || directive == Directive::elseSection ||
       directive == Directive::endifSection) {
@@ -705,10 +708,15 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
 
   Statement statement;
   statement.line = lineIndex;
-  statement.operands = splitOperands(operandText);
+  statement.firstOperand = static_cast<std::uint32_t>(operands_.size());
+  appendOperands(operandText, operands_);
+  statement.operandCount = static_cast<std::uint32_t>(operands_.size() - statement.firstOperand);
+  // Nothing is added to the store below, so the view stays valid.
+  const std::span<const std::string> operands(operands_.data() + statement.firstOperand,
+                                              statement.operandCount);
   switch (directive) {
   case Directive::start:
-    if (statement.operands.size() != 1) {
+    if (operands.size() != 1) {
       error(lineIndex, "START takes one address");
       return;
     }
@@ -720,13 +728,12 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     statement.kind = directive == Directive::db   ? StatementKind::db
                      : directive == Directive::dw ? StatementKind::dw
                                                   : StatementKind::dl;
-    const std::optional<std::uint32_t> size = sizeOf(statement.kind, statement.operands, lineIndex);
+    const std::optional<std::uint32_t> size = sizeOf(statement.kind, operands, lineIndex);
     if (!size) return;
     statement.size = *size;
     break;
   }
   case Directive::incbin: {
-    const std::vector<std::string> &operands = statement.operands;
     if (operands.size() != 1 || operands[0].size() < 3 || operands[0].front() != '(' ||
         operands[0].back() != ')') {
       error(lineIndex, "INCBIN needs a file name in parentheses");
@@ -756,7 +763,7 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
       return;
     }
     const int expected = operandCount(*row);
-    if (static_cast<int>(statement.operands.size()) != expected) {
+    if (static_cast<int>(operands.size()) != expected) {
       error(lineIndex, std::string(row->mnemonic) + " takes " + std::to_string(expected) +
                            (expected == 1 ? " operand" : " operands"));
       return;
@@ -835,10 +842,12 @@ void Assembler::emit(const Statement &statement) {
     out.push_back(static_cast<std::uint8_t>(value));
   };
   const std::size_t before = out.size();
+  const std::span<const std::string> operands(operands_.data() + statement.firstOperand,
+                                              statement.operandCount);
 
   switch (statement.kind) {
   case StatementKind::start: {
-    const Evaluated value = evaluate(statement.operands[0], line);
+    const Evaluated value = evaluate(operands[0], line);
     if (!value.ok) break;
     if (value.value > 0xFFFF)
       error(line, "START " + hexText(value.value) + " out of range 0..$FFFF");
@@ -847,8 +856,8 @@ void Assembler::emit(const Statement &statement) {
     break;
   }
   case StatementKind::db:
-    for (std::size_t i = 0; i < statement.operands.size(); ++i) {
-      const std::string &operand = statement.operands[i];
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      const std::string &operand = operands[i];
       if (operand.size() >= 2 && operand.front() == '"' && operand.back() == '"') {
         out.insert(out.end(), operand.begin() + 1, operand.end() - 1);
         continue;
@@ -858,15 +867,15 @@ void Assembler::emit(const Statement &statement) {
     }
     break;
   case StatementKind::dw:
-    for (std::size_t i = 0; i < statement.operands.size(); ++i) {
-      const Evaluated value = evaluate(statement.operands[i], line);
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      const Evaluated value = evaluate(operands[i], line);
       putWord(value.ok ? value.value : 0, static_cast<int>(i));
     }
     break;
   case StatementKind::dl: {
-    const Evaluated key = evaluate(statement.operands[0], line);
+    const Evaluated key = evaluate(operands[0], line);
     putByte(key.ok ? key.value : 0, 0);
-    const Evaluated target = evaluate(statement.operands[1], line);
+    const Evaluated target = evaluate(operands[1], line);
     putWord(target.ok ? target.value : 0, 1);
     break;
   }
@@ -877,8 +886,8 @@ void Assembler::emit(const Statement &statement) {
     const OpcodeEntry &row = *statement.row;
     std::array<std::uint32_t, 2> values{};
     bool known = true;
-    for (std::size_t i = 0; i < statement.operands.size() && i < values.size(); ++i) {
-      const Evaluated value = evaluate(statement.operands[i], line);
+    for (std::size_t i = 0; i < operands.size() && i < values.size(); ++i) {
+      const Evaluated value = evaluate(operands[i], line);
       known = known && value.ok;
       values[i] = value.value;
     }
@@ -886,9 +895,9 @@ void Assembler::emit(const Statement &statement) {
       out.resize(out.size() + row.length, 0);
       break;
     }
-    const auto count = static_cast<int>(statement.operands.size());
+    const auto count = static_cast<int>(operands.size());
     const EncodedInstruction encoded = encodeInstruction(
-        row.mnemonic, std::span<const std::uint32_t>(values.data(), statement.operands.size()),
+        row.mnemonic, std::span<const std::uint32_t>(values.data(), operands.size()),
         statement.address);
     if (encoded.status != EncodeStatus::ok) {
       error(line, fieldProblem(row, statement.address, values.data(), count));

@@ -60,17 +60,21 @@ std::string_view takeWord(std::string_view text, std::string_view &rest) {
 
 std::vector<std::string> splitOperands(std::string_view text) {
   std::vector<std::string> operands;
-  if (skipBlanks(text).empty()) return operands;
-  operands.emplace_back();
+  appendOperands(text, operands);
+  return operands;
+}
+
+void appendOperands(std::string_view text, std::vector<std::string> &out) {
+  if (skipBlanks(text).empty()) return;
+  out.emplace_back();
   bool quoted = false;
   for (const char c : text) {
     if (c == '"') quoted = !quoted;
     if (!quoted && c == ',') {
-      operands.emplace_back();
+      out.emplace_back();
       continue;
     }
     if (!quoted && isBlank(c)) continue;
-    operands.back().push_back(c);
+    out.back().push_back(c);
   }
-  return operands;
 }

@@ -25,3 +25,5 @@ std::string_view takeWord(std::string_view text, std::string_view &rest);
 /// Operands separated by commas outside double quotes, with blanks outside quotes removed.
 /// An empty text gives no operand; an empty operand between commas stays as an empty text.
 std::vector<std::string> splitOperands(std::string_view text);
+/// splitOperands adding the operands at the end of out.
+void appendOperands(std::string_view text, std::vector<std::string> &out);

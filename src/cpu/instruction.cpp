@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -132,10 +134,54 @@ EncodedInstruction bytesOf(std::initializer_list<std::uint32_t> values) {
 
 } // namespace
 
+namespace {
+
+/// Mnemonics are at most this long, so one fits a 64-bit key.
+constexpr std::size_t mnemonicKeyLength = 8;
+
+/// The letters of a word in upper case, packed first letter highest; nullopt for a longer word.
+std::optional<std::uint64_t> mnemonicKey(std::string_view word) {
+  if (word.size() > mnemonicKeyLength) return std::nullopt;
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < mnemonicKeyLength; ++i) {
+    auto c = static_cast<unsigned char>(i < word.size() ? word[i] : 0);
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+    key = key << 8 | c;
+  }
+  return key;
+}
+
+struct MnemonicIndexEntry {
+  std::uint64_t key = 0;
+  const OpcodeEntry *row = nullptr;
+};
+
+/// The rows by mnemonic key; among rows of the same mnemonic the first of the table comes first.
+const std::vector<MnemonicIndexEntry> &mnemonicIndex() {
+  static const std::vector<MnemonicIndexEntry> index = [] {
+    std::vector<MnemonicIndexEntry> entries;
+    for (const OpcodeEntry &row : opcodeTable())
+      if (const auto key = mnemonicKey(row.mnemonic)) entries.push_back({*key, &row});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto &a, const auto &b) { return a.key < b.key; });
+    return entries;
+  }();
+  return index;
+}
+
+} // namespace
+
 const OpcodeEntry *rowOfMnemonic(std::string_view mnemonic) {
-  for (const OpcodeEntry &row : opcodeTable())
-    if (sameLetters(row.mnemonic, mnemonic)) return &row;
-  return nullptr;
+  const auto key = mnemonicKey(mnemonic);
+  if (!key) return nullptr;
+  const auto &index = mnemonicIndex();
+  const auto at =
+      std::lower_bound(index.begin(), index.end(), *key,
+                       [](const auto &entry, std::uint64_t k) { return entry.key < k; });
+  // The key pads with zero bytes, so a word with a zero byte of its own is checked in full.
+  if (at == index.end() || at->key != *key || !sameLetters(at->row->mnemonic, mnemonic))
+    return nullptr;
+  return at->row;
 }
 
 EncodedInstruction encodeInstruction(std::string_view mnemonic,
