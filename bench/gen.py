@@ -334,12 +334,14 @@ def bitmap_64k(image, width=2048):
 
 
 def overlap_symbols(count=160000):
-    """count areas above $FFFF; area i starts 4 bytes below area i-1 and ends where all end."""
-    top = 0x100000 + 4 * count
+    """count areas above $FFFF; area i starts 4 bytes below area i-1 and ends where all end.
+    A number holds at most 16 bits, so each address is written as a product and a sum."""
+    top = 0x10000 + 4 * count
     lines = []
     for i in range(count):
         start = top - 4 * i
-        lines.append("SA $%X,$%X" % (start, top + 0xFFF))
+        lines.append("SA $%X*16+%d,$%X*16+%d" % (start // 16, start % 16, (top + 0xFFF) // 16,
+                                                  (top + 0xFFF) % 16))
     return "\n".join(lines) + "\n"
 
 

@@ -30,9 +30,12 @@ def symbol_file(rng, labels=2500, areas=1500, overlapping=1500):
     for i in range(areas):
         start = 0x5000 + 8 * i
         lines.append("A%d %s $%X,$%X" % (i, kinds[i % 4], start, start + 7))
-    top = 0x100000 + 4 * overlapping
+    # A number holds at most 16 bits: addresses above $FFFF are written as products and sums.
+    top = 0x10000 + 4 * overlapping
+    end = top + 0xFFF
     for i in range(overlapping):
-        lines.append("SA $%X,$%X" % (top - 4 * i, top + 0xFFF))
+        start = top - 4 * i
+        lines.append("SA $%X*16+%d,$%X*16+%d" % (start // 16, start % 16, end // 16, end % 16))
     return "\n".join(lines) + "\n"
 
 

@@ -340,6 +340,17 @@ void LabelTable::rename(std::size_t index, std::string_view newName) {
   indexName(index);
 }
 
+std::size_t LabelTable::SeededHash::operator()(std::uint32_t value) const {
+  std::uint64_t hash = (seed ^ value) * 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53ull;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
+std::size_t LabelTable::SeededHash::operator()(std::string_view name) const {
+  return nameHash(name, seed);
+}
+
 std::uint64_t LabelTable::freshHashSeed() {
   // A counter keeps tables of one process apart even where the random source repeats itself.
   static std::atomic<std::uint64_t> tables{0};
