@@ -14,6 +14,11 @@ Writes into the output folder:
   dense64bmp.bmp a 2048 x 256 1-bit bitmap that reads back as a 64 KiB image
   dense6502.bin  64 KiB 6502 image of the same kind, for da65
   densez80.bin   64 KiB Z80 image of the same kind, for z80dasm
+  overlap/symbol.h  160,000 data areas above $FFFF, each declared below the one before and
+                 reaching over all of them: the shape that once made area insertion quadratic
+  collide/symbol.h  50,000 labels whose names all fall in the first 4096 slots of the label
+                 index under its former unseeded hash: the shape that once made it quadratic
+                 (run either with any image in its folder, e.g. "/adr 0")
 
 Usage: gen.py OUTDIR [--seed N]
 """
@@ -328,6 +333,45 @@ def bitmap_64k(image, width=2048):
     return header + pixels
 
 
+def overlap_symbols(count=160000):
+    """count areas above $FFFF; area i starts 4 bytes below area i-1 and ends where all end.
+    A number holds at most 16 bits, so each address is written as a product and a sum."""
+    top = 0x10000 + 4 * count
+    lines = []
+    for i in range(count):
+        start = top - 4 * i
+        lines.append("SA $%X*16+%d,$%X*16+%d" % (start // 16, start % 16, (top + 0xFFF) // 16,
+                                                  (top + 0xFFF) % 16))
+    return "\n".join(lines) + "\n"
+
+
+MASK64 = (1 << 64) - 1
+
+
+def unseeded_name_hash(name):
+    """The label index's former hash, before it took a seed per run."""
+    h = 0x9E3779B97F4A7C15 ^ len(name)
+    data = name.encode("ascii")
+    for i in range(0, len(data), 8):
+        word = int.from_bytes(data[i:i + 8], "little")
+        h = ((h ^ word) * 0xFF51AFD7ED558CCD) & MASK64
+        h ^= h >> 29
+    h = (h * 0xC4CEB9FE1A85EC53) & MASK64
+    return (h ^ (h >> 32)) & 0xFFFFFFFF
+
+
+def colliding_symbols(count=50000):
+    """count labels whose names land in the first 4096 slots of an index of up to 2^17 slots."""
+    lines = []
+    attempt = 0
+    while len(lines) < count:
+        name = "C%d" % attempt
+        attempt += 1
+        if unseeded_name_hash(name) & 0x1FFFF < 4096:
+            lines.append("%s EQU %d" % (name, len(lines)))
+    return "\n".join(lines) + "\n"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("outdir")
@@ -355,6 +399,12 @@ def main():
     write("dense64bmp.bmp", bitmap_64k(dense))
     write("dense6502.bin", bytes(dense_6502(random.Random(args.seed + 3), IMAGE)))
     write("densez80.bin", bytes(dense_z80(random.Random(args.seed + 4), IMAGE)))
+    os.makedirs(os.path.join(args.outdir, "overlap"), exist_ok=True)
+    os.makedirs(os.path.join(args.outdir, "collide"), exist_ok=True)
+    write("overlap/symbol.h", overlap_symbols())
+    write("overlap/dense4k.bin", bytes(dense_sc61860(random.Random(args.seed + 1), 0x1000)))
+    write("collide/symbol.h", colliding_symbols())
+    write("collide/dense4k.bin", bytes(dense_sc61860(random.Random(args.seed + 1), 0x1000)))
 
 
 if __name__ == "__main__":

@@ -50,7 +50,8 @@ inline std::string hexArgument(std::uint32_t value) {
 inline int runInMemory(CountingPlatform &platform, const std::vector<std::string> &args) {
   const int status = runTool(args, platform);
   FUZZ_CHECK(platform.openStreams == 0);
-  FUZZ_CHECK(!platform.memory.hasFile(temporarySourceName));
+  for (const auto &file : platform.memory.files)
+    FUZZ_CHECK(!file.first.starts_with(temporarySourcePrefix));
   return status;
 }
 

@@ -74,7 +74,30 @@ TEST(WriteBlock, LostWriteShowsWhenTheFullBlockIsHandedOn) {
   EXPECT_EQ(written, writeBlockSize);
   EXPECT_TRUE(stream->writeFailed());
   EXPECT_FALSE(stream->close());
-  EXPECT_EQ(platform.fileText("out.bin"), std::string(100, 'x'));
+  // An output that lost bytes never takes its name.
+  EXPECT_FALSE(platform.hasFile("out.bin"));
+}
+
+TEST(WriteBlock, AnOutputReplacesItsFileOnlyWhenClosedComplete) {
+  MemoryPlatform platform;
+  platform.putFile("out.txt", "old");
+  {
+    auto unfinished = platform.open("out.txt", OpenMode::writeText);
+    ASSERT_TRUE(unfinished);
+    EXPECT_TRUE(unfinished->writeText("new\n"));
+    EXPECT_EQ(platform.fileText("out.txt"), "old");
+  } // destroyed without a close: dropped
+  EXPECT_EQ(platform.fileText("out.txt"), "old");
+  platform.writeLimit["out.txt"] = 2;
+  auto lost = platform.open("out.txt", OpenMode::writeText);
+  lost->writeText("new\n");
+  EXPECT_FALSE(lost->close());
+  EXPECT_EQ(platform.fileText("out.txt"), "old");
+  platform.writeLimit.clear();
+  auto complete = platform.open("out.txt", OpenMode::writeText);
+  complete->writeText("new\n");
+  EXPECT_TRUE(complete->close());
+  EXPECT_EQ(platform.fileText("out.txt"), "new\r\n");
 }
 
 } // namespace

@@ -14,7 +14,18 @@ public:
     if (!inner) return nullptr;
     return std::make_unique<CountedStream>(std::move(inner), mode, *this);
   }
+  std::unique_ptr<ByteStream> createUnique(std::string_view prefix, std::string_view suffix,
+                                           std::string &createdName) override {
+    auto inner = memory.createUnique(prefix, suffix, createdName);
+    if (!inner) return nullptr;
+    return std::make_unique<CountedStream>(std::move(inner), OpenMode::writeText, *this);
+  }
   bool remove(const std::string &name) override { return memory.remove(name); }
+  bool sameFile(const std::string &a, const std::string &b) override {
+    return memory.sameFile(a, b);
+  }
+  std::string failureReason() const override { return memory.failureReason(); }
+  bool failureWasMissing() const override { return memory.failureWasMissing(); }
   void console(std::string_view text) override { memory.console(text); }
   void errorConsole(std::string_view text) override { memory.errorConsole(text); }
 
@@ -30,10 +41,16 @@ private:
       ++owner_.openStreams;
       if (owner_.openStreams > owner_.mostOpen) owner_.mostOpen = owner_.openStreams;
     }
-    ~CountedStream() override { close(); }
+    // Destroyed without a close, the inner stream is destroyed unclosed too, so that an
+    // unfinished output is dropped as it would be without the count.
+    ~CountedStream() override {
+      if (!closed_) --owner_.openStreams;
+    }
 
-    int getByte() override { return inner_->getByte(); }
-    std::size_t read(void *dst, std::size_t n) override { return inner_->read(dst, n); }
+    int getByte() override { return passReadFailure(inner_->getByte()); }
+    std::size_t read(void *dst, std::size_t n) override {
+      return passReadFailure(inner_->read(dst, n));
+    }
     bool seek(std::int64_t offset, SeekFrom from) override { return inner_->seek(offset, from); }
     std::int64_t tell() override { return inner_->tell(); }
     bool close() override {
@@ -50,6 +67,11 @@ private:
     }
 
   private:
+    template <typename T> T passReadFailure(T result) {
+      if (inner_->readFailed() && !readFailed()) setReadFailure(inner_->readFailure());
+      return result;
+    }
+
     std::unique_ptr<ByteStream> inner_;
     CountingPlatform &owner_;
     bool closed_ = false;

@@ -39,7 +39,7 @@ TEST(ExitStatus, DisassemblyRunsTellSuccessErrorsAndLostOutputApart) {
        0,
        "DISASSEMBLY COMPLETE\n",
        "prog.s",
-       temporarySourceName},
+       ""},
       {"conversion",
        {"prog.dat", "/adr", "0x4000", "/p"},
        none,
@@ -103,7 +103,8 @@ TEST(ExitStatus, DisassemblyRunsTellSuccessErrorsAndLostOutputApart) {
     if (!c.absent.empty()) {
       EXPECT_FALSE(platform.hasFile(c.absent)) << c.absent;
     }
-    EXPECT_FALSE(platform.hasFile(temporarySourceName));
+    for (const auto &file : platform.files)
+      EXPECT_FALSE(file.first.starts_with(temporarySourcePrefix)) << file.first;
     // One loss, one message: the ".s" file is not also reported as "File Write Error.".
     if (c.consoleEnd.ends_with("List File Write Error.\n")) {
       EXPECT_EQ(platform.out.find("\nFile Write Error."), std::string::npos) << platform.out;

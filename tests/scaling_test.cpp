@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "app/command_line.h"
 #include "disasm/pass_driver.h"
+#include "symbols/data_area_table.h"
+#include "symbols/messages.h"
 #include "test_support.h"
 
 namespace {
@@ -106,4 +109,113 @@ TEST(Scaling, WorkOnADenseImageGrowsInStepWithItsSize) {
     EXPECT_LE(largeWork, smallWork * 16 * 3 / 2) << "options " << ::testing::PrintToString(options)
                                                  << ": " << smallWork << " -> " << largeWork;
   }
+}
+
+namespace {
+
+// The name hash the label index once used, without a seed: names chosen against it all landed
+// in the first slots of the index, and each new one probed past all the others.
+std::uint32_t unseededNameHash(std::string_view name) {
+  constexpr std::uint64_t mix = 0xFF51AFD7ED558CCDull;
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+  const auto step = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * mix;
+    hash ^= hash >> 29;
+  };
+  for (std::size_t i = 0; i < name.size(); i += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < 8 && i + k < name.size(); ++k)
+      word |= std::uint64_t{static_cast<unsigned char>(name[i + k])} << (8 * k);
+    step(word);
+  }
+  hash *= 0xC4CEB9FE1A85EC53ull;
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+// count label names whose unseeded hash falls in the first 4096 of the index's 65536 slots.
+std::string collidingLabels(std::uint32_t count) {
+  std::string symbols;
+  std::uint32_t attempt = 0;
+  for (std::uint32_t i = 0; i < count; ++attempt) {
+    const std::string name = "C" + std::to_string(attempt);
+    if ((unseededNameHash(name) & 0xFFFF) >= 4096) continue;
+    symbols += name + " EQU " + std::to_string(i++) + "\n";
+  }
+  return symbols;
+}
+
+std::uint64_t labelProbes(const std::string &symbols) {
+  MemoryPlatform platform;
+  platform.putFile("p.bin", std::string(16, '\x37'));
+  platform.putFile("symbol.h", symbols);
+  RunState run(platform);
+  run.settings = parseCommandLine({"sc61860dis", "p.bin", "/adr", "0"}).settings;
+  EXPECT_EQ(runDisassembly(run), 0);
+  EXPECT_EQ(platform.out.find("WARNING"), std::string::npos) << platform.out.substr(0, 500);
+  return run.labels.probes();
+}
+
+// Seconds to add the areas, the least of three tries.
+double secondsToAdd(const std::vector<DataArea> &areas) {
+  double best = 1e9;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    DataAreaTable table;
+    const auto started = std::chrono::steady_clock::now();
+    for (const DataArea &area : areas)
+      EXPECT_EQ(table.add(area.kind, area.start, area.length, area.elementSize), kOk);
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+  return best;
+}
+
+// count areas above $FFFF, each declared below the previous one and reaching over all of them.
+std::vector<DataArea> nestedAreas(std::uint32_t count) {
+  std::vector<DataArea> areas;
+  const std::uint32_t top = 0x100000 + 4 * count;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t start = top - 4 * i;
+    areas.push_back(DataArea{DataAreaKind::Bytes, start, top + 0x1000 - start, 0});
+  }
+  return areas;
+}
+
+} // namespace
+
+TEST(Scaling, NamesChosenToCollideCostNoMoreThanOrdinaryOnes) {
+  // Eight times the names may cost eight times the probes, and a little more; names that pile
+  // up in one run of slots cost the square.
+  const std::uint64_t small = labelProbes(collidingLabels(2000));
+  const std::uint64_t large = labelProbes(collidingLabels(16000));
+  EXPECT_LE(large, small * 8 * 3 / 2) << small << " -> " << large;
+}
+
+TEST(Scaling, OverlappingAreasAboveTheImageAreAddedInNearLinearTime) {
+  // Eight times the areas, each reaching over all earlier ones: a table that visits the
+  // earlier areas again takes 64 times as long. Both sizes are beyond the caches, so that the
+  // ratio shows the work and not where the table lives.
+  const std::vector<DataArea> small = nestedAreas(20000);
+  const std::vector<DataArea> large = nestedAreas(160000);
+  // On a busy machine one pair of timings can be off by far more than the margin; a table that
+  // is quadratic misses the bound on every try, a linear one meets it on some try.
+  double smallSeconds = 0;
+  double largeSeconds = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    smallSeconds = secondsToAdd(small);
+    largeSeconds = secondsToAdd(large);
+    if (largeSeconds <= std::max(smallSeconds, 1e-3) * 8 * 4) break;
+  }
+  EXPECT_LE(largeSeconds, std::max(smallSeconds, 1e-3) * 8 * 4)
+      << smallSeconds << " s -> " << largeSeconds << " s";
+
+  // First-declared still answers: the newest area holds only what none before it held.
+  DataAreaTable table;
+  for (const DataArea &area : small)
+    table.add(area.kind, area.start, area.length, area.elementSize);
+  const std::uint32_t top = 0x100000 + 4 * 20000;
+  EXPECT_EQ(table.find(top)->start, top);
+  EXPECT_EQ(table.find(top + 0xFFF)->start, top);
+  EXPECT_EQ(table.find(top - 1)->start, top - 4);
+  EXPECT_EQ(table.find(top - 4 * 19999)->start, top - 4 * 19999);
+  EXPECT_EQ(table.find(top + 0x1000), nullptr);
 }

@@ -198,10 +198,13 @@ int writeOutput(Platform &platform, const AssemblerSettings &settings, const Mem
     return exitNotWritten;
   }
   bool written = writeConversion(run, conversionOf(settings.output));
+  // finishOutput puts a complete file in place; an unfinished one is dropped unclosed, and a
+  // file of that name keeps its old content.
   if (run.output) {
-    const bool closed = finishOutput(run, outputName);
-    if (!written && closed) platform.remove(outputName);
-    written = written && closed;
+    if (written)
+      written = finishOutput(run, outputName);
+    else
+      run.output.reset();
   }
   return written ? exitWritten : exitNotWritten;
 }
@@ -213,11 +216,13 @@ int writeListingFile(Platform &platform, const Assembly &assembly, const std::st
     return exitNotWritten;
   }
   const bool written = writeListing(assembly, *out);
-  const bool closed = out->close();
+  // Closing puts a complete listing in place; an unfinished one is dropped unclosed.
+  const bool closed = written && out->close();
+  const std::string reason = out->writeFailureReason();
   out.reset();
-  if (!written || !closed) {
+  if (!closed) {
     platform.console("File Write Error.\n");
-    platform.remove(name);
+    platform.reportFailure(name, reason);
     return exitNotWritten;
   }
   platform.console("Listing File Created.\n");

@@ -213,6 +213,7 @@ void resetRunState(RunState &run) {
   run.limitWarningShown = false;
   run.areas.clear();
   run.symbolReader.reset();
+  run.imageFileNames.clear();
   run.symbolFileFailed = false;
   run.xref.clear();
 }
@@ -221,9 +222,17 @@ DispatchOutcome dispatchInput(RunState &run) {
   const RunSettings &settings = run.settings;
   resetRunState(run);
 
-  if (settings.conversion == ConversionKind::none && readSymbolFile(run) != 1) {
-    run.say("Symbol read error.\n");
-    run.symbolFileFailed = true;
+  if (settings.conversion == ConversionKind::none) {
+    const int symbolStatus = readSymbolFile(run);
+    if (symbolStatus == symbolFileReadFailed) return DispatchOutcome::failed;
+    // A symbol file that cannot be opened was reported with a warning; the listing lacks its
+    // labels, so the run ends like one whose symbol file stopped early.
+    if (symbolStatus == symbolFileUnreadable) {
+      run.symbolFileFailed = true;
+    } else if (symbolStatus != 1) {
+      run.say("Symbol read error.\n");
+      run.symbolFileFailed = true;
+    }
   }
 
   const InputKind kind = inputKindFor(settings.sourceName);
@@ -241,10 +250,20 @@ DispatchOutcome dispatchInput(RunState &run) {
   run.input = run.platform.open(settings.sourceName, OpenMode::readBinary);
   if (!run.input) {
     run.say("Invalid File Name.\n");
+    if (!run.platform.failureWasMissing())
+      run.platform.reportFailure(settings.sourceName, run.platform.failureReason());
     return DispatchOutcome::failed;
   }
   const int readStatus = readImage(run, kind);
+  const bool readFailed = run.input->readFailed();
+  const std::string readFailure = run.input->readFailure();
   run.input.reset();
+  if (readFailed) {
+    // The file ended early: whatever was read is not the image, whatever the reader made of it.
+    run.say("File Read Error.\n");
+    run.platform.reportFailure(settings.sourceName, readFailure);
+    return DispatchOutcome::failed;
+  }
   if (readStatus != 0) return DispatchOutcome::failed;
 
   MemoryImage &image = run.image;
@@ -263,16 +282,18 @@ DispatchOutcome dispatchInput(RunState &run) {
   run.output = run.platform.open(run.outputName, outputMode(settings.conversion));
   if (!run.output) {
     run.say("File Create Error.\n");
+    run.platform.reportFailure(run.outputName, run.platform.failureReason());
     return DispatchOutcome::writeFailed;
   }
   bool written = writeConversion(run, settings.conversion);
-  // A writer closes its output through finishOutput, which also deletes a lost file. This
-  // guards a writer that returned without it: an unfinished file must not look like a result,
-  // and a close that loses data must not end in success.
+  // A writer closes its output through finishOutput, which puts a complete file in place. This
+  // guards a writer that returned without it: an unfinished file is dropped unclosed, and a
+  // close that loses data must not end in success.
   if (run.output) {
-    const bool closed = finishOutput(run, run.outputName);
-    if (!written && closed) run.platform.remove(run.outputName);
-    written = written && closed;
+    if (written)
+      written = finishOutput(run, run.outputName);
+    else
+      run.output.reset();
   }
   return written ? DispatchOutcome::conversionDone : DispatchOutcome::writeFailed;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "app/run_settings.h"
 #include "disasm/cross_reference.h"
@@ -32,6 +33,8 @@ struct RunState {
   /// The symbol file stopped on an error: the run goes on, but does not end in success.
   bool symbolFileFailed = false;
   std::string outputName;
+  /// Picture files ("/img") written so far in this run, so that none replaces another.
+  std::unordered_set<std::string> imageFileNames;
   std::unique_ptr<ByteStream> input;
   std::unique_ptr<ByteStream> output;
   std::string lineText; ///< text of the line being written, reused from line to line

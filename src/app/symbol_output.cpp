@@ -15,6 +15,7 @@ int writeRunSymbolFile(RunState &run) {
   run.output = run.platform.open(name, OpenMode::writeText);
   if (!run.output) {
     run.say("File Create Error.\n");
+    run.platform.reportFailure(name, run.platform.failureReason());
     return exitWriteFailed;
   }
   run.output->writeText(text);

@@ -49,9 +49,24 @@ int writeImageArea(RunState &run, std::uint32_t offset, std::uint32_t length,
       bitmapHeader(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                    static_cast<std::uint32_t>(pixelBytes));
 
+  // A picture never replaces the source, the run's output or a picture written before it (an
+  // unlabelled area's "Img4000.bmp" and a label named "Img4000", say): the area is written as
+  // bytes instead.
+  const char *clash = nullptr;
+  if (run.platform.sameFile(fileName, run.settings.sourceName))
+    clash = "would replace the source file";
+  else if (fileName == run.outputName || run.imageFileNames.count(fileName) != 0)
+    clash = "would replace a file written by this run";
+  if (clash != nullptr) {
+    run.say("Bitmap File [%s] not crated.\n", fileName.c_str());
+    run.platform.reportFailure(fileName, clash);
+    return 1;
+  }
+
   std::unique_ptr<ByteStream> file = run.platform.open(fileName, OpenMode::writeBinary);
   if (!file) {
     run.say("Bitmap File [%s] not crated.\n", fileName.c_str());
+    run.platform.reportFailure(fileName, run.platform.failureReason());
     return 1;
   }
   file->writeRaw(header.data(), header.size());
@@ -76,11 +91,12 @@ int writeImageArea(RunState &run, std::uint32_t offset, std::uint32_t length,
   }
   file->writeRaw(pixels.data(), pixels.size());
   if (!file->close()) {
-    // A picture that did not reach the disk completely must not be referenced.
-    file.reset();
+    // A picture that did not reach the disk completely must not be referenced; the platform
+    // has dropped it, and a file of that name keeps its old content.
     run.say("Bitmap File [%s] not crated.\n", fileName.c_str());
-    run.platform.remove(fileName);
+    run.platform.reportFailure(fileName, file->writeFailureReason());
     return 1;
   }
+  run.imageFileNames.insert(fileName);
   return 0;
 }

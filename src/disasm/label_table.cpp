@@ -1,8 +1,11 @@
 #include "disasm/label_table.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <random>
 
 #include "app/run_state.h"
 #include "platform/format.h"
@@ -36,10 +39,11 @@ constexpr std::size_t firstNameSlots = std::size_t{1} << 16;
 // never makes the table move its entries; capacity that is never filled costs no memory pages.
 constexpr std::size_t firstEntryCapacity = std::size_t{1} << 16;
 
-// Eight characters a step: names are short, and every name lookup hashes one.
-std::uint32_t nameHash(std::string_view name) {
+// Eight characters a step: names are short, and every name lookup hashes one. The seed differs
+// from table to table, so no choice of names can make them pile up in one run of slots.
+std::uint32_t nameHash(std::string_view name, std::uint64_t seed) {
   constexpr std::uint64_t mix = 0xFF51AFD7ED558CCDull;
-  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+  std::uint64_t hash = seed ^ name.size();
   const auto step = [&hash](std::uint64_t word) {
     hash = (hash ^ word) * mix;
     hash ^= hash >> 29;
@@ -163,7 +167,7 @@ std::uint8_t nameTag(std::uint32_t hash) {
 // The slot holding the name, or the empty slot where it would go.
 LabelTable::NameProbe LabelTable::findNameSlot(std::string_view name) const {
   const std::size_t mask = nameSlots_.size() - 1;
-  const std::uint32_t hash = nameHash(name);
+  const std::uint32_t hash = nameHash(name, hashSeed_);
   const std::uint8_t tag = nameTag(hash);
   std::size_t pos = hash & mask;
   for (;;) {
@@ -196,7 +200,7 @@ void LabelTable::reserveNameSlot() {
   for (std::size_t i = 0; i < nameSlots_.size(); ++i) {
     const std::uint32_t entry = nameSlots_[i];
     if (entry == 0) continue;
-    std::size_t pos = nameHash(entries_[entry - 1].name) & mask;
+    std::size_t pos = nameHash(entries_[entry - 1].name, hashSeed_) & mask;
     while (grownTags[pos] != 0)
       pos = (pos + 1) & mask;
     grownSlots[pos] = entry;
@@ -211,7 +215,7 @@ void LabelTable::eraseNameSlot(std::size_t pos) {
   const std::size_t mask = nameSlots_.size() - 1;
   std::size_t hole = pos;
   for (std::size_t next = (pos + 1) & mask; nameTags_[next] != 0; next = (next + 1) & mask) {
-    const std::size_t home = nameHash(entries_[nameSlots_[next] - 1].name) & mask;
+    const std::size_t home = nameHash(entries_[nameSlots_[next] - 1].name, hashSeed_) & mask;
     if (((next - home) & mask) >= ((next - hole) & mask)) {
       nameSlots_[hole] = nameSlots_[next];
       nameTags_[hole] = nameTags_[next];
@@ -334,6 +338,30 @@ void LabelTable::rename(std::size_t index, std::string_view newName) {
   }
   entry.name = newName;
   indexName(index);
+}
+
+std::size_t LabelTable::SeededHash::operator()(std::uint32_t value) const {
+  std::uint64_t hash = (seed ^ value) * 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53ull;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
+std::size_t LabelTable::SeededHash::operator()(std::string_view name) const {
+  return nameHash(name, seed);
+}
+
+std::uint64_t LabelTable::freshHashSeed() {
+  // A counter keeps tables of one process apart even where the random source repeats itself.
+  static std::atomic<std::uint64_t> tables{0};
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull * (tables.fetch_add(1) + 1);
+  try {
+    std::random_device device;
+    seed ^= (std::uint64_t{device()} << 32) ^ device();
+  } catch (...) {
+    seed ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&seed));
+  }
+  return seed;
 }
 
 void LabelTable::clear() {

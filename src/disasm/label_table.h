@@ -104,8 +104,17 @@ public:
   std::uint64_t probes() const { return probes_; }
 
 private:
+  static std::uint64_t freshHashSeed();
+
   using SlotArray = ZeroedArray<std::uint32_t>;
   using TagArray = ZeroedArray<std::uint8_t>;
+  /// The hash of the table's maps, keyed by the table's seed like the name index, so that no
+  /// choice of values or names makes them pile up in one bucket.
+  struct SeededHash {
+    std::uint64_t seed;
+    std::size_t operator()(std::uint32_t value) const;
+    std::size_t operator()(std::string_view name) const;
+  };
   struct NameProbe {
     std::size_t pos;
     std::uint32_t hash;
@@ -122,22 +131,26 @@ private:
   void indexName(std::size_t index);
   void unindexName(std::size_t index);
 
+  /// Seed of every hash of the table, fresh for each table from the system's random source.
+  std::uint64_t hashSeed_ = freshHashSeed();
   LabelEntries entries_;
   TextPool texts_;
   /// First entry (index + 1, 0 for none) of each value below 0x10000, the addresses; larger
   /// values go to the map.
   SlotArray lowFirst_;
-  std::unordered_map<std::uint32_t, std::uint32_t> highFirst_;
+  std::unordered_map<std::uint32_t, std::uint32_t, SeededHash> highFirst_{0, SeededHash{hashSeed_}};
   /// Entries not named "MODEL", for the values held by more than one entry; a value with one
   /// entry counts that entry alone.
-  std::unordered_map<std::uint32_t, std::uint32_t> sharedValues_;
+  std::unordered_map<std::uint32_t, std::uint32_t, SeededHash> sharedValues_{0,
+                                                                             SeededHash{hashSeed_}};
   /// Linear probing over the first entry (index + 1, 0 = empty) of each name, at most half full,
   /// with a tag byte per slot (0 = empty) from the name's hash.
   SlotArray nameSlots_;
   TagArray nameTags_;
   std::size_t namesIndexed_ = 0;
   /// Names held by more than one entry, with all their entry indexes in ascending order.
-  std::unordered_map<std::string_view, std::vector<std::size_t>> sharedNames_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>, SeededHash> sharedNames_{
+      0, SeededHash{hashSeed_}};
   mutable std::uint64_t probes_ = 0;
 };
 

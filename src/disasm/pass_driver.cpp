@@ -278,7 +278,7 @@ std::string startOperand(RunState &run, bool &startEqu) {
 }
 
 /// Copies the body from the temporary file behind the header already written to run.output;
-/// false after a short write.
+/// false after a short write. A read error ends the copy; the caller asks the body about it.
 bool copyTemporaryBody(RunState &run, ByteStream &body) {
   std::array<char, 258> block;
   // With "/xref" the comment of each label's references goes in before its label line.
@@ -305,22 +305,28 @@ bool copyTemporaryBody(RunState &run, ByteStream &body) {
   }
 }
 
-/// Closes the ".s" file. A file that lost anything, while it was copied or as it was closed, is
-/// reported with "List File Write Error." and deleted.
-int finishSourceFile(RunState &run, bool copied) {
-  const bool closed = run.output->close();
+/// Closes the ".s" file, which puts it in place, and removes the body's temporary file. A file
+/// that lost anything, while it was copied or as it was closed, is reported with "List File
+/// Write Error." and dropped: a file of that name keeps its old content.
+int finishSourceFile(RunState &run, bool copied, const std::string &bodyName) {
+  const bool closed = copied && run.output->close();
+  const std::string reason = run.output->writeFailureReason();
   run.output.reset();
-  if (copied && closed) return exitDisassembled;
+  run.platform.remove(bodyName);
+  if (closed) return exitDisassembled;
   run.say("List File Write Error.\n");
-  run.platform.remove(run.outputName);
+  run.platform.reportFailure(run.outputName, reason);
   return exitWriteFailed;
 }
 
-/// Builds the ".s" file: header, EQU block, ORG and START lines, then the body.
-int writeSourceFile(RunState &run) {
+/// Builds the ".s" file: header, EQU block, ORG and START lines, then the body. When the ".s"
+/// file cannot be made, the body's temporary file stays and the console names it.
+int writeSourceFile(RunState &run, const std::string &bodyName) {
   run.output = run.platform.open(run.outputName, OpenMode::writeText);
   if (!run.output) {
     run.say("File Create Error.\n");
+    run.platform.reportFailure(run.outputName, run.platform.failureReason());
+    run.say("Disassembly kept in [%s].\n", bodyName.c_str());
     return exitWriteFailed;
   }
   ByteStream &out = *run.output;
@@ -332,19 +338,27 @@ int writeSourceFile(RunState &run) {
   out.writeFormatted("\nORG\t$%04X\n;\n", run.image.start);
   if (run.image.execute != 0) out.writeFormatted("START\t%s\n;\n", start.c_str());
 
-  auto body = run.platform.open(temporarySourceName, OpenMode::readText);
+  auto body = run.platform.open(bodyName, OpenMode::readText);
   if (!body) {
     run.say("File Create Error.\n");
-    // A source file without its body is not kept.
+    run.platform.reportFailure(bodyName, run.platform.failureReason());
+    // A source file without its body is not kept: the unclosed output is dropped.
     run.output.reset();
-    run.platform.remove(run.outputName);
-    run.platform.remove(temporarySourceName);
+    run.platform.remove(bodyName);
     return exitWriteFailed;
   }
   const bool copied = copyTemporaryBody(run, *body);
+  if (body->readFailed()) {
+    // A body cut short is no source file: it is dropped, like the body.
+    run.say("File Read Error.\n");
+    run.platform.reportFailure(bodyName, body->readFailure());
+    body.reset();
+    run.output.reset();
+    run.platform.remove(bodyName);
+    return exitWriteFailed;
+  }
   body.reset();
-  run.platform.remove(temporarySourceName);
-  return finishSourceFile(run, copied);
+  return finishSourceFile(run, copied, bodyName);
 }
 
 int disassemble(RunState &run) {
@@ -358,11 +372,18 @@ int disassemble(RunState &run) {
 
   const int passCount = runAnalysisPasses(run, startMoved);
 
+  // A listing is written straight to its file; a source body goes to a temporary file of this
+  // run's own, created where no other run or planted name can interfere.
   const bool listing = run.settings.sourceMode == SourceMode::listing;
-  const std::string bodyName = listing ? run.outputName : std::string(temporarySourceName);
-  run.output = run.platform.open(bodyName, OpenMode::writeText);
+  std::string bodyName = run.outputName;
+  run.output =
+      listing ? run.platform.open(bodyName, OpenMode::writeText)
+              : run.platform.createUnique(temporarySourcePrefix, temporarySourceSuffix, bodyName);
   if (!run.output) {
     run.say("File Create Error.\n");
+    run.platform.reportFailure(
+        listing ? bodyName : std::string(temporarySourcePrefix) + "*" + temporarySourceSuffix,
+        run.platform.failureReason());
     return exitWriteFailed;
   }
   run.xref.enabled = run.settings.crossReference;
@@ -374,10 +395,13 @@ int disassemble(RunState &run) {
 
   // The console reports completion only once the file is known to be complete.
   if (listing) writeListingTrailer(run);
-  if (!finishOutput(run, bodyName)) return exitWriteFailed;
+  if (!finishOutput(run, bodyName)) {
+    if (!listing) run.platform.remove(bodyName);
+    return exitWriteFailed;
+  }
   run.say(" PASS %d END\n", passCount + 1);
   run.say("DISASSEMBLY COMPLETE\n");
-  const int status = listing ? exitDisassembled : writeSourceFile(run);
+  const int status = listing ? exitDisassembled : writeSourceFile(run, bodyName);
   if (status != exitDisassembled || !run.settings.writeSymbols) return status;
   return writeRunSymbolFile(run);
 }

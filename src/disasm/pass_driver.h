@@ -2,8 +2,10 @@
 
 struct RunState;
 
-/// Name of the temporary file that holds the body of the source output.
-inline constexpr const char *temporarySourceName = "_kestrnc.tmp";
+/// The temporary file that holds the body of the source output is named by these, with a part
+/// between them that no other run takes: "_kestrnc_" ... ".tmp".
+inline constexpr const char *temporarySourcePrefix = "_kestrnc_";
+inline constexpr const char *temporarySourceSuffix = ".tmp";
 
 /// The run: input dispatch, then analysis passes and the output pass. Returns the exit status.
 int runDisassembly(RunState &run);

@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 
 /// How a stream is opened; text writes turn each "\n" into CR LF, nothing else is translated.
 enum class OpenMode : std::uint8_t { readBinary, readText, writeBinary, writeText };
@@ -22,7 +24,7 @@ public:
   ByteStream(const ByteStream &) = delete;
   ByteStream &operator=(const ByteStream &) = delete;
 
-  /// The next byte, or -1 at the end of the stream.
+  /// The next byte, or -1 at the end of the stream or at a read error (readFailed tells which).
   virtual int getByte() = 0;
   /// Reads up to n bytes; returns how many arrived.
   virtual std::size_t read(void *dst, std::size_t n) = 0;
@@ -60,8 +62,18 @@ public:
   bool isText() const { return mode_ == OpenMode::writeText || mode_ == OpenMode::readText; }
   /// True once any write was short (a full device, for example).
   bool writeFailed() const { return writeFailed_; }
+  /// Why a write or the close of a written stream failed, for standard error; may be empty.
+  virtual std::string writeFailureReason() const { return {}; }
+  /// True once a read failed: the stream ended early, not at the end of the file.
+  bool readFailed() const { return !readFailure_.empty(); }
+  /// Why the read failed, for standard error.
+  const std::string &readFailure() const { return readFailure_; }
 
 protected:
+  /// Records a read error; the stream reads as ended from then on.
+  void setReadFailure(std::string reason) {
+    readFailure_ = reason.empty() ? std::string("read error") : std::move(reason);
+  }
   virtual std::size_t writeBytes(const void *src, std::size_t n) = 0;
 
   /// Lets writes collect in a block owned by the stream, which writeBytes then receives whole:
@@ -83,6 +95,7 @@ private:
 
   OpenMode mode_;
   bool writeFailed_ = false;
+  std::string readFailure_;
   char *block_ = nullptr;
   std::size_t blockSize_ = 0;
   std::size_t blockUsed_ = 0;

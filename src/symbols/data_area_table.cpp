@@ -3,21 +3,14 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <vector>
 
 #include "symbols/messages.h"
 
 namespace {
 
-using OwnerMap = std::map<std::uint32_t, std::int64_t>;
-
 constexpr std::uint32_t firstHighAddress = 0x10000;
-
-// Makes pos the first address of a segment; the map holds key firstHighAddress <= pos.
-OwnerMap::iterator splitAt(OwnerMap &owner, std::uint32_t pos) {
-  auto it = std::prev(owner.upper_bound(pos));
-  if (it->first == pos) return it;
-  return owner.emplace_hint(std::next(it), pos, it->second);
-}
+constexpr std::uint64_t addressLimit = std::uint64_t{1} << 32;
 
 } // namespace
 
@@ -35,31 +28,72 @@ int DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t len
   const bool holdsLow = holdsAddresses && start < lowAddressCount;
   const bool holdsHigh = holdsAddresses && end > lowAddressCount;
   try {
-    // Everything that can fail comes first: an unused index and extra segment boundaries change
-    // no answer, so a failed add leaves the table as it was.
+    // Everything that can fail comes first, and a failed step undoes what it began, so a failed
+    // add leaves the table as it was (an unused index or gap set changes no answer).
     if (holdsLow && lowOwner_.empty()) lowOwner_ = ZeroedArray<std::uint32_t>(lowAddressCount);
-    OwnerMap::iterator first;
-    OwnerMap::iterator last;
-    if (holdsHigh) {
-      if (highOwner_.empty()) highOwner_.emplace(firstHighAddress, -1);
-      first = splitAt(highOwner_, std::max(start, firstHighAddress));
-      last = splitAt(highOwner_, static_cast<std::uint32_t>(end));
-    }
+    if (holdsHigh && highGaps_.empty()) highGaps_.emplace(firstHighAddress, addressLimit);
     areas_.push_back(DataArea{kind, start, length, elementSize, traced});
+    if (holdsHigh) {
+      try {
+        paintHigh(std::max(start, firstHighAddress), end,
+                  static_cast<std::uint32_t>(areas_.size() - 1));
+      } catch (...) {
+        areas_.pop_back();
+        throw;
+      }
+    }
     if (holdsLow) {
       const auto lowEnd = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, lowAddressCount));
       paintLow(start, lowEnd, static_cast<std::uint32_t>(areas_.size()));
-    }
-    if (holdsHigh) {
-      const auto index = static_cast<std::int64_t>(areas_.size() - 1);
-      for (auto it = first; it != last; ++it) {
-        if (it->second < 0) it->second = index;
-      }
     }
   } catch (const std::bad_alloc &) {
     return kAreaNoMemory;
   }
   return kOk;
+}
+
+// Gives every gap inside [from, to) to the area. Each gap met is either used up (and never met
+// again) or one of the two at the ends, so the work is bounded by the gaps the table ever had,
+// at most two for each area. New segments are inserted first and taken out again if one
+// cannot be; the gaps then change without allocating, but for one split made before them.
+void DataAreaTable::paintHigh(std::uint64_t from, std::uint64_t to, std::uint32_t area) {
+  auto first = highGaps_.upper_bound(from);
+  if (first != highGaps_.begin() && std::prev(first)->second > from) --first;
+  auto last = first;
+  std::vector<std::uint32_t> added;
+  try {
+    for (; last != highGaps_.end() && last->first < to; ++last) {
+      const std::uint64_t pieceStart = std::max(last->first, from);
+      const std::uint64_t pieceEnd = std::min(last->second, to);
+      highOwned_.emplace(static_cast<std::uint32_t>(pieceStart), Segment{pieceEnd, area});
+      added.push_back(static_cast<std::uint32_t>(pieceStart));
+    }
+    // One gap around the whole area splits in two.
+    if (first != last && std::next(first) == last && first->first < from && first->second > to)
+      highGaps_.emplace_hint(last, to, first->second);
+  } catch (...) {
+    for (const std::uint32_t key : added)
+      highOwned_.erase(key);
+    throw;
+  }
+  auto it = first;
+  while (it != last) {
+    const std::uint64_t gapStart = it->first;
+    const std::uint64_t gapEnd = it->second;
+    if (gapStart >= to) break; // the right part of a split gap
+    auto next = std::next(it);
+    if (gapStart < from) {
+      it->second = from; // the left part stays a gap
+    } else if (gapEnd > to) {
+      // The right part stays a gap under a new first address; the node is reused.
+      auto node = highGaps_.extract(it);
+      node.key() = to;
+      highGaps_.insert(std::move(node));
+    } else {
+      highGaps_.erase(it);
+    }
+    it = next;
+  }
 }
 
 // Gives every unowned address of [from, to) the owner. Each group of 64 addresses is scanned
@@ -89,8 +123,10 @@ void DataAreaTable::paintLow(std::uint32_t from, std::uint32_t to, std::uint32_t
 
 std::int64_t DataAreaTable::ownerHigh(std::uint32_t address) const {
   ++probes_;
-  if (highOwner_.empty()) return -1;
-  return std::prev(highOwner_.upper_bound(address))->second;
+  auto it = highOwned_.upper_bound(address);
+  if (it == highOwned_.begin()) return -1;
+  --it;
+  return address < it->second.end ? std::int64_t{it->second.area} : -1;
 }
 
 const DataArea *DataAreaTable::findHigh(std::uint32_t address) const {
@@ -103,5 +139,6 @@ void DataAreaTable::clear() {
   lowOwner_ = ZeroedArray<std::uint32_t>();
   groupOwned_.fill(0);
   fullGroups_.fill(0);
-  highOwner_.clear();
+  highOwned_.clear();
+  highGaps_.clear();
 }

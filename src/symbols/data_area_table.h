@@ -21,8 +21,10 @@ struct DataArea {
 
 /// Areas in declaration order, with an index that answers "the first declared area holding
 /// this address": one array slot per address below 0x10000 (the addresses a run decodes),
-/// filled as areas are added, and a segment map for the addresses above. Holding uses unsigned
-/// 32-bit arithmetic: start <= a < start + length.
+/// filled as areas are added, and above that a set of owned segments beside the set of gaps no
+/// area holds yet. An added area fills only the gaps it meets, so each gap is filled once and
+/// an add costs O(log n) amortised, however the areas overlap. Holding uses unsigned 32-bit
+/// arithmetic: start <= a < start + length.
 class DataAreaTable {
 public:
   /// 0, 15 (no memory) or 16 (the start lies inside an earlier area).
@@ -50,9 +52,15 @@ private:
   static constexpr std::uint32_t groupSize = 64;
   static constexpr std::uint32_t groupCount = lowAddressCount / groupSize;
 
+  struct Segment {
+    std::uint64_t end;  ///< one past the last address
+    std::uint32_t area; ///< index of the first declared area holding it
+  };
+
   const DataArea *findHigh(std::uint32_t address) const;
   std::int64_t ownerHigh(std::uint32_t address) const;
   void paintLow(std::uint32_t from, std::uint32_t to, std::uint32_t owner);
+  void paintHigh(std::uint64_t from, std::uint64_t to, std::uint32_t area);
 
   std::vector<DataArea> areas_;
   /// Owner of each address below 0x10000: index + 1 of the first declared area holding it, 0
@@ -62,9 +70,10 @@ private:
   /// that adding an area steps over owned stretches instead of visiting each slot again.
   std::array<std::uint8_t, groupCount> groupOwned_{};
   std::array<std::uint64_t, groupCount / 64> fullGroups_{};
-  /// Piecewise owner of the addresses from 0x10000 on: key = first address of a segment, value =
-  /// index of the first declared area holding it, or -1. Holds key 0x10000 once any area
-  /// reaches that far; empty until then.
-  std::map<std::uint32_t, std::int64_t> highOwner_;
+  /// From 0x10000 on: the owned segments by first address, and the gaps (first address to one
+  /// past the last) that no area holds. Together they cover 0x10000 to 2^32 once any area
+  /// reaches that far; both are empty until then.
+  std::map<std::uint32_t, Segment> highOwned_;
+  std::map<std::uint64_t, std::uint64_t> highGaps_;
   mutable std::uint64_t probes_ = 0;
 };

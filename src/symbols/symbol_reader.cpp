@@ -116,6 +116,11 @@ int SymbolFileReader::readAll() {
       return kEndOfSymbolFile;
     }
     const ReadResult result = readLine(currentStream(), raw_);
+    // A line cut by a read error is not read as a line, and the file is not at its end.
+    if (currentStream().readFailed()) {
+      line_.clear();
+      return symbolFileReadFailed;
+    }
     if (result == ReadResult::tooLong) {
       line_.clear();
       return kLineTooLong;
@@ -133,8 +138,11 @@ int SymbolFileReader::readAll() {
       // The file that ended lies below any include its last line opened.
       if (depth == 0)
         mainEnded = true;
-      else
+      else {
         state_.includes.erase(state_.includes.begin() + static_cast<std::ptrdiff_t>(depth - 1));
+        state_.includeNames.erase(state_.includeNames.begin() +
+                                  static_cast<std::ptrdiff_t>(depth - 1));
+      }
     }
   }
 }
@@ -303,9 +311,11 @@ int SymbolFileReader::include() {
   auto stream = run_.platform.open(name, OpenMode::readBinary);
   if (stream == nullptr) {
     run_.say("Invalid Include File Name.\n");
+    run_.platform.reportFailure(name, run_.platform.failureReason());
     return kInvalidIncludeFile;
   }
   run_.say("%s%s\n", std::string(parts_.field[0]).c_str(), std::string(operand).c_str());
+  state_.includeNames.push_back(name);
   state_.includes.push_back(std::move(stream));
   return kOk;
 }
@@ -327,12 +337,29 @@ int readSymbolFile(RunState &run) {
   SymbolReaderState &state = run.symbolReader;
   state.reset();
   state.mainStream = run.platform.open(symbolFileName, OpenMode::readBinary);
-  if (state.mainStream == nullptr) return kEndOfSymbolFile;
+  if (state.mainStream == nullptr) {
+    // No symbol file is the usual case; one that is there but cannot be read is not ignored
+    // silently.
+    if (!run.platform.failureWasMissing()) {
+      run.say("Warning: Symbol file [%s] cannot be read.\n", symbolFileName);
+      run.platform.reportFailure(symbolFileName, run.platform.failureReason());
+      return symbolFileUnreadable;
+    }
+    return kEndOfSymbolFile;
+  }
   const StreamRelease release{state};
   run.say("Read Symbol file.\n");
 
   SymbolFileReader reader(run);
   const int result = reader.readAll();
+  if (result == symbolFileReadFailed) {
+    const bool inInclude = !state.includes.empty();
+    run.say("File Read Error.\n");
+    run.platform.reportFailure(inInclude ? state.includeNames.back() : std::string(symbolFileName),
+                               inInclude ? state.includes.back()->readFailure()
+                                         : state.mainStream->readFailure());
+    return result;
+  }
   if (result != kEndOfSymbolFile) {
     run.say("ERROR CODE:%03d %s\n", result, std::string(messageText(result)).c_str());
     run.say(" %s\n", reader.rawLine().c_str());

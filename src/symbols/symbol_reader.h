@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/byte_stream.h"
@@ -14,6 +15,7 @@ struct SymbolReaderState {
   static constexpr std::size_t maxIncludes = 255;
   std::unique_ptr<ByteStream> mainStream;
   std::vector<std::unique_ptr<ByteStream>> includes; ///< most recent last
+  std::vector<std::string> includeNames;             ///< their names, for error reports
   std::uint8_t skipping = 0;
   std::uint32_t conditionalDepth = 0;
   std::array<std::uint8_t, 256> savedSkipping{};
@@ -21,6 +23,7 @@ struct SymbolReaderState {
   void reset() {
     mainStream.reset();
     includes.clear();
+    includeNames.clear();
     skipping = 0;
     conditionalDepth = 0;
     savedSkipping.fill(0);
@@ -30,6 +33,14 @@ struct SymbolReaderState {
 /// Name of the symbol file, read from the working directory.
 inline constexpr const char *symbolFileName = "symbol.h";
 
-/// Reads "symbol.h" and its includes. 1 at the normal end or without a symbol file, else the
-/// message code that stopped reading (already printed).
+/// What readSymbolFile gives when a read failed: the rest of a file could not be read, so the
+/// run cannot go on with what was read.
+inline constexpr int symbolFileReadFailed = -1;
+/// What readSymbolFile gives for a symbol file that exists but cannot be opened (reported as a
+/// warning); the run goes on without it.
+inline constexpr int symbolFileUnreadable = -2;
+
+/// Reads "symbol.h" and its includes. 1 at the normal end or without a symbol file,
+/// symbolFileUnreadable or symbolFileReadFailed, else the message code that stopped reading
+/// (all already printed).
 int readSymbolFile(RunState &run);
