@@ -122,6 +122,8 @@ public:
       if (got < room) break;
       room = used;
     }
+    // A file that could not be read to its end is not read at all.
+    if (in->readFailed()) return std::nullopt;
     text.resize(used);
     return text;
   }
