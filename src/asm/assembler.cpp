@@ -231,6 +231,18 @@ public:
   }
 
   Symbol &operator[](std::uint32_t index) { return symbols_[index]; }
+
+  /// Asks the processor to bring the first slot of a name into the cache, or with symbol the
+  /// symbol that slot holds, for a lookup soon; changes nothing.
+  void fetch(std::string_view name, bool symbol) const {
+    if (slots_.empty() || name.size() > maxNameLength) return;
+    const std::uint32_t hash = NameKey(name).hash();
+    const Slot &slot = slots_[hash & mask()];
+    if (!symbol)
+      __builtin_prefetch(&slot);
+    else if (slot.hash == hash)
+      __builtin_prefetch(&symbols_[slot.index]);
+  }
   /// Room for count symbols, so that adding them does not move the list.
   void reserve(std::size_t count) { symbols_.reserve(count); }
 
@@ -1073,9 +1085,25 @@ void Assembler::emit(const Statement &statement) {
 }
 
 void Assembler::secondPass() {
+  // Names are looked up in no particular order, and the table is larger than the caches: each
+  // lookup would wait for its slot and then for its symbol. The slots of the names a few
+  // statements ahead are fetched first, then their symbols, so the waits overlap.
+  constexpr std::size_t slotsAhead = 16;
+  constexpr std::size_t symbolsAhead = 8;
+  const auto fetchAhead = [&](std::size_t at, bool symbol) {
+    if (at >= statements_.size()) return;
+    const Statement &later = statements_[at];
+    for (std::uint32_t i = 0; i < later.operandCount; ++i) {
+      const std::string_view operand = operands_[later.firstOperand + i];
+      if (checkLabelName(operand) == kOk) symbols_.fetch(operand, symbol);
+    }
+  };
   // A region's statements follow each other, so its bytes are one run of bytes_.
   std::size_t lastRegion = regions_.size();
-  for (const Statement &statement : statements_) {
+  for (std::size_t k = 0; k < statements_.size(); ++k) {
+    fetchAhead(k + slotsAhead, false);
+    fetchAhead(k + symbolsAhead, true);
+    const Statement &statement = statements_[k];
     if (statement.region != lastRegion) {
       lastRegion = statement.region;
       regions_[lastRegion].imageOffset = static_cast<std::uint32_t>(bytes_.size());
