@@ -252,14 +252,18 @@ private:
     std::uint32_t index = none;
   };
   std::size_t mask() const { return slots_.size() - 1; }
+  // Doubles the table. The slots move over in their order, with the hashes they hold: each lands
+  // near its old place or near that place plus the old size, so reads and writes run through
+  // memory in order instead of at random.
   void grow() {
-    slots_.assign(slots_.empty() ? 1024 : 2 * slots_.size(), Slot{});
-    for (std::uint32_t index = 0; index < symbols_.size(); ++index) {
-      const std::uint32_t hash = NameKey(symbols_[index].name()).hash();
-      std::size_t at = hash & mask();
+    LargeVector<Slot> old(slots_.empty() ? 1024 : 2 * slots_.size(), Slot{});
+    old.swap(slots_);
+    for (const Slot &slot : old) {
+      if (slot.index == none) continue;
+      std::size_t at = slot.hash & mask();
       while (slots_[at].index != none)
         at = (at + 1) & mask();
-      slots_[at] = {hash, index};
+      slots_[at] = slot;
     }
   }
 
@@ -578,9 +582,27 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
     statements_.reserve(room);
     symbols_.reserve(room);
   }
+  // Most names are defined at the start of a line. The table slot of the name that starts the
+  // line a few lines ahead is fetched into the cache, so that the wait for it overlaps the work
+  // on the lines before.
+  constexpr std::size_t linesAhead = 8;
+  std::size_t ahead = 0;
+  const auto fetchNameAhead = [&] {
+    if (ahead >= content.size()) return;
+    std::size_t aheadEnd = content.find('\n', ahead);
+    if (aheadEnd == std::string_view::npos) aheadEnd = content.size();
+    if (isLabelCharacter(content[ahead])) {
+      std::string_view rest;
+      symbols_.fetch(takeWord(content.substr(ahead, aheadEnd - ahead), rest), false);
+    }
+    ahead = aheadEnd + 1;
+  };
+  for (std::size_t i = 0; i < linesAhead; ++i)
+    fetchNameAhead();
   std::uint32_t number = 0;
   std::size_t at = 0;
   while (at < content.size() && !stopped_) {
+    fetchNameAhead();
     if (lines_.size() >= maxSourceLines) {
       error(static_cast<std::uint32_t>(lines_.size() - 1),
             "more than " + std::to_string(maxSourceLines) + " lines read; reading stops here");
