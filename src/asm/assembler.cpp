@@ -582,27 +582,9 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
     statements_.reserve(room);
     symbols_.reserve(room);
   }
-  // Most names are defined at the start of a line. The table slot of the name that starts the
-  // line a few lines ahead is fetched into the cache, so that the wait for it overlaps the work
-  // on the lines before.
-  constexpr std::size_t linesAhead = 8;
-  std::size_t ahead = 0;
-  const auto fetchNameAhead = [&] {
-    if (ahead >= content.size()) return;
-    std::size_t aheadEnd = content.find('\n', ahead);
-    if (aheadEnd == std::string_view::npos) aheadEnd = content.size();
-    if (isLabelCharacter(content[ahead])) {
-      std::string_view rest;
-      symbols_.fetch(takeWord(content.substr(ahead, aheadEnd - ahead), rest), false);
-    }
-    ahead = aheadEnd + 1;
-  };
-  for (std::size_t i = 0; i < linesAhead; ++i)
-    fetchNameAhead();
   std::uint32_t number = 0;
   std::size_t at = 0;
   while (at < content.size() && !stopped_) {
-    fetchNameAhead();
     if (lines_.size() >= maxSourceLines) {
       error(static_cast<std::uint32_t>(lines_.size() - 1),
             "more than " + std::to_string(maxSourceLines) + " lines read; reading stops here");
