@@ -240,7 +240,7 @@ public:
     const Slot &slot = slots_[hash & mask()];
     if (!symbol)
       __builtin_prefetch(&slot);
-    else if (slot.hash == hash)
+    else if (slot.index != none && slot.hash == hash)
       __builtin_prefetch(&symbols_[slot.index]);
   }
   /// Room for count symbols, so that adding them does not move the list.
