@@ -240,7 +240,7 @@ public:
     const Slot &slot = slots_[hash & mask()];
     if (!symbol)
       __builtin_prefetch(&slot);
-    else if (slot.hash == hash)
+    else if (slot.index != none && slot.hash == hash)
       __builtin_prefetch(&symbols_[slot.index]);
   }
   /// Room for count symbols, so that adding them does not move the list.
@@ -1090,16 +1090,16 @@ void Assembler::emit(const Statement &statement) {
 
 void Assembler::secondPass() {
   // Names are looked up in no particular order, and the table is larger than the caches: each
-  // lookup would wait for its slot and then for its symbol. The slots of the names a few
-  // statements ahead are fetched first, then their symbols, so the waits overlap.
+  // lookup would wait for its slot and then for its symbol. The slots of the operands a few
+  // statements ahead are fetched first, then their symbols, so the waits overlap (an operand
+  // that is no name fetches a slot in vain).
   constexpr std::size_t slotsAhead = 16;
   constexpr std::size_t symbolsAhead = 8;
   const auto fetchAhead = [&](std::size_t at, bool symbol) {
     if (at >= statements_.size()) return;
     const Statement &later = statements_[at];
     for (std::uint32_t i = 0; i < later.operandCount; ++i) {
-      const std::string_view operand = operands_[later.firstOperand + i];
-      if (checkLabelName(operand) == kOk) symbols_.fetch(operand, symbol);
+      symbols_.fetch(operands_[later.firstOperand + i], symbol);
     }
   };
   // A region's statements follow each other, so its bytes are one run of bytes_.
