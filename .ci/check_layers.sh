@@ -28,8 +28,6 @@ src/disasm/label_table.cpp app
 src/disasm/line_writer.cpp app
 src/disasm/operand_naming.cpp app
 src/disasm/pass_driver.cpp app
-src/symbols/expression.cpp app
-src/symbols/expression.cpp disasm
 src/symbols/line_splitter.cpp disasm
 src/symbols/symbol_reader.cpp app
 src/symbols/symbol_reader.cpp disasm

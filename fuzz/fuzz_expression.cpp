@@ -1,33 +1,35 @@
-// evaluateExpression alone, with a few labels defined (and everything else undefined).
+// evaluateExpression alone, with a few names defined (and everything else undefined).
+#include <map>
+#include <string>
+
 #include "fuzz_support.h"
 #include "symbols/expression.h"
 
 namespace {
 
-RunState &labelledRun() {
-  static fuzz::FuzzRun f;
-  static bool ready = false;
-  if (!ready) {
-    addNamedLabel(f.run, "A", 16);
-    addNamedLabel(f.run, "ZERO", 0);
-    addNamedLabel(f.run, "BUF", 0x1234);
-    addNamedLabel(f.run, "a", 0xFFFF);
-    addNamedLabel(f.run, "LONG_LABEL_NAME1", 0x8000);
-    ready = true;
+class FixedNames final : public NameValues {
+public:
+  std::optional<std::uint32_t> valueOf(std::string_view name) const override {
+    const auto it = values_.find(std::string(name));
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
   }
-  return f.run;
-}
+
+private:
+  std::map<std::string, std::uint32_t> values_ = {
+      {"A", 16}, {"ZERO", 0}, {"BUF", 0x1234}, {"a", 0xFFFF}, {"LONG_LABEL_NAME1", 0x8000}};
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
-  const RunState &run = labelledRun();
-  const ExpressionResult first = evaluateExpression(run, text);
+  const FixedNames names;
+  const ExpressionResult first = evaluateExpression(names, text);
   FUZZ_CHECK(first.status == 0 || first.status == 6 || first.status == 7 || first.status == 9 ||
              first.status == 14);
   // The evaluator keeps no state between calls: the same text gives the same answer.
-  const ExpressionResult second = evaluateExpression(run, text);
+  const ExpressionResult second = evaluateExpression(names, text);
   FUZZ_CHECK(first.status == second.status);
   if (first.status == 0) {
     FUZZ_CHECK(first.value == second.value);

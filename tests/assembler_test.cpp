@@ -382,6 +382,79 @@ TEST(AssemblerSource, SplitKeepsCommentCharactersInStrings) {
   EXPECT_EQ(splitOperands(" \"a; b\" , $0 1 "), (std::vector<std::string>{"\"a; b\"", "$01"}));
 }
 
+// The line cutter and the operand store scan by character class and keep views where they can;
+// on generated lines of the characters that matter they agree with a plain reading, a character
+// at a time: comments from ";" or "#" outside quotes, operands split at commas outside quotes,
+// blanks outside quotes dropped.
+TEST(AssemblerSource, LineAndOperandCuttingAgreesWithAPlainReading) {
+  const auto plainOperands = [](std::string_view text) {
+    std::vector<std::string> out;
+    if (text.find_first_not_of(" \t") == std::string_view::npos) return out;
+    out.emplace_back();
+    bool quoted = false;
+    for (const char c : text) {
+      if (c == '"') quoted = !quoted;
+      if (!quoted && c == ',') {
+        out.emplace_back();
+        continue;
+      }
+      if (!quoted && (c == ' ' || c == '\t')) continue;
+      out.back().push_back(c);
+    }
+    return out;
+  };
+  const std::string alphabet = "ab1_ \t,\";#$+:\x01\xE0";
+  std::mt19937 random(15);
+  OperandStore store;
+  std::vector<std::string> texts; // the store's views point into them
+  texts.reserve(4000);
+  std::vector<std::string> expected;
+  for (int round = 0; round < 4000; ++round) {
+    std::string line;
+    const auto length = random() % 24;
+    for (std::uint32_t i = 0; i < length; ++i)
+      line.push_back(alphabet[random() % alphabet.size()]);
+    SourceLine cut;
+    const std::string_view problem = splitSourceLine(line, cut);
+    // The plain reading of the comment and of strings.
+    bool quoted = false;
+    std::size_t commentAt = std::string::npos;
+    std::string_view plainProblem;
+    for (std::size_t i = 0; i < line.size() && plainProblem.empty(); ++i) {
+      const auto c = static_cast<unsigned char>(line[i]);
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (quoted && c < 0x20) {
+        plainProblem = "control character in a string";
+      } else if (!quoted && (c == ';' || c == '#')) {
+        commentAt = i;
+        break;
+      }
+    }
+    if (plainProblem.empty() && quoted) plainProblem = "string without its closing quote";
+    ASSERT_EQ(problem, plainProblem) << line;
+    if (!problem.empty()) continue;
+    const std::string_view code = std::string_view(line).substr(0, commentAt);
+    if (commentAt != std::string::npos) {
+      EXPECT_EQ(cut.comment, line.substr(commentAt + 1));
+    }
+    // The lead word, its colon and the rest make up the code again, blanks before the word
+    // aside.
+    const std::size_t leadAt = code.find_first_not_of(" \t");
+    const std::string_view words = leadAt == std::string_view::npos ? "" : code.substr(leadAt);
+    EXPECT_EQ(std::string(cut.lead) + (cut.leadColon ? ":" : "") + std::string(cut.rest), words)
+        << line;
+
+    const std::string &text = texts.emplace_back(code);
+    store.append(text);
+    for (std::string &operand : plainOperands(text))
+      expected.push_back(std::move(operand));
+  }
+  ASSERT_EQ(store.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(store[i], expected[i]) << i;
+}
+
 TEST(AssemblerCommandLine, NamesAndOptions) {
   EXPECT_EQ(defaultAssemblerOutputName("prog.s", AssemblerOutput::raw), "prog_as.bin");
   EXPECT_EQ(defaultAssemblerOutputName("dir.x/prog", AssemblerOutput::pbf), "dir.x/prog_as.pbf");

@@ -102,16 +102,29 @@ class PlatformFiles final : public AssemblerFiles {
 public:
   explicit PlatformFiles(Platform &platform) : platform_(platform) {}
 
-  std::optional<std::string> readText(const std::string &name) override {
+  std::optional<SourceText> readText(const std::string &name) override {
     std::unique_ptr<ByteStream> in = platform_.open(name, OpenMode::readBinary);
     if (!in) return std::nullopt;
-    std::string text;
-    std::array<char, 1 << 14> block;
-    for (;;) {
-      const std::size_t got = in->read(block.data(), block.size());
-      text.append(block.data(), got);
-      if (got < block.size()) break;
+    // Read straight into a block of the file's size where the stream tells it; whatever is
+    // left (a stream without a size, a file that grew) follows in doubling steps.
+    SourceText text;
+    std::size_t room = std::size_t{1} << 14;
+    if (in->seek(0, SeekFrom::end)) {
+      const std::int64_t size = in->tell();
+      if (!in->seek(0, SeekFrom::begin)) return std::nullopt;
+      if (size > 0) room = static_cast<std::size_t>(size) + 1;
     }
+    std::size_t used = 0;
+    for (;;) {
+      text.resize(used + room);
+      const std::size_t got = in->read(text.data() + used, room);
+      used += got;
+      if (got < room) break;
+      room = used;
+    }
+    // A file that could not be read to its end is not read at all.
+    if (in->readFailed()) return std::nullopt;
+    text.resize(used);
     return text;
   }
 
@@ -286,7 +299,7 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
   }
 
   PlatformFiles files(platform);
-  Assembly assembly = assemble(settings.sourceName, files);
+  Assembly assembly = assemble(settings.sourceName, files, settings.listing);
   if (!assembly.ok()) {
     for (const std::string &message : assembly.errors)
       platform.errorConsole(message);

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <deque>
-#include <functional>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "asm/operand_fields.h"
@@ -51,36 +49,65 @@ enum class Directive : std::uint8_t {
   area,
 };
 
+/// The letters of a word of at most eight characters in upper case, packed first letter
+/// highest and padded with zero bytes; 0 for an empty or longer word. One integer compare then
+/// tells a directive.
+constexpr std::uint64_t wordKey(std::string_view word) {
+  if (word.empty() || word.size() > 8) return 0;
+  std::uint64_t key = 0;
+  for (const char letter : word) {
+    const char c = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    key = key << 8 | static_cast<unsigned char>(c);
+  }
+  return key << (8 * (8 - word.size()));
+}
+
 /// The directive a word names, in any letter case.
 Directive directiveOf(std::string_view word) {
-  // The longest directive has seven letters; the word is put in upper case without allocating.
-  std::array<char, 7> letters{};
-  if (word.empty() || word.size() > letters.size()) return Directive::none;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c = word[i];
-    letters[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  // Most words are labels, operands and mnemonics: the length and the first letter turn them
+  // away before the word is packed.
+  if (word.size() < 2 || word.size() > 7) return Directive::none;
+  switch (word[0]) {
+  case 'D':
+  case 'E':
+  case 'I':
+  case 'O':
+  case 'S':
+  case 'd':
+  case 'e':
+  case 'i':
+  case 'o':
+  case 's':
+    break;
+  default:
+    return Directive::none;
   }
-  const std::string_view upperWord(letters.data(), word.size());
-  static constexpr std::array<std::pair<std::string_view, Directive>, 11> names{{
-      {"ORG", Directive::org},
-      {"START", Directive::start},
-      {"EQU", Directive::equ},
-      {"DB", Directive::db},
-      {"DW", Directive::dw},
-      {"DL", Directive::dl},
-      {"INCBIN", Directive::incbin},
-      {"INCLUDE", Directive::include},
-      {"IF", Directive::ifSection},
-      {"ELSE", Directive::elseSection},
-      {"ENDIF", Directive::endifSection},
+  static constexpr std::array<std::pair<std::uint64_t, Directive>, 11> names{{
+      {wordKey("ORG"), Directive::org},
+      {wordKey("START"), Directive::start},
+      {wordKey("EQU"), Directive::equ},
+      {wordKey("DB"), Directive::db},
+      {wordKey("DW"), Directive::dw},
+      {wordKey("DL"), Directive::dl},
+      {wordKey("INCBIN"), Directive::incbin},
+      {wordKey("INCLUDE"), Directive::include},
+      {wordKey("IF"), Directive::ifSection},
+      {wordKey("ELSE"), Directive::elseSection},
+      {wordKey("ENDIF"), Directive::endifSection},
   }};
+  const std::uint64_t key = wordKey(word);
   for (const auto &[name, directive] : names)
-    if (upperWord == name) return directive;
+    if (key == name) return directive;
   // The symbol file's area lines: SA, SAB, SAS, SAW (and any three letters from SA on).
-  if (upperWord.size() >= 2 && upperWord.size() <= 3 && upperWord.starts_with("SA"))
-    return Directive::area;
+  constexpr std::uint64_t saKey = wordKey("SA");
+  constexpr std::uint64_t firstTwoLetters = 0xFFFFull << 48;
+  if (word.size() <= 3 && (key & firstTwoLetters) == saKey) return Directive::area;
   return Directive::none;
 }
+
+/// The lists of a run that grow with the source: a large one may be backed by huge pages, so
+/// that filling it costs few page faults.
+template <typename T> using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
 
 /// A line of a file read in the first pass.
 struct LineRef {
@@ -93,7 +120,6 @@ enum class StatementKind : std::uint8_t { instruction, db, dw, dl, incbin, start
 
 /// A line that gives bytes (or the execute address), laid out in the first pass.
 struct Statement {
-  StatementKind kind = StatementKind::db;
   const OpcodeEntry *row = nullptr;
   std::uint32_t address = 0;
   std::uint32_t size = 0;
@@ -102,7 +128,8 @@ struct Statement {
   /// The operands are operandCount texts of the assembler's operand store from firstOperand on.
   std::uint32_t firstOperand = 0;
   std::uint32_t operandCount = 0;
-  std::vector<std::uint8_t> data; ///< INCBIN bytes
+  std::uint32_t picture = 0; ///< INCBIN: index of its bytes among the pictures read
+  StatementKind kind = StatementKind::db;
 };
 
 struct Region {
@@ -116,28 +143,88 @@ struct Region {
 /// current working-out, pending again after it.
 enum class SymbolState : std::uint8_t { resolved, pending, resolving, blocked, failed };
 
+/// A name of the source. Names and expressions are views into the source texts, or into copies
+/// the assembler keeps, so a symbol owns nothing.
 struct Symbol {
+  std::string_view name;
+  std::string_view expression; ///< of a pending EQU
+  std::uint32_t hash = 0;
   std::uint32_t value = 0;
+  std::uint32_t line = 0;
   SymbolState state = SymbolState::resolved;
   bool inCycle = false; ///< defined through itself
-  std::uint32_t line = 0;
-  std::string expression; ///< of a pending EQU
 };
 
 /// A further definition of a name; accepted when it gives the same value.
 struct Redefinition {
-  std::string name;
+  std::string_view name;
   std::uint32_t line = 0;
   bool isLabel = false;
   std::uint32_t address = 0;
-  std::string expression;
+  std::string_view expression;
 };
 
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
+/// The symbols in the order they were defined, found by name through an open-addressed table of
+/// their indexes. A reference to a symbol stays valid until the next one is added.
+class SymbolTable {
+public:
+  static constexpr std::uint32_t none = 0xFFFFFFFF;
+
+  /// The index of the name's symbol, or none.
+  std::uint32_t find(std::string_view name) const {
+    if (slots_.empty()) return none;
+    const std::uint32_t hash = hashOf(name);
+    for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+      const std::uint32_t index = slots_[at];
+      if (index == none) return none;
+      const Symbol &symbol = symbols_[index];
+      if (symbol.hash == hash && symbol.name == name) return index;
+    }
   }
+
+  /// The index of the name's symbol, added when new, and whether it was added.
+  std::pair<std::uint32_t, bool> insert(std::string_view name) {
+    if (2 * (symbols_.size() + 1) > slots_.size()) grow();
+    const std::uint32_t hash = hashOf(name);
+    std::size_t at = hash & mask();
+    for (;; at = (at + 1) & mask()) {
+      const std::uint32_t index = slots_[at];
+      if (index == none) break;
+      if (symbols_[index].hash == hash && symbols_[index].name == name) return {index, false};
+    }
+    const auto index = static_cast<std::uint32_t>(symbols_.size());
+    Symbol &symbol = symbols_.emplace_back();
+    symbol.name = name;
+    symbol.hash = hash;
+    slots_[at] = index;
+    return {index, true};
+  }
+
+  Symbol &operator[](std::uint32_t index) { return symbols_[index]; }
+  /// Room for count symbols, so that adding them does not move the list.
+  void reserve(std::size_t count) { symbols_.reserve(count); }
+
+private:
+  // FNV-1a: names are short, so a byte at a time is cheap enough.
+  static std::uint32_t hashOf(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name)
+      hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+  }
+  std::size_t mask() const { return slots_.size() - 1; }
+  void grow() {
+    slots_.assign(slots_.empty() ? 1024 : 2 * slots_.size(), none);
+    for (std::uint32_t index = 0; index < symbols_.size(); ++index) {
+      std::size_t at = symbols_[index].hash & mask();
+      while (slots_[at] != none)
+        at = (at + 1) & mask();
+      slots_[at] = index;
+    }
+  }
+
+  LargeVector<Symbol> symbols_;
+  LargeVector<std::uint32_t> slots_;
 };
 
 class Assembler;
@@ -160,11 +247,12 @@ struct Evaluated {
 
 class Assembler {
 public:
-  Assembler(AssemblerFiles &files, Assembly &result) : files_(files), result_(result) {}
+  Assembler(AssemblerFiles &files, Assembly &result, bool withListing)
+      : files_(files), result_(result), withListing_(withListing) {}
 
   void run(const std::string &sourceName);
   std::optional<std::uint32_t> valueOf(std::string_view name);
-  void settle(Symbol &root);
+  void settle(std::uint32_t root);
 
 private:
   // First pass.
@@ -175,7 +263,7 @@ private:
   void defineLabel(std::string_view name, std::uint32_t lineIndex);
   void defineName(std::string_view name, std::string_view expression, std::uint32_t lineIndex);
   void addStatement(Statement statement);
-  std::optional<std::uint32_t> sizeOf(StatementKind kind, std::span<const std::string> ops,
+  std::optional<std::uint32_t> sizeOf(StatementKind kind, std::span<const std::string_view> ops,
                                       std::uint32_t lineIndex);
   void startRegion(std::uint32_t address, std::uint32_t lineIndex);
 
@@ -185,33 +273,40 @@ private:
   void secondPass();
   void emit(const Statement &statement);
   void buildImage();
+  void buildListing();
 
-  Evaluated evaluate(const std::string &text, std::uint32_t lineIndex, bool mustBeKnownNow = false);
+  Evaluated evaluate(std::string_view text, std::uint32_t lineIndex, bool mustBeKnownNow = false);
+  void clearLastEvaluation();
+  std::string_view withoutBlanks(std::string_view text);
   void error(std::uint32_t lineIndex, const std::string &text);
 
   AssemblerFiles &files_;
   Assembly &result_;
+  bool withListing_ = false;
   std::deque<std::string> fileNames_;
-  std::vector<LineRef> lines_;
-  std::vector<Statement> statements_;
+  LargeVector<LineRef> lines_;
+  LargeVector<Statement> statements_;
   /// The operands of all statements, one after the other: no list of its own per line.
-  std::vector<std::string> operands_;
+  OperandStore operands_;
+  std::vector<std::vector<std::uint8_t>> pictures_; ///< the bytes of each INCBIN
   std::vector<Statement> startStatements_;
-  std::vector<std::uint32_t> lineStatement_; ///< statement index + 1 per line, 0 for none
+  LargeVector<std::uint32_t> lineStatement_; ///< statement index + 1 per line, 0 for none
   std::vector<Region> regions_;
   bool inRegion_ = false;
   std::uint32_t cursor_ = 0;
   bool beyondReported_ = false;
 
-  std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> symbols_;
-  std::vector<std::string> equOrder_;
+  SymbolTable symbols_;
+  std::vector<std::uint32_t> equOrder_; ///< the pending EQUs, in the order of their lines
   std::vector<Redefinition> redefinitions_;
-  std::string missingName_;   ///< a name no definition has, met in the last evaluation
-  bool brokenName_ = false;   ///< a name whose own definition failed, met in the last evaluation
-  std::string waitingOn_;     ///< a pending name met in the last evaluation
-  Symbol *cycleAt_ = nullptr; ///< a name being worked out, met again in the last evaluation
-  std::vector<Symbol *> settling_;
-  std::vector<Symbol *> blocked_;
+  std::deque<std::string> copies_; ///< EQU expressions without their blanks, where they had some
+  // What the last evaluation met; the names are symbol indexes.
+  std::string missingName_;                     ///< a name no definition has
+  bool brokenName_ = false;                     ///< a name whose own definition failed
+  std::uint32_t waitingOn_ = SymbolTable::none; ///< a pending name
+  std::uint32_t cycleAt_ = SymbolTable::none;   ///< a name being worked out, met again
+  std::vector<std::uint32_t> settling_;
+  std::vector<std::uint32_t> blocked_;
 
   std::size_t includeDepth_ = 0;
   bool stopped_ = false; ///< reading ended early: no further line is read
@@ -242,20 +337,20 @@ void Assembler::error(std::uint32_t lineIndex, const std::string &text) {
 }
 
 std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
-  const auto it = symbols_.find(name);
-  if (it == symbols_.end()) {
+  const std::uint32_t index = symbols_.find(name);
+  if (index == SymbolTable::none) {
     if (missingName_.empty()) missingName_ = name;
     return std::nullopt;
   }
-  Symbol &symbol = it->second;
+  const Symbol &symbol = symbols_[index];
   switch (symbol.state) {
   case SymbolState::resolved:
     return symbol.value;
   case SymbolState::pending:
-    if (waitingOn_.empty()) waitingOn_ = name;
+    if (waitingOn_ == SymbolTable::none) waitingOn_ = index;
     return std::nullopt;
   case SymbolState::resolving:
-    if (cycleAt_ == nullptr) cycleAt_ = &symbol;
+    if (cycleAt_ == SymbolTable::none) cycleAt_ = index;
     brokenName_ = true;
     return std::nullopt;
   case SymbolState::blocked:
@@ -266,20 +361,25 @@ std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
   return std::nullopt;
 }
 
+void Assembler::clearLastEvaluation() {
+  missingName_.clear();
+  waitingOn_ = SymbolTable::none;
+  brokenName_ = false;
+  cycleAt_ = SymbolTable::none;
+}
+
 // Works out a pending EQU and the pending names it needs, depth first on a stack of its own, so
 // that a long chain of names costs no depth of the call stack. Each evaluation either gives the
 // top name its value, puts a further pending name on the stack, or blocks the top name, so the
 // work is linear in the names and their uses. Blocked names are pending again at the end: a
-// later definition may still give them a value.
-void Assembler::settle(Symbol &root) {
-  settling_.assign(1, &root);
-  root.state = SymbolState::resolving;
+// later definition may still give them a value. No symbol is added meanwhile, so references to
+// them stay valid.
+void Assembler::settle(std::uint32_t root) {
+  settling_.assign(1, root);
+  symbols_[root].state = SymbolState::resolving;
   while (!settling_.empty()) {
-    Symbol &top = *settling_.back();
-    missingName_.clear();
-    waitingOn_.clear();
-    brokenName_ = false;
-    cycleAt_ = nullptr;
+    Symbol &top = symbols_[settling_.back()];
+    clearLastEvaluation();
     const ExpressionResult value = evaluateExpression(SourceNames(*this), top.expression);
     if (value.status == kOk && !value.undefined) {
       top.state = SymbolState::resolved;
@@ -287,23 +387,22 @@ void Assembler::settle(Symbol &root) {
       settling_.pop_back();
       continue;
     }
-    if (value.status == kOk && !waitingOn_.empty()) {
-      Symbol &next = symbols_.find(waitingOn_)->second;
-      next.state = SymbolState::resolving;
-      settling_.push_back(&next);
+    if (value.status == kOk && waitingOn_ != SymbolTable::none) {
+      symbols_[waitingOn_].state = SymbolState::resolving;
+      settling_.push_back(waitingOn_);
       continue;
     }
-    if (cycleAt_ != nullptr) {
+    if (cycleAt_ != SymbolTable::none) {
       const auto from = std::find(settling_.begin(), settling_.end(), cycleAt_);
       for (auto at = from; at != settling_.end(); ++at)
-        (*at)->inCycle = true;
+        symbols_[*at].inCycle = true;
     }
     top.state = SymbolState::blocked;
-    blocked_.push_back(&top);
+    blocked_.push_back(settling_.back());
     settling_.pop_back();
   }
-  for (Symbol *symbol : blocked_)
-    symbol->state = SymbolState::pending;
+  for (const std::uint32_t index : blocked_)
+    symbols_[index].state = SymbolState::pending;
   blocked_.clear();
 }
 
@@ -350,8 +449,7 @@ std::optional<std::uint32_t> wideHexNumber(std::string_view text) {
   return value;
 }
 
-Evaluated Assembler::evaluate(const std::string &text, std::uint32_t lineIndex,
-                              bool mustBeKnownNow) {
+Evaluated Assembler::evaluate(std::string_view text, std::uint32_t lineIndex, bool mustBeKnownNow) {
   if (text.empty()) {
     error(lineIndex, "missing operand");
     return {};
@@ -359,19 +457,16 @@ Evaluated Assembler::evaluate(const std::string &text, std::uint32_t lineIndex,
   if (const auto wide = wideHexNumber(text)) return {true, *wide};
   ExpressionResult value;
   for (;;) {
-    missingName_.clear();
-    waitingOn_.clear();
-    brokenName_ = false;
-    cycleAt_ = nullptr;
+    clearLastEvaluation();
     value = evaluateExpression(SourceNames(*this), text);
-    if (value.status != kOk || !value.undefined || waitingOn_.empty()) break;
+    if (value.status != kOk || !value.undefined || waitingOn_ == SymbolTable::none) break;
     // A name defined by an EQU not worked out yet: work it out, then evaluate again.
-    Symbol &pending = symbols_.find(waitingOn_)->second;
+    const std::uint32_t pending = waitingOn_;
     settle(pending);
-    if (pending.state != SymbolState::resolved) break;
+    if (symbols_[pending].state != SymbolState::resolved) break;
   }
   if (value.status != kOk) {
-    error(lineIndex, expressionProblem(value.status) + " in \"" + text + "\"");
+    error(lineIndex, expressionProblem(value.status) + " in \"" + std::string(text) + "\"");
     return {};
   }
   if (!value.undefined) return {true, value.value};
@@ -380,7 +475,7 @@ Evaluated Assembler::evaluate(const std::string &text, std::uint32_t lineIndex,
           (mustBeKnownNow ? "label not defined before this line: " : "undefined label ") +
               missingName_);
   } else if (!brokenName_ || mustBeKnownNow) {
-    error(lineIndex, "value not known here: \"" + text + "\"");
+    error(lineIndex, "value not known here: \"" + std::string(text) + "\"");
   }
   return {};
 }
@@ -394,6 +489,7 @@ void Assembler::run(const std::string &sourceName) {
   checkRedefinitions();
   secondPass();
   if (result_.errorCount == 0) buildImage();
+  if (result_.errorCount == 0 && withListing_) buildListing();
   // Reported in the order of the lines read, whichever pass found them.
   std::stable_sort(lineErrors_.begin(), lineErrors_.end(),
                    [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -402,7 +498,7 @@ void Assembler::run(const std::string &sourceName) {
 }
 
 void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
-  std::optional<std::string> text = files_.readText(name);
+  std::optional<SourceText> text = files_.readText(name);
   if (!text) {
     if (lines_.empty()) {
       // The source itself: reported without a line.
@@ -417,7 +513,18 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
   fileNames_.push_back(name);
   result_.texts.push_back(std::move(*text));
   // Deque elements stay in place, so views into earlier texts stay valid.
-  const std::string_view content = result_.texts.back();
+  const std::string_view content(result_.texts.back().data(), result_.texts.back().size());
+  // Room for every line at once, so that the line lists are not copied as they grow.
+  const std::size_t lineCount =
+      lines_.size() + 1 + std::count(content.begin(), content.end(), '\n');
+  if (lineCount > lines_.capacity()) {
+    const std::size_t room = std::max(lineCount, 2 * lines_.capacity());
+    // Each line gives at most one statement and defines at most one name.
+    lines_.reserve(room);
+    lineStatement_.reserve(room);
+    statements_.reserve(room);
+    symbols_.reserve(room);
+  }
   std::uint32_t number = 0;
   std::size_t at = 0;
   while (at < content.size() && !stopped_) {
@@ -477,8 +584,9 @@ void Assembler::conditional(Directive directive, std::string_view operandText,
   }
 }
 
+// Names reach defineLabel and defineName as words of label characters.
 void Assembler::defineLabel(std::string_view name, std::uint32_t lineIndex) {
-  if (checkLabelName(name) != kOk) {
+  if (checkLabelNameOfLabelCharacters(name) != kOk) {
     error(lineIndex, "bad label name " + std::string(name));
     return;
   }
@@ -486,42 +594,54 @@ void Assembler::defineLabel(std::string_view name, std::uint32_t lineIndex) {
     error(lineIndex, "label " + std::string(name) + " before the first ORG");
     return;
   }
-  const auto [it, added] = symbols_.try_emplace(std::string(name));
+  const auto [index, added] = symbols_.insert(name);
   if (added) {
-    it->second.value = cursor_;
-    it->second.line = lineIndex;
+    symbols_[index].value = cursor_;
+    symbols_[index].line = lineIndex;
     return;
   }
-  redefinitions_.push_back({std::string(name), lineIndex, true, cursor_, {}});
+  redefinitions_.push_back({name, lineIndex, true, cursor_, {}});
+}
+
+std::string_view Assembler::withoutBlanks(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && blank(text.back()))
+    text.remove_suffix(1);
+  if (std::none_of(text.begin(), text.end(), blank)) return text;
+  std::string &kept = copies_.emplace_back();
+  for (const char c : text)
+    if (!blank(c)) kept.push_back(c);
+  return kept;
 }
 
 void Assembler::defineName(std::string_view name, std::string_view expression,
                            std::uint32_t lineIndex) {
-  if (checkLabelName(name) != kOk) {
+  if (checkLabelNameOfLabelCharacters(name) != kOk) {
     error(lineIndex, "bad label name " + std::string(name));
     return;
   }
-  std::string text;
-  for (const char c : expression)
-    if (c != ' ' && c != '\t') text.push_back(c);
+  // Blanks go, also those inside quotes.
+  const std::string_view text = withoutBlanks(expression);
   if (text.empty()) {
     error(lineIndex, "EQU without a value");
     return;
   }
-  const auto [it, added] = symbols_.try_emplace(std::string(name));
+  const auto [index, added] = symbols_.insert(name);
   if (!added) {
-    redefinitions_.push_back({std::string(name), lineIndex, false, 0, std::move(text)});
+    redefinitions_.push_back({name, lineIndex, false, 0, text});
     return;
   }
-  Symbol &symbol = it->second;
+  Symbol &symbol = symbols_[index];
   symbol.line = lineIndex;
   if (const auto wide = wideHexNumber(text)) {
     symbol.value = *wide;
     return;
   }
   symbol.state = SymbolState::pending;
-  symbol.expression = std::move(text);
-  equOrder_.push_back(std::string(name));
+  symbol.expression = text;
+  equOrder_.push_back(index);
 }
 
 void Assembler::startRegion(std::uint32_t address, std::uint32_t lineIndex) {
@@ -537,13 +657,13 @@ void Assembler::startRegion(std::uint32_t address, std::uint32_t lineIndex) {
 }
 
 std::optional<std::uint32_t> Assembler::sizeOf(StatementKind kind,
-                                               std::span<const std::string> operands,
+                                               std::span<const std::string_view> operands,
                                                std::uint32_t lineIndex) {
   if (operands.empty()) {
     error(lineIndex, "missing operand");
     return std::nullopt;
   }
-  for (const std::string &operand : operands) {
+  for (const std::string_view operand : operands) {
     if (operand.empty()) {
       error(lineIndex, "empty operand");
       return std::nullopt;
@@ -552,7 +672,7 @@ std::optional<std::uint32_t> Assembler::sizeOf(StatementKind kind,
   switch (kind) {
   case StatementKind::db: {
     std::uint32_t size = 0;
-    for (const std::string &operand : operands) {
+    for (const std::string_view operand : operands) {
       const bool string = operand.size() >= 2 && operand.front() == '"' && operand.back() == '"';
       if (string && operand.size() == 2) {
         error(lineIndex, "empty string");
@@ -604,9 +724,9 @@ void Assembler::addStatement(Statement statement) {
 
 void Assembler::firstPassLine(std::uint32_t lineIndex) {
   SourceLine line;
-  const std::string problem = splitSourceLine(lines_[lineIndex].text, line);
+  const std::string_view problem = splitSourceLine(lines_[lineIndex].text, line);
   if (!problem.empty()) {
-    if (!skipping_) error(lineIndex, problem);
+    if (!skipping_) error(lineIndex, std::string(problem));
     return;
   }
 
@@ -709,11 +829,11 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
   Statement statement;
   statement.line = lineIndex;
   statement.firstOperand = static_cast<std::uint32_t>(operands_.size());
-  appendOperands(operandText, operands_);
+  operands_.append(operandText);
   statement.operandCount = static_cast<std::uint32_t>(operands_.size() - statement.firstOperand);
   // Nothing is added to the store below, so the view stays valid.
-  const std::span<const std::string> operands(operands_.data() + statement.firstOperand,
-                                              statement.operandCount);
+  const std::span<const std::string_view> operands(operands_.data() + statement.firstOperand,
+                                                   statement.operandCount);
   switch (directive) {
   case Directive::start:
     if (operands.size() != 1) {
@@ -739,7 +859,7 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
       error(lineIndex, "INCBIN needs a file name in parentheses");
       return;
     }
-    const std::string name = operands[0].substr(1, operands[0].size() - 2);
+    const std::string name(operands[0].substr(1, operands[0].size() - 2));
     std::string why;
     std::optional<std::vector<std::uint8_t>> picture = files_.readPicture(name, why);
     if (!picture) {
@@ -753,7 +873,8 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     statement.kind = StatementKind::incbin;
     statement.size =
         static_cast<std::uint32_t>(std::min<std::size_t>(picture->size(), addressSpace));
-    statement.data = std::move(*picture);
+    statement.picture = static_cast<std::uint32_t>(pictures_.size());
+    pictures_.push_back(std::move(*picture));
     break;
   }
   default: {
@@ -778,22 +899,19 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
 }
 
 void Assembler::resolveNames() {
-  for (const std::string &name : equOrder_) {
-    Symbol &symbol = symbols_.find(name)->second;
-    if (symbol.state == SymbolState::pending) settle(symbol);
-  }
+  for (const std::uint32_t index : equOrder_)
+    if (symbols_[index].state == SymbolState::pending) settle(index);
   // What is left has no value; each says why on its own line.
-  for (const std::string &name : equOrder_) {
-    Symbol &symbol = symbols_.find(name)->second;
+  for (const std::uint32_t index : equOrder_) {
+    Symbol &symbol = symbols_[index];
     if (symbol.state != SymbolState::pending) continue;
-    missingName_.clear();
-    waitingOn_.clear();
-    brokenName_ = false;
-    cycleAt_ = nullptr;
+    clearLastEvaluation();
     const ExpressionResult value = evaluateExpression(SourceNames(*this), symbol.expression);
     symbol.state = SymbolState::failed;
+    const std::string name(symbol.name);
     if (value.status != kOk)
-      error(symbol.line, expressionProblem(value.status) + " in \"" + symbol.expression + "\"");
+      error(symbol.line,
+            expressionProblem(value.status) + " in \"" + std::string(symbol.expression) + "\"");
     else if (!missingName_.empty())
       error(symbol.line, "undefined label " + missingName_);
     else if (symbol.inCycle)
@@ -805,7 +923,7 @@ void Assembler::resolveNames() {
 
 void Assembler::checkRedefinitions() {
   for (const Redefinition &again : redefinitions_) {
-    const Symbol &first = symbols_.find(again.name)->second;
+    const Symbol &first = symbols_[symbols_.find(again.name)];
     if (first.state != SymbolState::resolved) continue;
     std::uint32_t value = again.address;
     if (!again.isLabel) {
@@ -815,8 +933,8 @@ void Assembler::checkRedefinitions() {
     }
     if (value == first.value) continue;
     const LineRef &where = lines_[first.line];
-    error(again.line, "label " + again.name + " defined twice: " + hexText(value) + " here, " +
-                          hexText(first.value) + " at " + fileNames_[where.file] + ":" +
+    error(again.line, "label " + std::string(again.name) + " defined twice: " + hexText(value) +
+                          " here, " + hexText(first.value) + " at " + fileNames_[where.file] + ":" +
                           std::to_string(where.number));
   }
 }
@@ -842,8 +960,8 @@ void Assembler::emit(const Statement &statement) {
     out.push_back(static_cast<std::uint8_t>(value));
   };
   const std::size_t before = out.size();
-  const std::span<const std::string> operands(operands_.data() + statement.firstOperand,
-                                              statement.operandCount);
+  const std::span<const std::string_view> operands(operands_.data() + statement.firstOperand,
+                                                   statement.operandCount);
 
   switch (statement.kind) {
   case StatementKind::start: {
@@ -857,7 +975,7 @@ void Assembler::emit(const Statement &statement) {
   }
   case StatementKind::db:
     for (std::size_t i = 0; i < operands.size(); ++i) {
-      const std::string &operand = operands[i];
+      const std::string_view operand = operands[i];
       if (operand.size() >= 2 && operand.front() == '"' && operand.back() == '"') {
         out.insert(out.end(), operand.begin() + 1, operand.end() - 1);
         continue;
@@ -880,7 +998,8 @@ void Assembler::emit(const Statement &statement) {
     break;
   }
   case StatementKind::incbin:
-    out.insert(out.end(), statement.data.begin(), statement.data.begin() + statement.size);
+    out.insert(out.end(), pictures_[statement.picture].begin(),
+               pictures_[statement.picture].begin() + statement.size);
     break;
   case StatementKind::instruction: {
     const OpcodeEntry &row = *statement.row;
@@ -896,9 +1015,8 @@ void Assembler::emit(const Statement &statement) {
       break;
     }
     const auto count = static_cast<int>(operands.size());
-    const EncodedInstruction encoded = encodeInstruction(
-        row.mnemonic, std::span<const std::uint32_t>(values.data(), operands.size()),
-        statement.address);
+    const EncodedInstruction encoded = encodeRow(
+        row, std::span<const std::uint32_t>(values.data(), operands.size()), statement.address);
     if (encoded.status != EncodeStatus::ok) {
       error(line, fieldProblem(row, statement.address, values.data(), count));
       out.resize(out.size() + row.length, 0);
@@ -973,8 +1091,11 @@ void Assembler::buildImage() {
     std::copy_n(bytes_.begin() + region.imageOffset, region.size,
                 image.data.begin() + (region.start - start));
   }
+}
 
-  // The listing: every line read, with the bytes it gave.
+void Assembler::buildListing() {
+  // Every line read, with the bytes it gave.
+  const std::uint32_t start = result_.image.start;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     ListingRow row;
     row.text = lines_[i].text;
@@ -997,9 +1118,9 @@ void Assembler::buildImage() {
 
 } // namespace
 
-Assembly assemble(const std::string &sourceName, AssemblerFiles &files) {
+Assembly assemble(const std::string &sourceName, AssemblerFiles &files, bool withListing) {
   Assembly result;
-  Assembler assembler(files, result);
+  Assembler assembler(files, result, withListing);
   assembler.run(sourceName);
   if (!result.ok()) {
     result.image.reset();

@@ -5,16 +5,21 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/memory_image.h"
+#include "platform/large_block.h"
+
+/// The text of a source file in one block; a large one may be backed by huge pages.
+using SourceText = std::vector<char, LargeBlockAllocator<char>>;
 
 /// Where the assembler gets the files a source names: the source itself, INCLUDE files and
 /// INCBIN pictures.
 class AssemblerFiles {
 public:
   /// The whole file, or nothing when it cannot be read.
-  virtual std::optional<std::string> readText(const std::string &name) = 0;
+  virtual std::optional<SourceText> readText(const std::string &name) = 0;
   /// The bytes of a picture in the layout of image areas (each byte a column of 8 pixels, bands
   /// of the picture's width from the top), or nothing with problem set to what is wrong.
   virtual std::optional<std::vector<std::uint8_t>> readPicture(const std::string &name,
@@ -39,8 +44,8 @@ struct Assembly {
   MemoryImage image;               ///< start: lowest ORG; execute: the START value, 0 without
   std::vector<std::string> errors; ///< each "FILE:LINE: error: text\n" and " line\n"
   std::size_t errorCount = 0;      ///< all errors, also those beyond the reported ones
-  std::vector<ListingRow> listing;
-  std::deque<std::string> texts; ///< the files read; the listing's views point into them
+  std::vector<ListingRow> listing; ///< only when asked for
+  std::deque<SourceText> texts;    ///< the files read; the listing's views point into them
 
   bool ok() const { return errorCount == 0; }
 };
@@ -50,5 +55,6 @@ inline constexpr std::size_t maxReportedErrors = 100;
 
 /// Assembles the source file in two passes: the first lays out every line (ORG regions,
 /// labels, INCLUDE and IF sections), the second evaluates operands, with forward references,
-/// and writes the bytes. Gaps between regions are zero. No image on any error.
-Assembly assemble(const std::string &sourceName, AssemblerFiles &files);
+/// and writes the bytes. Gaps between regions are zero. No image on any error. The listing rows
+/// are made only withListing.
+Assembly assemble(const std::string &sourceName, AssemblerFiles &files, bool withListing);

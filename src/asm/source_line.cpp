@@ -1,5 +1,8 @@
 #include "asm/source_line.h"
 
+#include <array>
+#include <cstdint>
+
 #include "symbols/terms.h"
 
 namespace {
@@ -15,27 +18,64 @@ std::string_view skipBlanks(std::string_view text) {
   return text.substr(i);
 }
 
+// What a character is to the scans of a line; every character of a source goes through one of
+// them, so each is a single table lookup.
+enum CharKind : std::uint8_t { plainChar, quoteChar, commentChar, commaChar, blankChar };
+
+constexpr std::array<std::uint8_t, 256> kindTable(bool operands) {
+  std::array<std::uint8_t, 256> table{};
+  table['"'] = quoteChar;
+  if (operands) {
+    table[','] = commaChar;
+    table[' '] = blankChar;
+    table['\t'] = blankChar;
+  } else {
+    table[';'] = commentChar;
+    table['#'] = commentChar;
+  }
+  return table;
+}
+
+/// Quotes and comment starts, for cutting a line.
+constexpr std::array<std::uint8_t, 256> lineKinds = kindTable(false);
+/// Quotes, commas and blanks, for cutting operands.
+constexpr std::array<std::uint8_t, 256> operandKinds = kindTable(true);
+
+/// isLabelCharacter as a table: words are scanned a character at a time.
+constexpr std::array<bool, 256> labelCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[static_cast<std::size_t>(c)] = isLabelCharacter(static_cast<char>(c));
+  return table;
+}();
+
+std::uint8_t kindOf(const std::array<std::uint8_t, 256> &table, char c) {
+  return table[static_cast<unsigned char>(c)];
+}
+
 } // namespace
 
-std::string splitSourceLine(std::string_view line, SourceLine &out) {
+std::string_view splitSourceLine(std::string_view line, SourceLine &out) {
   out = SourceLine{};
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-  bool quoted = false;
   std::size_t codeEnd = line.size();
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto c = static_cast<unsigned char>(line[i]);
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (quoted) {
-      if (c < 0x20) return "control character in a string";
-    } else if (c == ';' || c == '#') {
+    const std::uint8_t kind = kindOf(lineKinds, line[i]);
+    if (kind == plainChar) continue;
+    if (kind == commentChar) {
       codeEnd = i;
       out.comment = line.substr(i + 1);
       break;
     }
+    // A string, up to its closing quote.
+    for (++i;; ++i) {
+      if (i == line.size()) return "string without its closing quote";
+      const auto c = static_cast<unsigned char>(line[i]);
+      if (c == '"') break;
+      if (c < 0x20) return "control character in a string";
+    }
   }
-  if (quoted) return "string without its closing quote";
 
   const std::string_view code = line.substr(0, codeEnd);
   out.leadAtColumn0 = !code.empty() && isLabelCharacter(code[0]);
@@ -52,29 +92,64 @@ std::string splitSourceLine(std::string_view line, SourceLine &out) {
 std::string_view takeWord(std::string_view text, std::string_view &rest) {
   text = skipBlanks(text);
   std::size_t end = 0;
-  while (end < text.size() && isLabelCharacter(text[end]))
+  while (end < text.size() && labelCharacters[static_cast<unsigned char>(text[end])])
     ++end;
   rest = text.substr(end);
   return text.substr(0, end);
 }
 
-std::vector<std::string> splitOperands(std::string_view text) {
-  std::vector<std::string> operands;
-  appendOperands(text, operands);
-  return operands;
+void OperandStore::append(std::string_view text) {
+  if (skipBlanks(text).empty()) return;
+  // Each operand runs to the next comma outside quotes. Its kept characters are all but the
+  // blanks outside quotes; when those blanks only lead or trail, the kept characters are one run
+  // of the line and the operand is a view of it.
+  const std::size_t end = text.size();
+  std::size_t i = 0;
+  for (;;) {
+    while (i < end && kindOf(operandKinds, text[i]) == blankChar)
+      ++i;
+    const std::size_t first = i;
+    std::size_t last = i; // one past the last kept character
+    bool blankBetween = false;
+    while (i < end) {
+      const std::uint8_t kind = kindOf(operandKinds, text[i]);
+      if (kind == plainChar) {
+        last = ++i;
+      } else if (kind == commaChar) {
+        break;
+      } else if (kind == blankChar) {
+        while (i < end && kindOf(operandKinds, text[i]) == blankChar)
+          ++i;
+        blankBetween = blankBetween || (i < end && kindOf(operandKinds, text[i]) != commaChar);
+      } else {
+        // A string is kept whole, blanks and commas too, up to its closing quote or the end.
+        const std::size_t closing = text.find('"', i + 1);
+        i = closing == std::string_view::npos ? end : closing + 1;
+        last = i;
+      }
+    }
+    if (!blankBetween) {
+      operands_.push_back(text.substr(first, last - first));
+    } else {
+      // Rare: blanks inside the operand, as in "LBL + 1"; the copy keeps what remains.
+      std::string kept;
+      bool inString = false;
+      for (const char c : text.substr(first, last - first)) {
+        if (c == '"') inString = !inString;
+        if (inString || !isBlank(c)) kept.push_back(c);
+      }
+      operands_.push_back(copies_.emplace_back(std::move(kept)));
+    }
+    if (i == end) return;
+    ++i; // the comma
+  }
 }
 
-void appendOperands(std::string_view text, std::vector<std::string> &out) {
-  if (skipBlanks(text).empty()) return;
-  out.emplace_back();
-  bool quoted = false;
-  for (const char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (!quoted && c == ',') {
-      out.emplace_back();
-      continue;
-    }
-    if (!quoted && isBlank(c)) continue;
-    out.back().push_back(c);
-  }
+std::vector<std::string> splitOperands(std::string_view text) {
+  OperandStore store;
+  store.append(text);
+  std::vector<std::string> operands;
+  for (std::size_t i = 0; i < store.size(); ++i)
+    operands.emplace_back(store[i]);
+  return operands;
 }

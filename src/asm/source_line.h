@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/large_block.h"
 
 /// One line of assembler source, cut into its parts. Views point into the line.
 struct SourceLine {
@@ -16,14 +20,28 @@ struct SourceLine {
 /// Cuts the line; a carriage return at its end is dropped. Returns an empty text, or what is
 /// wrong with the line: a string without its closing quote, or a control character in a string.
 /// Comments begin at ";" or "#" outside double quotes, so strings may hold both.
-std::string splitSourceLine(std::string_view line, SourceLine &out);
+std::string_view splitSourceLine(std::string_view line, SourceLine &out);
 
 /// The first word of a text after blanks: a run of label characters (letters, digits, "@",
 /// "_"); the text after it goes to rest.
 std::string_view takeWord(std::string_view text, std::string_view &rest);
 
-/// Operands separated by commas outside double quotes, with blanks outside quotes removed.
-/// An empty text gives no operand; an empty operand between commas stays as an empty text.
+/// The operands of many lines, one after the other. Operands are separated by commas outside
+/// double quotes and lose the blanks outside quotes. An operand is a view into its line, or, when
+/// blanks inside it had to go, into a copy the store keeps; the lines must outlive the store.
+class OperandStore {
+public:
+  /// Adds the operands of a text. An empty text gives no operand; an empty operand between
+  /// commas stays as an empty text.
+  void append(std::string_view text);
+  std::size_t size() const { return operands_.size(); }
+  std::string_view operator[](std::size_t index) const { return operands_[index]; }
+  const std::string_view *data() const { return operands_.data(); }
+
+private:
+  std::vector<std::string_view, LargeBlockAllocator<std::string_view>> operands_;
+  std::deque<std::string> copies_; ///< elements stay in place, so views into them stay valid
+};
+
+/// The operands of one text, as OperandStore gives them.
 std::vector<std::string> splitOperands(std::string_view text);
-/// splitOperands adding the operands at the end of out.
-void appendOperands(std::string_view text, std::vector<std::string> &out);

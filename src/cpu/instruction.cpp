@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -143,67 +142,71 @@ constexpr std::size_t mnemonicKeyLength = 8;
 std::optional<std::uint64_t> mnemonicKey(std::string_view word) {
   if (word.size() > mnemonicKeyLength) return std::nullopt;
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < mnemonicKeyLength; ++i) {
-    auto c = static_cast<unsigned char>(i < word.size() ? word[i] : 0);
+  for (const char letter : word) {
+    auto c = static_cast<unsigned char>(letter);
     if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
     key = key << 8 | c;
   }
-  return key;
+  // Shorter words pad with zero bytes at the low end.
+  return word.empty() ? 0 : key << (8 * (mnemonicKeyLength - word.size()));
 }
 
-struct MnemonicIndexEntry {
-  std::uint64_t key = 0;
-  const OpcodeEntry *row = nullptr;
+/// The rows by mnemonic key in an open-addressed table: the assembler looks up a mnemonic for
+/// every instruction it reads. Of rows with the same mnemonic the first of the table is kept.
+class MnemonicIndex {
+public:
+  MnemonicIndex() {
+    for (const OpcodeEntry &row : opcodeTable()) {
+      const auto key = mnemonicKey(row.mnemonic);
+      if (!key) continue;
+      std::size_t at = slotOf(*key);
+      while (slots_[at].row != nullptr && slots_[at].key != *key)
+        at = (at + 1) & (slotCount - 1);
+      if (slots_[at].row == nullptr) slots_[at] = {*key, &row};
+    }
+  }
+
+  const OpcodeEntry *find(std::uint64_t key) const {
+    for (std::size_t at = slotOf(key);; at = (at + 1) & (slotCount - 1)) {
+      if (slots_[at].row == nullptr) return nullptr;
+      if (slots_[at].key == key) return slots_[at].row;
+    }
+  }
+
+private:
+  // Well over twice the rows, so probes are short and the table never fills.
+  static constexpr std::size_t slotCount = 512;
+  static std::size_t slotOf(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 55) & (slotCount - 1);
+  }
+  struct Slot {
+    std::uint64_t key = 0;
+    const OpcodeEntry *row = nullptr;
+  };
+  std::array<Slot, slotCount> slots_{};
 };
-
-/// The rows by mnemonic key; among rows of the same mnemonic the first of the table comes first.
-const std::vector<MnemonicIndexEntry> &mnemonicIndex() {
-  static const std::vector<MnemonicIndexEntry> index = [] {
-    std::vector<MnemonicIndexEntry> entries;
-    for (const OpcodeEntry &row : opcodeTable())
-      if (const auto key = mnemonicKey(row.mnemonic)) entries.push_back({*key, &row});
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto &a, const auto &b) { return a.key < b.key; });
-    return entries;
-  }();
-  return index;
-}
 
 } // namespace
 
 const OpcodeEntry *rowOfMnemonic(std::string_view mnemonic) {
   const auto key = mnemonicKey(mnemonic);
   if (!key) return nullptr;
-  const auto &index = mnemonicIndex();
-  const auto at =
-      std::lower_bound(index.begin(), index.end(), *key,
-                       [](const auto &entry, std::uint64_t k) { return entry.key < k; });
+  static const MnemonicIndex index;
+  const OpcodeEntry *row = index.find(*key);
   // The key pads with zero bytes, so a word with a zero byte of its own is checked in full.
-  if (at == index.end() || at->key != *key || !sameLetters(at->row->mnemonic, mnemonic))
-    return nullptr;
-  return at->row;
+  if (row == nullptr || !sameLetters(row->mnemonic, mnemonic)) return nullptr;
+  return row;
 }
 
-EncodedInstruction encodeInstruction(std::string_view mnemonic,
-                                     std::span<const std::uint32_t> operands,
-                                     std::uint32_t address) {
+namespace {
+
+/// The bytes of an instruction of the kind; defaultEntry tells the "DW" line of a CASE2 table
+/// from a "DL" line.
+EncodedInstruction encodeKind(OperandKind kind, std::uint8_t opcode, bool defaultEntry,
+                              std::span<const std::uint32_t> operands, std::uint32_t address) {
   const auto need = [&](std::size_t count) { return operands.size() == count; };
   const auto fitsByte = [](std::uint32_t v) { return v <= 0xFF; };
   const auto fitsWord = [](std::uint32_t v) { return v <= 0xFFFF; };
-
-  // The forms without a row: one plain byte, and the two lines of a CASE2 table.
-  OperandKind kind = OperandKind::noRow;
-  std::uint8_t opcode = 0;
-  if (sameLetters(mnemonic, "DB")) {
-    kind = OperandKind::noRow;
-  } else if (sameLetters(mnemonic, "DL") || sameLetters(mnemonic, "DW")) {
-    kind = OperandKind::caseEntry;
-  } else if (const OpcodeEntry *row = rowOfMnemonic(mnemonic)) {
-    kind = row->kind;
-    opcode = row->opcode;
-  } else {
-    return failed(EncodeStatus::unknownMnemonic);
-  }
 
   switch (kind) {
   case OperandKind::noRow:
@@ -211,7 +214,7 @@ EncodedInstruction encodeInstruction(std::string_view mnemonic,
     if (!fitsByte(operands[0])) return failed(EncodeStatus::valueOutOfRange);
     return bytesOf({operands[0]});
   case OperandKind::caseEntry:
-    if (sameLetters(mnemonic, "DW")) {
+    if (defaultEntry) {
       if (!need(1)) return failed(EncodeStatus::wrongOperandCount);
       if (!fitsWord(operands[0])) return failed(EncodeStatus::valueOutOfRange);
       return bytesOf({operands[0] >> 8, operands[0]});
@@ -256,4 +259,23 @@ EncodedInstruction encodeInstruction(std::string_view mnemonic,
     return bytesOf({opcode, operands[0], operands[1] >> 8, operands[1]});
   }
   return failed(EncodeStatus::unknownMnemonic);
+}
+
+} // namespace
+
+EncodedInstruction encodeInstruction(std::string_view mnemonic,
+                                     std::span<const std::uint32_t> operands,
+                                     std::uint32_t address) {
+  // The forms without a row: one plain byte, and the two lines of a CASE2 table.
+  if (sameLetters(mnemonic, "DB"))
+    return encodeKind(OperandKind::noRow, 0, false, operands, address);
+  if (sameLetters(mnemonic, "DL") || sameLetters(mnemonic, "DW"))
+    return encodeKind(OperandKind::caseEntry, 0, sameLetters(mnemonic, "DW"), operands, address);
+  if (const OpcodeEntry *row = rowOfMnemonic(mnemonic)) return encodeRow(*row, operands, address);
+  return failed(EncodeStatus::unknownMnemonic);
+}
+
+EncodedInstruction encodeRow(const OpcodeEntry &row, std::span<const std::uint32_t> operands,
+                             std::uint32_t address) {
+  return encodeKind(row.kind, row.opcode, false, operands, address);
 }

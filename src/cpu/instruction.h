@@ -68,3 +68,6 @@ struct EncodedInstruction {
 EncodedInstruction encodeInstruction(std::string_view mnemonic,
                                      std::span<const std::uint32_t> operands,
                                      std::uint32_t address);
+/// encodeInstruction for the row a mnemonic was already found at.
+EncodedInstruction encodeRow(const OpcodeEntry &row, std::span<const std::uint32_t> operands,
+                             std::uint32_t address);

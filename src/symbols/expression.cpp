@@ -3,8 +3,6 @@
 #include <array>
 #include <cstddef>
 
-#include "app/run_state.h"
-#include "disasm/label_table.h"
 #include "symbols/messages.h"
 #include "symbols/terms.h"
 
@@ -30,21 +28,6 @@ constexpr std::array<bool, 256> termEnderTable = [] {
 bool endsTerm(char c) {
   return termEnderTable[static_cast<unsigned char>(c)];
 }
-
-// After the first character of a term: what ends it there (NUL ends the text), and what no label
-// name may hold. Both are looked up at once while a sum of terms is scanned.
-constexpr std::uint8_t endsSingleTerm = 1;
-constexpr std::uint8_t notInLabel = 2;
-
-constexpr std::array<std::uint8_t, 256> scanTable = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    const auto i = static_cast<std::size_t>(c);
-    if (termEnderTable[i] || c == '&' || c == '\0') table[i] |= endsSingleTerm;
-    if (!isLabelCharacter(static_cast<char>(c))) table[i] |= notInLabel;
-  }
-  return table;
-}();
 
 struct Operand {
   int status = kOk;
@@ -255,78 +238,7 @@ Operand Evaluator::term() {
 
 } // namespace
 
-namespace {
-
-// Terms joined only by "+" and "-": every level of the descent above the sum would pass the
-// result straight through, so the terms are added and subtracted left to right in one scan, with
-// the same wrap-around and the first failing term's status. Most operands of a symbol file are a
-// number, a name, or a name plus or minus a number. False, with nothing computed that counts, when
-// the text holds anything else; the descent then reads it.
-// termValue for a term whose characters the scan has seen. A number starts with a digit, "$",
-// "&" or a quote, and a label name cannot, so only one of the two readings is tried.
-Operand scannedTermValue(const NameValues &names, std::string_view text, bool labelCharacters,
-                         bool &undefined) {
-  const char first = text.front();
-  if (first == '"' || first == '$' || first == '&' || (first >= '0' && first <= '9')) {
-    const TermResult number = parseTerm(text);
-    if (number.status == kOk) return {kOk, number.value};
-    return {kLabelTypeMismatch, 0};
-  }
-  if (!labelCharacters || checkLabelNameOfLabelCharacters(text) != kOk)
-    return {kLabelTypeMismatch, 0};
-  if (const auto value = names.valueOf(text)) return {kOk, *value};
-  undefined = true;
-  return {kOk, 0};
-}
-
-bool sumOfTerms(const NameValues &names, std::string_view text, ExpressionResult &result) {
-  std::uint32_t sum = 0;
-  bool undefined = false;
-  char op = '+';
-  std::size_t begin = 0;
-  for (;;) {
-    if (begin == text.size()) return false;
-    const char first = text[begin];
-    if (first == '\0' || first == '!' || endsTerm(first)) return false;
-    std::uint8_t seen = scanTable[static_cast<unsigned char>(first)];
-    std::size_t end = begin + 1;
-    const auto flagsAt = [&](std::size_t at) {
-      return scanTable[static_cast<unsigned char>(text[at])];
-    };
-    // Four characters at a time while the term goes on, then one at a time.
-    while (end + 4 <= text.size()) {
-      const std::uint8_t flags =
-          flagsAt(end) | flagsAt(end + 1) | flagsAt(end + 2) | flagsAt(end + 3);
-      if ((flags & endsSingleTerm) != 0) break;
-      seen |= flags;
-      end += 4;
-    }
-    for (; end < text.size(); ++end) {
-      const std::uint8_t flags = flagsAt(end);
-      if ((flags & endsSingleTerm) != 0) break;
-      seen |= flags;
-    }
-    const bool last = end == text.size() || text[end] == '\0';
-    if (!last && text[end] != '+' && text[end] != '-') return false;
-    const Operand term = scannedTermValue(names, text.substr(begin, end - begin),
-                                          (seen & notInLabel) == 0, undefined);
-    if (term.status != kOk) {
-      result = {term.status, 0, false};
-      return true;
-    }
-    sum = op == '+' ? sum + term.value : sum - term.value;
-    if (last) {
-      result = {kOk, sum, undefined};
-      return true;
-    }
-    op = text[end];
-    begin = end + 1;
-  }
-}
-
-} // namespace
-
-ExpressionResult evaluateExpressionInFull(const NameValues &names, std::string_view text) {
+ExpressionResult evaluateExpression(const NameValues &names, std::string_view text) {
   // The text ends at its first NUL, and only as much of it as fits the buffer is evaluated.
   text = text.substr(0, maxExpressionLength);
   text = text.substr(0, text.find('\0'));
@@ -335,34 +247,4 @@ ExpressionResult evaluateExpressionInFull(const NameValues &names, std::string_v
   const Operand result = evaluator.comparison();
   if (result.status != kOk) return {result.status, 0, false};
   return {kOk, result.value, evaluator.undefined()};
-}
-
-ExpressionResult evaluateExpression(const NameValues &names, std::string_view text) {
-  ExpressionResult result;
-  if (sumOfTerms(names, text.substr(0, maxExpressionLength), result)) return result;
-  return evaluateExpressionInFull(names, text);
-}
-
-namespace {
-
-/// The names of a disassembly run: the labels of its table.
-class RunLabelValues final : public NameValues {
-public:
-  explicit RunLabelValues(const RunState &run) : run_(run) {}
-  std::optional<std::uint32_t> valueOf(std::string_view name) const override {
-    return addressOf(run_, name);
-  }
-
-private:
-  const RunState &run_;
-};
-
-} // namespace
-
-ExpressionResult evaluateExpression(const RunState &run, std::string_view text) {
-  return evaluateExpression(RunLabelValues(run), text);
-}
-
-ExpressionResult evaluateExpressionInFull(const RunState &run, std::string_view text) {
-  return evaluateExpressionInFull(RunLabelValues(run), text);
 }

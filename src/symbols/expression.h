@@ -4,8 +4,6 @@
 #include <optional>
 #include <string_view>
 
-struct RunState;
-
 struct ExpressionResult {
   int status = 0; ///< 0, 6, 7, 9 or 14
   std::uint32_t value = 0;
@@ -24,10 +22,3 @@ protected:
 /// Evaluates an expression of the symbol file with unsigned 32-bit arithmetic; names take their
 /// values from names, and a name without one counts as 0 and sets the undefined mark.
 ExpressionResult evaluateExpression(const NameValues &names, std::string_view text);
-/// The same evaluation always through the full descent.
-ExpressionResult evaluateExpressionInFull(const NameValues &names, std::string_view text);
-/// Evaluates an expression of the symbol file with unsigned 32-bit arithmetic.
-ExpressionResult evaluateExpression(const RunState &run, std::string_view text);
-/// The same evaluation always through the full descent, without the shortcut for sums of terms;
-/// gives exactly the results of evaluateExpression.
-ExpressionResult evaluateExpressionInFull(const RunState &run, std::string_view text);

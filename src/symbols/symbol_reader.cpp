@@ -225,8 +225,26 @@ int SymbolFileReader::checkLabel() const {
                                        : checkLabelName(parts_.label);
 }
 
+namespace {
+
+// Names in the symbol file's expressions are the labels defined so far.
+class TableNames final : public NameValues {
+public:
+  explicit TableNames(const LabelTable &labels) : labels_(labels) {}
+  std::optional<std::uint32_t> valueOf(std::string_view name) const override {
+    const std::size_t index = labels_.firstWithName(name);
+    if (index == LabelTable::npos) return std::nullopt;
+    return labels_.entries()[index].value;
+  }
+
+private:
+  const LabelTable &labels_;
+};
+
+} // namespace
+
 int SymbolFileReader::evaluate(std::string_view text, std::uint32_t &value) {
-  const ExpressionResult result = evaluateExpression(run_, text);
+  const ExpressionResult result = evaluateExpression(TableNames(run_.labels), text);
   if (result.status != kOk) return result.status;
   if (result.undefined) return kUndefinedLabel;
   value = result.value;
