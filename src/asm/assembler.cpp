@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <span>
 #include <string_view>
@@ -143,17 +144,45 @@ struct Region {
 /// current working-out, pending again after it.
 enum class SymbolState : std::uint8_t { resolved, pending, resolving, blocked, failed };
 
-/// A name of the source. Names and expressions are views into the source texts, or into copies
-/// the assembler keeps, so a symbol owns nothing.
+/// A label name has at most this many characters.
+constexpr std::size_t maxNameLength = 16;
+
+/// A name zero-padded to two words: hashing and comparing names take two words each.
+struct NameKey {
+  std::array<std::uint64_t, 2> words{};
+  std::uint8_t length = 0;
+
+  /// The key of a name of at most maxNameLength characters.
+  explicit NameKey(std::string_view name) : length(static_cast<std::uint8_t>(name.size())) {
+    std::array<char, maxNameLength> letters{};
+    std::copy_n(name.begin(), std::min(name.size(), maxNameLength), letters.begin());
+    std::memcpy(words.data(), letters.data(), letters.size());
+  }
+  std::uint32_t hash() const {
+    std::uint64_t mixed = (words[0] ^ length) * 0x9E3779B97F4A7C15ull;
+    mixed = (mixed ^ (mixed >> 29) ^ words[1]) * 0xFF51AFD7ED558CCDull;
+    return static_cast<std::uint32_t>(mixed >> 32);
+  }
+};
+
+/// A name of the source in 32 bytes, two to a cache line: the second pass looks names up in no
+/// particular order.
 struct Symbol {
-  std::string_view name;
-  std::string_view expression; ///< of a pending EQU
-  std::uint32_t hash = 0;
+  explicit Symbol(const NameKey &key) : words(key.words), length(key.length) {}
+  bool named(const NameKey &key) const {
+    return words[0] == key.words[0] && words[1] == key.words[1] && length == key.length;
+  }
+  std::string_view name() const { return {reinterpret_cast<const char *>(words.data()), length}; }
+
+  std::array<std::uint64_t, 2> words; ///< the name, as in its NameKey
   std::uint32_t value = 0;
   std::uint32_t line = 0;
+  std::uint32_t expression = 0; ///< of a pending EQU: its index among the expressions kept
+  std::uint8_t length;
   SymbolState state = SymbolState::resolved;
   bool inCycle = false; ///< defined through itself
 };
+static_assert(sizeof(Symbol) == 32);
 
 /// A further definition of a name; accepted when it gives the same value.
 struct Redefinition {
@@ -165,66 +194,81 @@ struct Redefinition {
 };
 
 /// The symbols in the order they were defined, found by name through an open-addressed table of
-/// their indexes. A reference to a symbol stays valid until the next one is added.
+/// their indexes, each slot with the name's hash, so that a probe touches a symbol only where the
+/// hash matches. Names have at most maxNameLength characters. A reference to a symbol stays valid
+/// until the next one is added.
 class SymbolTable {
 public:
   static constexpr std::uint32_t none = 0xFFFFFFFF;
 
   /// The index of the name's symbol, or none.
   std::uint32_t find(std::string_view name) const {
-    if (slots_.empty()) return none;
-    const std::uint32_t hash = hashOf(name);
+    if (slots_.empty() || name.size() > maxNameLength) return none;
+    const NameKey key(name);
+    const std::uint32_t hash = key.hash();
     for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
-      const std::uint32_t index = slots_[at];
-      if (index == none) return none;
-      const Symbol &symbol = symbols_[index];
-      if (symbol.hash == hash && symbol.name == name) return index;
+      const Slot slot = slots_[at];
+      if (slot.index == none) return none;
+      if (slot.hash == hash && symbols_[slot.index].named(key)) return slot.index;
     }
   }
 
   /// The index of the name's symbol, added when new, and whether it was added.
   std::pair<std::uint32_t, bool> insert(std::string_view name) {
     if (2 * (symbols_.size() + 1) > slots_.size()) grow();
-    const std::uint32_t hash = hashOf(name);
+    const NameKey key(name);
+    const std::uint32_t hash = key.hash();
     std::size_t at = hash & mask();
     for (;; at = (at + 1) & mask()) {
-      const std::uint32_t index = slots_[at];
-      if (index == none) break;
-      if (symbols_[index].hash == hash && symbols_[index].name == name) return {index, false};
+      const Slot slot = slots_[at];
+      if (slot.index == none) break;
+      if (slot.hash == hash && symbols_[slot.index].named(key)) return {slot.index, false};
     }
     const auto index = static_cast<std::uint32_t>(symbols_.size());
-    Symbol &symbol = symbols_.emplace_back();
-    symbol.name = name;
-    symbol.hash = hash;
-    slots_[at] = index;
+    symbols_.emplace_back(key);
+    slots_[at] = {hash, index};
     return {index, true};
   }
 
   Symbol &operator[](std::uint32_t index) { return symbols_[index]; }
+
+  /// Asks the processor to bring the first slot of a name into the cache, or with symbol the
+  /// symbol that slot holds, for a lookup soon; changes nothing.
+  void fetch(std::string_view name, bool symbol) const {
+    if (slots_.empty() || name.size() > maxNameLength) return;
+    const std::uint32_t hash = NameKey(name).hash();
+    const Slot &slot = slots_[hash & mask()];
+    if (!symbol)
+      __builtin_prefetch(&slot);
+    else if (slot.index != none && slot.hash == hash)
+      __builtin_prefetch(&symbols_[slot.index]);
+  }
   /// Room for count symbols, so that adding them does not move the list.
   void reserve(std::size_t count) { symbols_.reserve(count); }
 
 private:
-  // FNV-1a: names are short, so a byte at a time is cheap enough.
-  static std::uint32_t hashOf(std::string_view name) {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : name)
-      hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash;
-  }
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t index = none;
+  };
   std::size_t mask() const { return slots_.size() - 1; }
+  // Doubles the table. The slots move over in their order, with the hashes they hold: each lands
+  // near its old place or near that place plus the old size, so reads and writes run through
+  // memory in order instead of at random.
   void grow() {
-    slots_.assign(slots_.empty() ? 1024 : 2 * slots_.size(), none);
-    for (std::uint32_t index = 0; index < symbols_.size(); ++index) {
-      std::size_t at = symbols_[index].hash & mask();
-      while (slots_[at] != none)
+    LargeVector<Slot> old(slots_.empty() ? 1024 : 2 * slots_.size(), Slot{});
+    old.swap(slots_);
+    for (const Slot &slot : old) {
+      if (slot.index == none) continue;
+      std::size_t at = slot.hash & mask();
+      while (slots_[at].index != none)
         at = (at + 1) & mask();
-      slots_[at] = index;
+      slots_[at] = slot;
     }
   }
 
   LargeVector<Symbol> symbols_;
-  LargeVector<std::uint32_t> slots_;
+  LargeVector<Slot> slots_;
 };
 
 class Assembler;
@@ -276,6 +320,7 @@ private:
   void buildListing();
 
   Evaluated evaluate(std::string_view text, std::uint32_t lineIndex, bool mustBeKnownNow = false);
+  ExpressionResult evaluateText(std::string_view text);
   void clearLastEvaluation();
   std::string_view withoutBlanks(std::string_view text);
   void error(std::uint32_t lineIndex, const std::string &text);
@@ -299,6 +344,7 @@ private:
   SymbolTable symbols_;
   std::vector<std::uint32_t> equOrder_; ///< the pending EQUs, in the order of their lines
   std::vector<Redefinition> redefinitions_;
+  std::vector<std::string_view> expressions_; ///< of the pending EQUs
   std::deque<std::string> copies_; ///< EQU expressions without their blanks, where they had some
   // What the last evaluation met; the names are symbol indexes.
   std::string missingName_;                     ///< a name no definition has
@@ -361,6 +407,16 @@ std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
   return std::nullopt;
 }
 
+// Most operands are a lone name. Such a text reads as a name in an expression too (a name is no
+// number: it cannot start with a digit, "$", "&" or a quote), so it is looked up directly.
+ExpressionResult Assembler::evaluateText(std::string_view text) {
+  if (checkLabelName(text) == kOk) {
+    const std::optional<std::uint32_t> value = valueOf(text);
+    return {kOk, value.value_or(0), !value};
+  }
+  return evaluateExpression(SourceNames(*this), text);
+}
+
 void Assembler::clearLastEvaluation() {
   missingName_.clear();
   waitingOn_ = SymbolTable::none;
@@ -380,7 +436,7 @@ void Assembler::settle(std::uint32_t root) {
   while (!settling_.empty()) {
     Symbol &top = symbols_[settling_.back()];
     clearLastEvaluation();
-    const ExpressionResult value = evaluateExpression(SourceNames(*this), top.expression);
+    const ExpressionResult value = evaluateText(expressions_[top.expression]);
     if (value.status == kOk && !value.undefined) {
       top.state = SymbolState::resolved;
       top.value = value.value;
@@ -458,7 +514,7 @@ Evaluated Assembler::evaluate(std::string_view text, std::uint32_t lineIndex, bo
   ExpressionResult value;
   for (;;) {
     clearLastEvaluation();
-    value = evaluateExpression(SourceNames(*this), text);
+    value = evaluateText(text);
     if (value.status != kOk || !value.undefined || waitingOn_ == SymbolTable::none) break;
     // A name defined by an EQU not worked out yet: work it out, then evaluate again.
     const std::uint32_t pending = waitingOn_;
@@ -515,11 +571,12 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
   // Deque elements stay in place, so views into earlier texts stay valid.
   const std::string_view content(result_.texts.back().data(), result_.texts.back().size());
   // Room for every line at once, so that the line lists are not copied as they grow.
-  const std::size_t lineCount =
-      lines_.size() + 1 + std::count(content.begin(), content.end(), '\n');
+  // Room for the lines at once, guessed from the size (the disassembler's lines are longer than
+  // 16 bytes), so that the lists are seldom copied as they grow.
+  const std::size_t lineCount = lines_.size() + content.size() / 16 + 1;
   if (lineCount > lines_.capacity()) {
     const std::size_t room = std::max(lineCount, 2 * lines_.capacity());
-    // Each line gives at most one statement and defines at most one name.
+    // A line gives at most one statement and defines at most one name.
     lines_.reserve(room);
     lineStatement_.reserve(room);
     statements_.reserve(room);
@@ -640,7 +697,8 @@ void Assembler::defineName(std::string_view name, std::string_view expression,
     return;
   }
   symbol.state = SymbolState::pending;
-  symbol.expression = text;
+  symbol.expression = static_cast<std::uint32_t>(expressions_.size());
+  expressions_.push_back(text);
   equOrder_.push_back(index);
 }
 
@@ -906,12 +964,12 @@ void Assembler::resolveNames() {
     Symbol &symbol = symbols_[index];
     if (symbol.state != SymbolState::pending) continue;
     clearLastEvaluation();
-    const ExpressionResult value = evaluateExpression(SourceNames(*this), symbol.expression);
+    const ExpressionResult value = evaluateText(expressions_[symbol.expression]);
     symbol.state = SymbolState::failed;
-    const std::string name(symbol.name);
+    const std::string name(symbol.name());
     if (value.status != kOk)
-      error(symbol.line,
-            expressionProblem(value.status) + " in \"" + std::string(symbol.expression) + "\"");
+      error(symbol.line, expressionProblem(value.status) + " in \"" +
+                             std::string(expressions_[symbol.expression]) + "\"");
     else if (!missingName_.empty())
       error(symbol.line, "undefined label " + missingName_);
     else if (symbol.inCycle)
@@ -1031,9 +1089,25 @@ void Assembler::emit(const Statement &statement) {
 }
 
 void Assembler::secondPass() {
+  // Names are looked up in no particular order, and the table is larger than the caches: each
+  // lookup would wait for its slot and then for its symbol. The slots of the operands a few
+  // statements ahead are fetched first, then their symbols, so the waits overlap (an operand
+  // that is no name fetches a slot in vain).
+  constexpr std::size_t slotsAhead = 16;
+  constexpr std::size_t symbolsAhead = 8;
+  const auto fetchAhead = [&](std::size_t at, bool symbol) {
+    if (at >= statements_.size()) return;
+    const Statement &later = statements_[at];
+    for (std::uint32_t i = 0; i < later.operandCount; ++i) {
+      symbols_.fetch(operands_[later.firstOperand + i], symbol);
+    }
+  };
   // A region's statements follow each other, so its bytes are one run of bytes_.
   std::size_t lastRegion = regions_.size();
-  for (const Statement &statement : statements_) {
+  for (std::size_t k = 0; k < statements_.size(); ++k) {
+    fetchAhead(k + slotsAhead, false);
+    fetchAhead(k + symbolsAhead, true);
+    const Statement &statement = statements_[k];
     if (statement.region != lastRegion) {
       lastRegion = statement.region;
       regions_[lastRegion].imageOffset = static_cast<std::uint32_t>(bytes_.size());

@@ -99,7 +99,16 @@ std::string_view takeWord(std::string_view text, std::string_view &rest) {
 }
 
 void OperandStore::append(std::string_view text) {
-  if (skipBlanks(text).empty()) return;
+  text = skipBlanks(text);
+  if (text.empty()) return;
+  // Most lines have one operand of plain characters, perhaps with blanks after it.
+  std::size_t plainEnd = 0;
+  while (plainEnd < text.size() && kindOf(operandKinds, text[plainEnd]) == plainChar)
+    ++plainEnd;
+  if (skipBlanks(text.substr(plainEnd)).empty()) {
+    operands_.push_back(text.substr(0, plainEnd));
+    return;
+  }
   // Each operand runs to the next comma outside quotes. Its kept characters are all but the
   // blanks outside quotes; when those blanks only lead or trail, the kept characters are one run
   // of the line and the operand is a view of it.

@@ -138,12 +138,15 @@ namespace {
 /// Mnemonics are at most this long, so one fits a 64-bit key.
 constexpr std::size_t mnemonicKeyLength = 8;
 
-/// The letters of a word in upper case, packed first letter highest; nullopt for a longer word.
+/// The letters of a word in upper case, packed first letter highest; nullopt for a longer word
+/// or one holding a zero byte. Two such words have the same key only when they have the same
+/// letters in any case.
 std::optional<std::uint64_t> mnemonicKey(std::string_view word) {
   if (word.size() > mnemonicKeyLength) return std::nullopt;
   std::uint64_t key = 0;
   for (const char letter : word) {
     auto c = static_cast<unsigned char>(letter);
+    if (c == 0) return std::nullopt;
     if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
     key = key << 8 | c;
   }
@@ -192,10 +195,7 @@ const OpcodeEntry *rowOfMnemonic(std::string_view mnemonic) {
   const auto key = mnemonicKey(mnemonic);
   if (!key) return nullptr;
   static const MnemonicIndex index;
-  const OpcodeEntry *row = index.find(*key);
-  // The key pads with zero bytes, so a word with a zero byte of its own is checked in full.
-  if (row == nullptr || !sameLetters(row->mnemonic, mnemonic)) return nullptr;
-  return row;
+  return index.find(*key);
 }
 
 namespace {

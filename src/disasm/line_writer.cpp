@@ -47,21 +47,8 @@ constexpr std::size_t commentColumn = 30;
 // cursor after what it wrote; a local cursor lets the compiler keep it in a register. Line ends
 // are written as the output file wants them, so the text goes out unchanged.
 
-/// Short texts (names, mnemonics, operands) are copied in at most two overlapping moves
-/// instead of a library call.
 char *put(char *p, const char *text, std::size_t count) {
-  if (count >= 8 && count <= 16) {
-    std::memcpy(p, text, 8);
-    std::memcpy(p + count - 8, text + count - 8, 8);
-  } else if (count >= 4 && count < 8) {
-    std::memcpy(p, text, 4);
-    std::memcpy(p + count - 4, text + count - 4, 4);
-  } else if (count < 4) {
-    for (std::size_t i = 0; i < count; ++i)
-      p[i] = text[i];
-  } else {
-    std::memcpy(p, text, count);
-  }
+  std::memcpy(p, text, count);
   return p + count;
 }
 

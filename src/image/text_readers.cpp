@@ -1,16 +1,11 @@
 #include "image/text_readers.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
 #include "platform/byte_stream.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -24,6 +19,10 @@ ByteRole lineRole(int c) {
   if (c < 0 || c == endOfFileMark) return ByteRole::endOfStream;
   if (c == '\n') return ByteRole::endCharacter;
   return c == '\r' ? ByteRole::skip : ByteRole::keep;
+}
+
+bool plainInLine(int c) {
+  return c >= ' ';
 }
 
 bool plainInToken(int c) {
@@ -107,63 +106,10 @@ ReadResult readText(ByteStream &stream, std::string &text) {
   return finish(ReadResult::tooLong);
 }
 
-// Position of the first line feed, CR or end-of-file mark in base[from, limit), or limit. These
-// are the only bytes of a line that do more than go in; the scan takes 16 bytes at a time.
-std::size_t findLineByte(const char *base, std::size_t from, std::size_t limit) {
-#if defined(__SSE2__)
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
-  const __m128i endMark = _mm_set1_epi8(static_cast<char>(endOfFileMark));
-  for (; from + 16 <= limit; from += 16) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + from));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, lineFeed), _mm_cmpeq_epi8(c, carriageReturn)),
-                     _mm_cmpeq_epi8(c, endMark));
-    const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hit));
-    if (mask != 0) return from + static_cast<std::size_t>(std::countr_zero(mask));
-  }
-#endif
-  for (; from < limit; ++from) {
-    const char c = base[from];
-    if (c == '\n' || c == '\r' || c == endOfFileMark) return from;
-  }
-  return limit;
-}
-
 } // namespace
 
-// Lines are read far more often than tokens (a symbol file has thousands), so their read-ahead
-// blocks are searched for the only bytes that do more than go in: the line feed, CR and the
-// end-of-file mark. Takes exactly the bytes readText would take.
 ReadResult readLine(ByteStream &stream, std::string &text) {
-  text.clear();
-  std::size_t taken = 0;
-  while (taken < maxLineCharacters) {
-    const std::string_view ahead = stream.buffered();
-    if (ahead.empty()) {
-      ++taken;
-      const auto ended = takeSingleByte<lineRole>(stream, [&](char c) { text.push_back(c); });
-      if (ended) return *ended;
-      continue;
-    }
-    const std::size_t limit = std::min(ahead.size(), maxLineCharacters - taken);
-    const char *const base = ahead.data();
-    // The first line feed or end-of-file mark ends the line; before it only CRs are dropped.
-    std::size_t from = 0;
-    for (;;) {
-      const std::size_t at = findLineByte(base, from, limit);
-      text.append(base + from, at - from);
-      if (at == limit) break;
-      if (base[at] != '\r') {
-        stream.consume(at + 1);
-        return base[at] == '\n' ? ReadResult::endCharacter : ReadResult::endOfStream;
-      }
-      from = at + 1;
-    }
-    stream.consume(limit);
-    taken += limit;
-  }
-  return ReadResult::tooLong;
+  return readText<lineRole, plainInLine>(stream, text);
 }
 
 ReadResult readToken(ByteStream &stream, std::string &text) {
