@@ -270,13 +270,17 @@ def main():
     listing, formats, others = cases(startmove_args)
     goal, da65_case, z80_case = listing[0], others[0], others[1]
     log("Load average before: %.2f %.2f %.2f" % os.getloadavg())
-    log("Timing %d runs per case (%d for the dense 64 KiB case with symbol.h and da65) ..." % (
-        RUNS, 2 * RUNS + 1))
+    log("Timing %d runs per case (%d for the goal cases: the dense 64 KiB case with symbol.h and"
+        " da65, the assembler on its sources) ..." % (RUNS, 2 * RUNS + 1))
     # The goal case and da65 in turns, with more runs: their ratio is the one that matters most.
     measure([goal, da65_case], 2 * RUNS + 1)
+    # The assembler's goal cases, each with its own floor, in turns and with as many runs.
+    assembler_goals = [case for case in formats if case.tool == ASSEMBLER]
+    measure(assembler_goals, 2 * RUNS + 1)
     measure([z80_case])
     for case in listing[1:] + formats:
-        measure([case])
+        if case not in assembler_goals:
+            measure([case])
     for case in [goal, da65_case, z80_case] + listing[1:] + formats:
         log("  %-36s %9.1f ms" % (case.name, ms(statistics.median(case.times))))
     log("Load average after: %.2f %.2f %.2f" % os.getloadavg())
