@@ -24,13 +24,12 @@ src/disasm/byte_lines.cpp app
 src/disasm/data_area_output.cpp app
 src/disasm/decoder.cpp app
 src/disasm/image_area.cpp app
-src/disasm/label_table.cpp app
+src/disasm/auto_labels.cpp app
 src/disasm/line_writer.cpp app
 src/disasm/operand_naming.cpp app
 src/disasm/pass_driver.cpp app
 src/symbols/line_splitter.cpp disasm
 src/symbols/symbol_reader.cpp app
-src/symbols/symbol_reader.cpp disasm
 "
 
 status=0

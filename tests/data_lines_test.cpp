@@ -17,7 +17,7 @@ struct PlainRun : OutputRun {
     LineRecord record;
     record.label = std::move(name);
     record.comment = std::move(comment);
-    ASSERT_EQ(addSymbolLabel(run, record, value), 0);
+    ASSERT_EQ(addSymbolLabel(run.labels, record.label, record.comment, value), 0);
   }
   bool used(std::string_view name) {
     return run.labels.entries()[run.labels.firstWithName(name)].used;

@@ -52,7 +52,7 @@ void addLabel(RunState &run, std::string_view name, std::uint32_t value,
   LineRecord record;
   record.label = name;
   record.comment = comment;
-  addSymbolLabel(run, record, value);
+  addSymbolLabel(run.labels, record.label, record.comment, value);
 }
 
 bool isUsed(const RunState &run, std::string_view name) {
@@ -265,7 +265,7 @@ TEST(Decoder, RegisterNumbersAreNotNamedByAutomaticLabels) {
   setUp(t.run, 0x0000, "78 00 08  85  37  12 08  37  13 05  12 5F  8A  79 00 05  10 00 0A");
   addLabel(t.run, "OUTP", 0x5F, "output port");
   t.run.image.execute = 0x000A;
-  addNamedLabel(t.run, "START", 0x000A);
+  addNamedLabel(t.run.labels, "START", 0x000A);
   runPass(t.run, false);
   ASSERT_EQ(labelNames(t.run), (std::vector<std::string>{"OUTP", "START", "MDL0008", "LBL0005"}));
   const std::vector<LineRecord> lines = runPass(t.run, true);

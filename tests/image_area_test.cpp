@@ -105,7 +105,7 @@ TEST(ImageArea, PartWithAPartialBandIsWrittenAsBitLines) {
 TEST(ImageArea, LabelledAreaIsNamedAfterItsLabel) {
   ImageRun t(std::vector<std::uint8_t>(8, 0xAA));
   t.run.settings.sourceMode = SourceMode::listing;
-  ASSERT_EQ(addNamedLabel(t.run, "LOGO", 0x1A00), 0);
+  ASSERT_EQ(addNamedLabel(t.run.labels, "LOGO", 0x1A00), 0);
   EXPECT_EQ(t.writeAll(), crlf("1A00: \t\t\t\tLOGO:\t\n"
                                "1A00: \t\t\t\t\tINCBIN(LOGO.bmp)\n"));
   ASSERT_TRUE(t.platform.hasFile("LOGO.bmp"));

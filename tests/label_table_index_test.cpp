@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "disasm/label_table.h"
+#include "symbols/label_table.h"
 
 namespace {
 

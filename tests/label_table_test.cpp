@@ -14,7 +14,7 @@ int addLabel(RunState &run, std::string_view name, std::uint32_t value,
   LineRecord record;
   record.label = name;
   record.comment = comment;
-  return addSymbolLabel(run, record, value);
+  return addSymbolLabel(run.labels, record.label, record.comment, value);
 }
 
 std::vector<std::string> labelNames(const RunState &run) {
@@ -39,9 +39,9 @@ TEST(LabelTable, KeepsInsertionOrderAndFindsTheFirstMatch) {
   EXPECT_EQ(addLabel(t.run, "ONE", 0x10, "first"), kOk);
   EXPECT_EQ(addLabel(t.run, "TWO", 0x10, "second"), kSameValueLabel);
   EXPECT_EQ(addLabel(t.run, "ONE", 0x20), kLabelAlreadyDefined);
-  EXPECT_EQ(addNamedLabel(t.run, "START", 0x4000), kOk);
-  EXPECT_EQ(addNamedLabel(t.run, "START", 0x4001), kLabelAlreadyDefined);
-  EXPECT_EQ(addNamedLabel(t.run, "AGAIN", 0x10), kOk); // no same-value check
+  EXPECT_EQ(addNamedLabel(t.run.labels, "START", 0x4000), kOk);
+  EXPECT_EQ(addNamedLabel(t.run.labels, "START", 0x4001), kLabelAlreadyDefined);
+  EXPECT_EQ(addNamedLabel(t.run.labels, "AGAIN", 0x10), kOk); // no same-value check
   EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Jump, 0x4080), kOk);
 
   EXPECT_EQ(labelNames(t.run),

@@ -115,7 +115,7 @@ TEST(LineWriter, LabelAndMainLineInEveryModeAndLayout) {
     LineRecord record;
     record.label = "LOOP";
     if (c.withComment) record.comment = "main loop";
-    ASSERT_EQ(addSymbolLabel(t.run, record, 0x4000), 0);
+    ASSERT_EQ(addSymbolLabel(t.run.labels, record.label, record.comment, 0x4000), 0);
     oneByteLine(t.run.line);
     t.run.line.label = "LOOP";
     EXPECT_EQ(writeOne(t), crlf(c.expected)) << "mode " << static_cast<int>(c.mode) << " tabs "
@@ -139,7 +139,7 @@ TEST(LineWriter, SpaceLayoutLongLabelKeepsTheCommentColumn) {
     LineRecord record;
     record.label = name;
     record.comment = "c";
-    ASSERT_EQ(addSymbolLabel(t.run, record, 0x4000), 0);
+    ASSERT_EQ(addSymbolLabel(t.run.labels, record.label, record.comment, 0x4000), 0);
     oneByteLine(t.run.line);
     t.run.line.label = name;
     const std::string text = writeOne(t);

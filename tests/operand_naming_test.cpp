@@ -14,7 +14,7 @@ void addLabel(RunState &run, std::string_view name, std::uint32_t value,
   LineRecord record;
   record.label = name;
   record.comment = comment;
-  ASSERT_EQ(addSymbolLabel(run, record, value), 0) << name;
+  ASSERT_EQ(addSymbolLabel(run.labels, record.label, record.comment, value), 0) << name;
 }
 
 bool isUsed(const RunState &run, std::string_view name) {

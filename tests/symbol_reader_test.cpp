@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "disasm/label_table.h"
+#include "disasm/auto_labels.h"
 #include "symbols/symbol_reader.h"
 #include "test_support.h"
 

@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "app/run_settings.h"
+#include "disasm/auto_labels.h"
 #include "disasm/cross_reference.h"
 #include "disasm/decoder.h"
-#include "disasm/label_table.h"
 #include "disasm/line_record.h"
 #include "image/memory_image.h"
 #include "platform/platform.h"

@@ -4,7 +4,7 @@
 
 #include "app/output_file.h"
 #include "app/run_state.h"
-#include "disasm/label_table.h"
+#include "disasm/auto_labels.h"
 #include "disasm/line_writer.h"
 #include "platform/format.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disasm/label_table.h"
+#include "disasm/auto_labels.h"
 
 /// How a line uses a label.
 enum class ReferenceUse : std::uint8_t {

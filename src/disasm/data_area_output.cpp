@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/run_state.h"
+#include "disasm/auto_labels.h"
 #include "disasm/byte_lines.h"
 #include "disasm/image_area.h"
-#include "disasm/label_table.h"
 #include "disasm/line_writer.h"
 #include "disasm/operand_naming.h"
 #include "platform/format.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/run_state.h"
-#include "disasm/label_table.h"
+#include "disasm/auto_labels.h"
 #include "image/bitmap_format.h"
 #include "platform/format.h"
 

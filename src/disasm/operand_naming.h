@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "disasm/auto_labels.h"
 #include "disasm/cross_reference.h"
-#include "disasm/label_table.h"
 
 struct RunState;
 

@@ -363,7 +363,7 @@ int writeSourceFile(RunState &run, const std::string &bodyName) {
 
 int disassemble(RunState &run) {
   MemoryImage &image = run.image;
-  if (image.execute != 0) addNamedLabel(run, "START", image.execute);
+  if (image.execute != 0) addNamedLabel(run.labels, "START", image.execute);
   const bool startMoved =
       run.settings.startAtExecute && image.execute != 0 && image.start != image.execute;
   setPosition(run, startMoved ? image.execute - image.start : 0);

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disasm/label_table.h"
+#include "disasm/auto_labels.h"
 #include "symbols/data_area_table.h"
 
 /// The text of a symbol file that gives a later run what this run learned: one

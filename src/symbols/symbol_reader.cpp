@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "app/run_state.h"
-#include "disasm/label_table.h"
 #include "image/text_readers.h"
 #include "symbols/expression.h"
+#include "symbols/label_table.h"
 #include "symbols/line_splitter.h"
 #include "symbols/messages.h"
 #include "symbols/terms.h"
@@ -343,7 +343,7 @@ int SymbolFileReader::include() {
 void SymbolFileReader::defineLabel(std::uint32_t value) {
   line_.label.assign(parts_.label);
   line_.comment.assign(parts_.comment);
-  const int status = addSymbolLabel(run_, line_, value);
+  const int status = addSymbolLabel(run_.labels, line_.label, line_.comment, value);
   if (status == kOk) return;
   run_.say("WARNING CODE:%03d %s\n", status, std::string(messageText(status)).c_str());
   run_.say(" %s\n", raw_.c_str());

@@ -1,4 +1,4 @@
-#include "disasm/label_table.h"
+#include "symbols/label_table.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,30 +7,12 @@
 #include <new>
 #include <random>
 
-#include "app/run_state.h"
 #include "platform/format.h"
 #include "symbols/messages.h"
 
 namespace {
 
 constexpr std::string_view modelName = "MODEL";
-
-} // namespace
-
-/// With "/lo": a new label inside an instruction decoded earlier in this pass gets the label at
-/// that instruction's start that its definition is relative to.
-static void labelInstructionCovering(RunState &run, std::uint32_t address) {
-  const auto &cover = run.pass.coveringInstruction;
-  const std::uint32_t offset = address - run.image.start;
-  if (!run.settings.labelOffsets || run.pass.outputPass || offset >= cover.size()) return;
-  if (cover[offset] == 0) return;
-  const std::uint32_t base = run.image.start + cover[offset] - 1;
-  if (run.labels.firstWithValue(base) == LabelTable::npos) {
-    requestAutoLabel(run, ReferenceKind::Jump, base);
-  }
-}
-
-namespace {
 
 constexpr std::uint32_t lowValueCount = 0x10000;
 // Name slots at the first use: room for 32K names before the index grows.
@@ -80,50 +62,7 @@ std::uint32_t nameHash(std::string_view name, std::uint64_t seed) {
   return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
-// The first chunk is small, for the few comments of a small symbol file; later ones are large
-// blocks.
-constexpr std::size_t firstChunkSize = std::size_t{1} << 14;
-constexpr std::size_t chunkSize = std::size_t{1} << 20;
-
 } // namespace
-
-TextPool::TextPool(TextPool &&other) noexcept
-    : chunks_(std::move(other.chunks_)), free_(other.free_), room_(other.room_) {
-  other.chunks_.clear();
-  other.free_ = nullptr;
-  other.room_ = 0;
-}
-
-TextPool &TextPool::operator=(TextPool &&other) noexcept {
-  if (this != &other) {
-    release();
-    chunks_ = std::move(other.chunks_);
-    free_ = other.free_;
-    room_ = other.room_;
-    other.chunks_.clear();
-    other.free_ = nullptr;
-    other.room_ = 0;
-  }
-  return *this;
-}
-
-void TextPool::startChunk(std::size_t atLeast) {
-  const std::size_t size = std::max(chunks_.empty() ? firstChunkSize : chunkSize, atLeast);
-  chunks_.reserve(chunks_.size() + 1);
-  LargeBlockAllocator<char> allocator;
-  chunks_.push_back(Chunk{allocator.allocate(size), size});
-  free_ = chunks_.back().data;
-  room_ = size;
-}
-
-void TextPool::release() noexcept {
-  LargeBlockAllocator<char> allocator;
-  for (const Chunk &chunk : chunks_)
-    allocator.deallocate(chunk.data, chunk.size);
-  chunks_.clear();
-  free_ = nullptr;
-  room_ = 0;
-}
 
 std::uint32_t LabelTable::firstSlotOfValue(std::uint32_t value) const {
   ++probes_;
@@ -385,14 +324,13 @@ bool isAutomaticName(std::string_view name, std::uint32_t value) {
   return name.substr(3) == std::string_view(digits, 4);
 }
 
-int addSymbolLabel(RunState &run, const LineRecord &record, std::uint32_t value) {
-  LabelTable &table = run.labels;
+int addSymbolLabel(LabelTable &table, std::string_view name, std::string_view comment,
+                   std::uint32_t value) {
   // A symbol file written with "/sym" holds START and the automatic labels of its run; they keep
   // naming memory only, as they did there.
-  const bool named = record.label != "START" && !isAutomaticName(record.label, value);
+  const bool named = name != "START" && !isAutomaticName(name, value);
   try {
-    if (!table.appendNewName(
-            LabelEntry{value, false, 0, false, record.label, record.comment, named}))
+    if (!table.appendNewName(LabelEntry{value, false, 0, false, name, comment, named}))
       return kLabelAlreadyDefined;
   } catch (const std::bad_alloc &) {
     return kCouldNotDefineLabel;
@@ -400,8 +338,7 @@ int addSymbolLabel(RunState &run, const LineRecord &record, std::uint32_t value)
   return table.countNonModelWithValue(value) >= 2 ? kSameValueLabel : kOk;
 }
 
-int addNamedLabel(RunState &run, std::string_view name, std::uint32_t value) {
-  LabelTable &table = run.labels;
+int addNamedLabel(LabelTable &table, std::string_view name, std::uint32_t value) {
   if (table.firstWithName(name) != LabelTable::npos) return kLabelAlreadyDefined;
   try {
     table.append(LabelEntry{value, false, 0, false, name.substr(0, 17), {}, false});
@@ -409,124 +346,4 @@ int addNamedLabel(RunState &run, std::string_view name, std::uint32_t value) {
     return kCouldNotDefineLabel;
   }
   return kOk;
-}
-
-int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address) {
-  const MemoryImage &image = run.image;
-  if (address < image.start || address > image.end) return kCouldNotDefineLabel;
-
-  if (kind == ReferenceKind::Jump || kind == ReferenceKind::Call) {
-    // A target inside a declared area pulls the candidate to the area's first byte, so that
-    // decoding never starts inside an area and splits it; taking the smaller value keeps the
-    // candidate moving only downwards, so "/s" passes always settle.
-    std::uint32_t candidate = address;
-    if (const DataArea *area = run.areas.find(address))
-      candidate = std::max(area->start, image.start);
-    run.pass.codeStartCandidate = std::min(run.pass.codeStartCandidate, candidate);
-  }
-
-  if (!run.pass.autoLabelsEnabled) return kCouldNotDefineLabel;
-
-  LabelTable &table = run.labels;
-  if (const std::size_t index = table.firstWithValue(address); index != LabelTable::npos) {
-    const std::string_view name = table.entries()[index].name;
-    if (kind == ReferenceKind::Call && name.starts_with("LBL")) {
-      table.rename(index, std::string("MDL").append(name.substr(3)));
-    }
-    return kLabelAlreadyDefined;
-  }
-
-  const char *prefix = kind == ReferenceKind::Call   ? "MDL"
-                       : kind == ReferenceKind::Data ? "DAT"
-                                                     : "LBL";
-  // The prefix and at least four hex digits; an address has at most eight.
-  char name[11] = {prefix[0], prefix[1], prefix[2]};
-  const char *const nameEnd = putHex(name + 3, address, 4);
-  try {
-    table.append(LabelEntry{address,
-                            false,
-                            0,
-                            false,
-                            std::string_view(name, static_cast<std::size_t>(nameEnd - name)),
-                            {},
-                            false});
-  } catch (const std::bad_alloc &) {
-    if (!run.limitWarningShown) {
-      run.say("Warning: No more labels can be added.\n");
-      run.limitWarningShown = true;
-    }
-    return kCouldNotDefineLabel;
-  }
-  labelInstructionCovering(run, address);
-  return kOk;
-}
-
-const LabelEntry *labelAt(RunState &run, std::uint32_t address) {
-  const std::size_t index = run.labels.firstWithValue(address);
-  if (index == LabelTable::npos) return nullptr;
-  LabelEntry &entry = run.labels.at(index);
-  entry.used = true;
-  return &entry;
-}
-
-const LabelEntry *symbolLabelAt(RunState &run, std::uint32_t address) {
-  const std::size_t index = run.labels.firstWithValue(address);
-  if (index == LabelTable::npos || !run.labels.entries()[index].fromSymbolFile) return nullptr;
-  LabelEntry &entry = run.labels.at(index);
-  entry.used = true;
-  return &entry;
-}
-
-std::optional<std::uint32_t> addressOf(const RunState &run, std::string_view name) {
-  const std::size_t index = run.labels.firstWithName(name);
-  if (index == LabelTable::npos) return std::nullopt;
-  return run.labels.entries()[index].value;
-}
-
-const std::string_view *commentOf(const RunState &run, std::string_view name) {
-  const std::size_t index = run.labels.firstWithName(name);
-  if (index == LabelTable::npos) return nullptr;
-  return &run.labels.entries()[index].comment;
-}
-
-int markOffsetLabel(RunState &run, std::uint32_t address, std::uint32_t offset) {
-  const std::size_t index = run.labels.firstWithValue(address);
-  if (index == LabelTable::npos) return kUndefinedLabel;
-  LabelEntry &entry = run.labels.at(index);
-  // Marked whether or not it is used yet: a reference later in the output pass still needs the
-  // definition, and the EQU block only writes labels that ended up used.
-  if (offset != 0) {
-    entry.isOffset = true;
-    entry.offsetBase = address - offset;
-  }
-  return kOk;
-}
-
-void markLabelsInSpan(RunState &run, std::uint32_t address, std::uint32_t length) {
-  std::uint32_t inner = 0;
-  for (std::uint32_t i = 1; i < length; ++i) {
-    if (run.labels.firstWithValue(address + i) != LabelTable::npos) {
-      inner = i;
-      break;
-    }
-  }
-  if (inner == 0) return;
-  const bool ownLabel = run.labels.firstWithValue(address) != LabelTable::npos;
-  if (run.pass.outputPass && ownLabel) {
-    markOffsetLabel(run, address + inner, inner);
-    return;
-  }
-  requestAutoLabel(run, ReferenceKind::Jump, address + inner);
-  // An inner label can only be defined relative to a label of the instruction itself, so the
-  // analysis passes give such an instruction an automatic label of its own.
-  if (!run.pass.outputPass && !ownLabel) requestAutoLabel(run, ReferenceKind::Jump, address);
-}
-
-void recordInstructionSpan(RunState &run, std::uint32_t address, std::uint32_t length) {
-  if (run.pass.outputPass) return;
-  auto &cover = run.pass.coveringInstruction;
-  if (cover.size() != run.image.capacity) cover.assign(run.image.capacity, 0);
-  const std::uint32_t first = address - run.image.start;
-  for (std::uint32_t i = 1; i < length && first + i < cover.size(); ++i)
-    cover[first + i] = first + 1;
 }

@@ -9,12 +9,7 @@
 #include <vector>
 
 #include "platform/large_block.h"
-
-struct LineRecord;
-struct RunState;
-
-/// How an address is referred to, and so which automatic name it gets.
-enum class ReferenceKind : std::uint8_t { Jump = 0, Call = 1, Data = 2 };
+#include "symbols/text_pool.h"
 
 struct LabelEntry {
   std::uint32_t value = 0;
@@ -29,42 +24,6 @@ struct LabelEntry {
   /// symbol-file label named START or under the automatic name of its own value counts as
   /// automatic.
   bool fromSymbolFile = false;
-};
-
-/// Holds the text of label names and comments in a few large chunks that never move, so that
-/// the tens of thousands of labels of a large symbol file cost neither a heap block each nor
-/// fresh pages of heap one by one.
-class TextPool {
-public:
-  TextPool() = default;
-  TextPool(TextPool &&other) noexcept;
-  TextPool &operator=(TextPool &&other) noexcept;
-  TextPool(const TextPool &) = delete;
-  TextPool &operator=(const TextPool &) = delete;
-  ~TextPool() { release(); }
-
-  /// A copy of text that stays in place until release; throws std::bad_alloc.
-  std::string_view keep(std::string_view text) {
-    if (text.empty()) return {};
-    if (room_ < text.size()) startChunk(text.size());
-    char *const place = free_;
-    text.copy(place, text.size());
-    free_ += text.size();
-    room_ -= text.size();
-    return {place, text.size()};
-  }
-  void release() noexcept;
-
-private:
-  struct Chunk {
-    char *data;
-    std::size_t size;
-  };
-  void startChunk(std::size_t atLeast);
-
-  std::vector<Chunk> chunks_;
-  char *free_ = nullptr; ///< the unused rest of the last chunk
-  std::size_t room_ = 0;
 };
 
 /// The entries of a table; their storage comes from large blocks once it is large.
@@ -156,25 +115,8 @@ private:
 
 /// Whether name is the automatic name of value: "LBL", "MDL" or "DAT" and its four hex digits.
 bool isAutomaticName(std::string_view name, std::uint32_t value);
-/// Adds a label read from the symbol file (name and comment from the record). 0, 8, 11 or 20.
-int addSymbolLabel(RunState &run, const LineRecord &record, std::uint32_t value);
-/// Adds a label by name ("START"). 0, 8 or 11.
-int addNamedLabel(RunState &run, std::string_view name, std::uint32_t value);
-/// Asks for an automatic LBL/MDL/DAT label and feeds the code-start tracking. 0, 8 or 11.
-int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address);
-/// The first label at an address, marked used; nullptr when there is none.
-const LabelEntry *labelAt(RunState &run, std::uint32_t address);
-/// The first label at an address if the symbol file defined it, marked used; else nullptr.
-/// Internal register numbers are named only by such labels: an automatic label names a memory
-/// address that merely has the same number.
-const LabelEntry *symbolLabelAt(RunState &run, std::uint32_t address);
-/// Value of the first label with this name.
-std::optional<std::uint32_t> addressOf(const RunState &run, std::string_view name);
-/// Comment of the first label with this name; nullptr when there is no such label.
-const std::string_view *commentOf(const RunState &run, std::string_view name);
-/// Marks the label at address as lying offset bytes into an instruction. 0 or 10.
-int markOffsetLabel(RunState &run, std::uint32_t address, std::uint32_t offset);
-/// Finds the first label inside an instruction and marks it relative to the instruction's label.
-void markLabelsInSpan(RunState &run, std::uint32_t address, std::uint32_t length);
-/// Notes, in an analysis pass with "/lo", which instruction covers each of its inner bytes.
-void recordInstructionSpan(RunState &run, std::uint32_t address, std::uint32_t length);
+/// Adds a label read from the symbol file unless a label has its name. 0, 8, 11 or 20.
+int addSymbolLabel(LabelTable &table, std::string_view name, std::string_view comment,
+                   std::uint32_t value);
+/// Adds a label by name ("START") unless a label has that name. 0, 8 or 11.
+int addNamedLabel(LabelTable &table, std::string_view name, std::uint32_t value);
