@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/disassembly_run.h"
 #include "app/run_state.h"
 #include "disasm/cross_reference.h"
-#include "disasm/pass_driver.h"
 #include "platform/memory_platform.h"
 #include "round_trip_support.h"
 #include "test_support.h"

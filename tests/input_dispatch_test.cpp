@@ -5,7 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/input_dispatch.h"
-#include "app/output_file.h"
+#include "platform/output_file.h"
 #include "test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "disasm/pass_driver.h"
+#include "app/disassembly_run.h"
 #include "symbols/data_area_table.h"
 #include "symbols/messages.h"
 #include "test_support.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/output_file.h"
 #include "disasm/pass_driver.h"
+#include "platform/output_file.h"
 #include "scratch_directory.h"
 #include "tool_process.h"
 

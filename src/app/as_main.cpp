@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "app/assembler_run.h"
-#include "app/output_file.h"
+#include "platform/output_file.h"
 #include "platform/real_platform.h"
 
 int main(int argc, char **argv) {

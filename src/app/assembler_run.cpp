@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "app/input_dispatch.h"
-#include "app/output_file.h"
 #include "app/run_state.h"
 #include "asm/assembler.h"
 #include "asm/listing.h"
@@ -15,6 +14,7 @@
 #include "image/pbf_format.h"
 #include "image/pj_hex_format.h"
 #include "image/raw_format.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -204,7 +204,7 @@ int writeOutput(Platform &platform, const AssemblerSettings &settings, const Mem
   // file of that name keeps its old content.
   if (run.output) {
     if (written)
-      written = finishOutput(run, outputName);
+      written = finishOutput(run.platform, run.output, outputName);
     else
       run.output.reset();
   }

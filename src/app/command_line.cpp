@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "app/disassembly_run.h"
 #include "app/run_state.h"
-#include "disasm/pass_driver.h"
 #include "platform/platform.h"
 #include "symbols/terms.h"
 

@@ -1,6 +1,5 @@
 #include "app/input_dispatch.h"
 
-#include "app/output_file.h"
 #include "app/run_state.h"
 #include "disasm/byte_lines.h"
 #include "flow/flow_trace.h"
@@ -11,6 +10,7 @@
 #include "image/pj_hex_format.h"
 #include "image/raw_format.h"
 #include "image/text_dump_format.h"
+#include "platform/output_file.h"
 #include "symbols/symbol_reader.h"
 
 namespace {
@@ -159,7 +159,7 @@ bool writeConversion(RunState &run, ConversionKind conversion) {
   case ConversionKind::none:
     return false;
   }
-  if (!finishOutput(run, run.outputName)) return false;
+  if (!finishOutput(run.platform, run.output, run.outputName)) return false;
   run.sayText(message);
   return true;
 }
@@ -291,7 +291,7 @@ DispatchOutcome dispatchInput(RunState &run) {
   // close that loses data must not end in success.
   if (run.output) {
     if (written)
-      written = finishOutput(run, run.outputName);
+      written = finishOutput(run.platform, run.output, run.outputName);
     else
       run.output.reset();
   }

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/output_file.h"
+#include "platform/output_file.h"
 #include "platform/real_platform.h"
 
 int main(int argc, char **argv) {

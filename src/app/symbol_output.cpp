@@ -1,9 +1,9 @@
 #include "app/symbol_output.h"
 
 #include "app/input_dispatch.h"
-#include "app/output_file.h"
 #include "app/run_state.h"
 #include "disasm/symbol_file_output.h"
+#include "platform/output_file.h"
 
 int writeRunSymbolFile(RunState &run) {
   const std::string name = symbolFileNameFor(run.settings);
@@ -19,7 +19,7 @@ int writeRunSymbolFile(RunState &run) {
     return exitWriteFailed;
   }
   run.output->writeText(text);
-  if (!finishOutput(run, name)) return exitWriteFailed;
+  if (!finishOutput(run.platform, run.output, name)) return exitWriteFailed;
   run.say("Symbol File Created.\n");
   return 0;
 }

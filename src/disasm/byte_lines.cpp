@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/output_file.h"
 #include "app/run_state.h"
 #include "disasm/auto_labels.h"
 #include "disasm/line_writer.h"
 #include "platform/format.h"
+#include "platform/output_file.h"
 
 void writeByteLines(RunState &run, std::int64_t first, std::int64_t last) {
   const MemoryImage &image = run.image;
@@ -43,7 +43,7 @@ bool writeDbSource(RunState &run) {
   if (!run.output) return false;
   run.output->writeFormatted("ORG\t&H%04X\n", run.image.start);
   writeByteLines(run, 0, static_cast<std::int64_t>(run.image.length) - 1);
-  if (!finishOutput(run, run.outputName)) return false;
+  if (!finishOutput(run.platform, run.output, run.outputName)) return false;
   run.say("DB format File Created.\n");
   return true;
 }

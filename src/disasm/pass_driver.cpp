@@ -6,16 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/input_dispatch.h"
-#include "app/output_file.h"
 #include "app/run_state.h"
-#include "app/symbol_output.h"
 #include "cpu/opcode_table.h"
 #include "disasm/cross_reference.h"
 #include "disasm/data_area_output.h"
 #include "disasm/decoder.h"
 #include "disasm/line_writer.h"
 #include "platform/format.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -361,6 +359,8 @@ int writeSourceFile(RunState &run, const std::string &bodyName) {
   return finishSourceFile(run, copied, bodyName);
 }
 
+} // namespace
+
 int disassemble(RunState &run) {
   MemoryImage &image = run.image;
   if (image.execute != 0) addNamedLabel(run.labels, "START", image.execute);
@@ -395,48 +395,11 @@ int disassemble(RunState &run) {
 
   // The console reports completion only once the file is known to be complete.
   if (listing) writeListingTrailer(run);
-  if (!finishOutput(run, bodyName)) {
+  if (!finishOutput(run.platform, run.output, bodyName)) {
     if (!listing) run.platform.remove(bodyName);
     return exitWriteFailed;
   }
   run.say(" PASS %d END\n", passCount + 1);
   run.say("DISASSEMBLY COMPLETE\n");
-  const int status = listing ? exitDisassembled : writeSourceFile(run, bodyName);
-  if (status != exitDisassembled || !run.settings.writeSymbols) return status;
-  return writeRunSymbolFile(run);
-}
-
-/// Releases the tables and the image at the end of every run.
-void cleanup(RunState &run) {
-  run.output.reset();
-  run.input.reset();
-  // The image goes first: freeing its large block makes the heap tidy up the small blocks freed
-  // so far, and the tables' many small blocks would make that slower.
-  run.image.reset();
-  run.areas.clear();
-  run.labels.clear();
-}
-
-} // namespace
-
-int runDisassembly(RunState &run) {
-  int status = 1;
-  switch (dispatchInput(run)) {
-  case DispatchOutcome::disassemble:
-    status = disassemble(run);
-    // The listing is kept, but names or areas from the symbol file may be missing from it.
-    if (status == exitDisassembled && run.symbolFileFailed) status = 1;
-    break;
-  case DispatchOutcome::conversionDone:
-    status = 0;
-    break;
-  case DispatchOutcome::failed:
-    status = 1;
-    break;
-  case DispatchOutcome::writeFailed:
-    status = exitWriteFailed;
-    break;
-  }
-  cleanup(run);
-  return status;
+  return listing ? exitDisassembled : writeSourceFile(run, bodyName);
 }

@@ -7,5 +7,6 @@ struct RunState;
 inline constexpr const char *temporarySourcePrefix = "_kestrnc_";
 inline constexpr const char *temporarySourceSuffix = ".tmp";
 
-/// The run: input dispatch, then analysis passes and the output pass. Returns the exit status.
-int runDisassembly(RunState &run);
+/// Disassembles the run's image: the analysis passes, then the output pass into the listing or
+/// the source file. Returns the exit status.
+int disassemble(RunState &run);
