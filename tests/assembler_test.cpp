@@ -353,6 +353,17 @@ TEST(AssemblerSource, SymbolFileNamesMeetTheEquBlock) {
   EXPECT_EQ(run.platform.fileText("prog_as.bin"), std::string("\x78\x12\x34\x01", 4));
 }
 
+TEST(AssemblerSource, OrgAndIfKnowEveryNameDefinedBeforeThem) {
+  // ORG and IF are worked out as they are read, with the names of all lines before them: an
+  // EQU, a label, and a label of a later region.
+  const std::string source = "BASE EQU $4000\n\tORG BASE\nFIRST:\tLIA 1\n\tORG FIRST+4\n"
+                             "SECOND:\nIF SECOND-FIRST-4\n\tLIA 2\nELSE\n\tLIA 3\nENDIF\n";
+  Assembled run;
+  assembleText(run, source);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.platform.fileText("prog_as.bin"), std::string("\x02\x01\x00\x00\x02\x03", 6));
+}
+
 TEST(AssemblerSource, PictureReadBackInBands) {
   // A 16 x 16 picture gives two bands of 16 bytes; the top-left pixel dark sets bit 0 of the
   // first byte.

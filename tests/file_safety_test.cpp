@@ -309,10 +309,12 @@ TEST(ReadError, AReadErrorInARealProcessFailsTheRun) {
   dir.write("prog.dat", program(30000));
   ASSERT_EQ(runBinary(dir, {"prog.dat", "/adr", "$4000", "/pj"}).exitStatus, 0);
   ASSERT_GT(fs::file_size(dir / "prog.hex"), 70000u); // more than one read
-  // The first read of the dump succeeds, every later one fails.
-  const ToolResult r =
-      runShell(dir, "strace -o /dev/null -e trace=read -e inject=read:error=EIO:when=2+ " +
-                        toolCommand({"prog.hex", "/adr", "$4000", "/b"}));
+  // The first read of the dump succeeds, every later one fails. Only reads of the dump count
+  // (-P), not those of the loader, and a sanitizer build's leak check, which cannot run under a
+  // tracer, is left out.
+  const ToolResult r = runShell(dir, "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -P prog.hex "
+                                     "-e trace=read -e inject=read:error=EIO:when=2+ " +
+                                         toolCommand({"prog.hex", "/adr", "$4000", "/b"}));
   EXPECT_EQ(r.exitStatus, 1) << r.console;
   EXPECT_NE(r.console.find("File Read Error.\n"), std::string::npos) << r.console;
   EXPECT_EQ(r.console.find("Created."), std::string::npos) << r.console;
@@ -346,7 +348,8 @@ TEST(Kill, AKillAfterTheFirstBlockLeavesThePreviousFileIntact) {
   dir.write("prog.lst", "the previous good listing\r\n");
   // The second write is killed: the first block of the listing is out, the rest never comes.
   const ToolResult r =
-      runShell(dir, "strace -o /dev/null -e trace=write -e inject=write:signal=KILL:when=2 " +
+      runShell(dir, "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=write "
+                    "-e inject=write:signal=KILL:when=2 " +
                         toolCommand({"prog.dat", "/adr", "0"}));
   EXPECT_GE(r.exitStatus, 128) << r.console;
   EXPECT_EQ(r.console.find("DISASSEMBLY COMPLETE"), std::string::npos) << r.console;

@@ -184,8 +184,9 @@ struct Symbol {
 };
 static_assert(sizeof(Symbol) == 32);
 
-/// A further definition of a name; accepted when it gives the same value.
-struct Redefinition {
+/// A definition of a name: a label at an address, or an EQU with its expression. A further
+/// definition of a name is accepted when it gives the same value.
+struct Definition {
   std::string_view name;
   std::uint32_t line = 0;
   bool isLabel = false;
@@ -245,6 +246,11 @@ public:
   }
   /// Room for count symbols, so that adding them does not move the list.
   void reserve(std::size_t count) { symbols_.reserve(count); }
+  /// Slots for count more symbols, so that adding them does not rebuild the table.
+  void makeRoom(std::size_t count) {
+    while (2 * (symbols_.size() + count) > slots_.size())
+      grow();
+  }
 
 private:
   struct Slot {
@@ -306,6 +312,7 @@ private:
                    bool labelled);
   void defineLabel(std::string_view name, std::uint32_t lineIndex);
   void defineName(std::string_view name, std::string_view expression, std::uint32_t lineIndex);
+  void enterDefinitions();
   void addStatement(Statement statement);
   std::optional<std::uint32_t> sizeOf(StatementKind kind, std::span<const std::string_view> ops,
                                       std::uint32_t lineIndex);
@@ -343,7 +350,9 @@ private:
 
   SymbolTable symbols_;
   std::vector<std::uint32_t> equOrder_; ///< the pending EQUs, in the order of their lines
-  std::vector<Redefinition> redefinitions_;
+  /// Definitions read and not yet entered in the table; see enterDefinitions.
+  LargeVector<Definition> definitions_;
+  std::vector<Definition> redefinitions_;
   std::vector<std::string_view> expressions_; ///< of the pending EQUs
   std::deque<std::string> copies_; ///< EQU expressions without their blanks, where they had some
   // What the last evaluation met; the names are symbol indexes.
@@ -511,6 +520,7 @@ Evaluated Assembler::evaluate(std::string_view text, std::uint32_t lineIndex, bo
     return {};
   }
   if (const auto wide = wideHexNumber(text)) return {true, *wide};
+  if (!definitions_.empty()) enterDefinitions();
   ExpressionResult value;
   for (;;) {
     clearLastEvaluation();
@@ -538,6 +548,7 @@ Evaluated Assembler::evaluate(std::string_view text, std::uint32_t lineIndex, bo
 
 void Assembler::run(const std::string &sourceName) {
   readFile(sourceName, 0);
+  enterDefinitions();
   if (!savedSkipping_.empty() && !lines_.empty())
     error(static_cast<std::uint32_t>(lines_.size() - 1),
           "IF without ENDIF at the end of the source");
@@ -581,6 +592,7 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
     lineStatement_.reserve(room);
     statements_.reserve(room);
     symbols_.reserve(room);
+    definitions_.reserve(room);
   }
   std::uint32_t number = 0;
   std::size_t at = 0;
@@ -651,13 +663,7 @@ void Assembler::defineLabel(std::string_view name, std::uint32_t lineIndex) {
     error(lineIndex, "label " + std::string(name) + " before the first ORG");
     return;
   }
-  const auto [index, added] = symbols_.insert(name);
-  if (added) {
-    symbols_[index].value = cursor_;
-    symbols_[index].line = lineIndex;
-    return;
-  }
-  redefinitions_.push_back({name, lineIndex, true, cursor_, {}});
+  definitions_.push_back({name, lineIndex, true, cursor_, {}});
 }
 
 std::string_view Assembler::withoutBlanks(std::string_view text) {
@@ -685,21 +691,40 @@ void Assembler::defineName(std::string_view name, std::string_view expression,
     error(lineIndex, "EQU without a value");
     return;
   }
-  const auto [index, added] = symbols_.insert(name);
-  if (!added) {
-    redefinitions_.push_back({name, lineIndex, false, 0, text});
-    return;
+  definitions_.push_back({name, lineIndex, false, 0, text});
+}
+
+// The name table is larger than the caches, so entering a name waits for its slot. Definitions
+// are therefore collected and entered in batches, in the order of their lines, each batch before
+// anything is evaluated: while one name is entered, the slot of a name a few definitions ahead
+// is already on its way.
+void Assembler::enterDefinitions() {
+  constexpr std::size_t ahead = 8;
+  symbols_.makeRoom(definitions_.size());
+  for (std::size_t i = 0; i < definitions_.size(); ++i) {
+    if (i + ahead < definitions_.size()) symbols_.fetch(definitions_[i + ahead].name, false);
+    const Definition &definition = definitions_[i];
+    const auto [index, added] = symbols_.insert(definition.name);
+    if (!added) {
+      redefinitions_.push_back(definition);
+      continue;
+    }
+    Symbol &symbol = symbols_[index];
+    symbol.line = definition.line;
+    if (definition.isLabel) {
+      symbol.value = definition.address;
+      continue;
+    }
+    if (const auto wide = wideHexNumber(definition.expression)) {
+      symbol.value = *wide;
+      continue;
+    }
+    symbol.state = SymbolState::pending;
+    symbol.expression = static_cast<std::uint32_t>(expressions_.size());
+    expressions_.push_back(definition.expression);
+    equOrder_.push_back(index);
   }
-  Symbol &symbol = symbols_[index];
-  symbol.line = lineIndex;
-  if (const auto wide = wideHexNumber(text)) {
-    symbol.value = *wide;
-    return;
-  }
-  symbol.state = SymbolState::pending;
-  symbol.expression = static_cast<std::uint32_t>(expressions_.size());
-  expressions_.push_back(text);
-  equOrder_.push_back(index);
+  definitions_.clear();
 }
 
 void Assembler::startRegion(std::uint32_t address, std::uint32_t lineIndex) {
@@ -980,7 +1005,7 @@ void Assembler::resolveNames() {
 }
 
 void Assembler::checkRedefinitions() {
-  for (const Redefinition &again : redefinitions_) {
+  for (const Definition &again : redefinitions_) {
     const Symbol &first = symbols_[symbols_.find(again.name)];
     if (first.state != SymbolState::resolved) continue;
     std::uint32_t value = again.address;
