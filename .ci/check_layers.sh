@@ -17,19 +17,6 @@ rank() {
   esac
 }
 
-# Includes that still run upward because the file takes the whole run state; each line goes
-# when its file takes a context of its own layer. Nothing may be added here.
-pending="
-src/disasm/byte_lines.cpp app
-src/disasm/data_area_output.cpp app
-src/disasm/decoder.cpp app
-src/disasm/image_area.cpp app
-src/disasm/auto_labels.cpp app
-src/disasm/line_writer.cpp app
-src/disasm/operand_naming.cpp app
-src/disasm/pass_driver.cpp app
-"
-
 status=0
 while IFS= read -r file; do
   own=$(echo "$file" | cut -d/ -f2)
@@ -38,10 +25,8 @@ while IFS= read -r file; do
     [ "$folder" = "$own" ] && continue
     folder_rank=$(rank "$folder")
     if [ "$folder_rank" -gt "$own_rank" ] || { [ "$folder_rank" -eq 5 ] && [ "$own_rank" -eq 5 ]; }; then
-      if ! grep -qx "$file $folder" <<<"$pending"; then
-        echo "$file includes $folder/, which lies above or beside its own layer"
-        status=1
-      fi
+      echo "$file includes $folder/, which lies above or beside its own layer"
+      status=1
     fi
   done
 done < <(git ls-files 'src/*.cpp' 'src/*.h')

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,13 +19,33 @@ std::vector<std::string> argv(std::vector<std::string> rest) {
   return rest;
 }
 
+/// The option values as one flat record, with the defaults of RunSettings, so that a case names
+/// only the fields it sets.
+struct ExpectedSettings {
+  std::string sourceName;
+  ConversionKind conversion = ConversionKind::none;
+  std::uint32_t bitmapAddress = 0;
+  std::array<std::uint32_t, 6> addresses{};
+  std::uint32_t addressCount = 0;
+  SourceMode sourceMode = SourceMode::listing;
+  bool labelOffsets = false;
+  bool startAtExecute = false;
+  bool detectData = false;
+  bool useTabs = true;
+  bool explain = false;
+  bool imageFiles = false;
+  bool traceFlow = false;
+  bool writeSymbols = false;
+  bool crossReference = false;
+};
+
 /// The settings an accepted command line must produce; unlisted fields keep their defaults.
 struct AcceptedCase {
   std::vector<std::string> args; // after the tool name
-  RunSettings expected;
+  ExpectedSettings expected;
 };
 
-void expectSameSettings(const RunSettings &want, const RunSettings &got) {
+void expectSameSettings(const ExpectedSettings &want, const RunSettings &got) {
   EXPECT_EQ(got.sourceName, want.sourceName);
   EXPECT_EQ(got.conversion, want.conversion);
   EXPECT_EQ(got.bitmapAddress, want.bitmapAddress);

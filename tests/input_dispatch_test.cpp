@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -74,7 +76,10 @@ TEST(InputDispatch, InputKindAndOutputNameFollowTheExtension) {
   };
   for (const NamingCase &c : cases) {
     SCOPED_TRACE(c.source);
-    RunSettings settings{.sourceName = c.source, .conversion = c.conversion, .sourceMode = c.mode};
+    RunSettings settings;
+    settings.sourceName = c.source;
+    settings.conversion = c.conversion;
+    settings.sourceMode = c.mode;
     EXPECT_EQ(inputKindFor(c.source), c.kind);
     EXPECT_EQ(outputNameFor(settings), c.output);
   }
@@ -119,8 +124,11 @@ TEST(InputDispatch, ResetEmptiesTheRunState) {
 
 /// A run of dispatchInput alone, with the given settings and input files.
 struct Dispatch : TestRun {
-  DispatchOutcome go(RunSettings settings) {
-    run.settings = std::move(settings);
+  DispatchOutcome go(const std::string &source, std::array<std::uint32_t, 6> addresses = {},
+                     std::uint32_t addressCount = 0) {
+    run.settings.sourceName = source;
+    run.settings.addresses = addresses;
+    run.settings.addressCount = addressCount;
     return dispatchInput(run);
   }
 };
@@ -128,8 +136,7 @@ struct Dispatch : TestRun {
 TEST(InputDispatch, DisassemblyStopsAfterLoadingWithTheInputClosed) {
   Dispatch d;
   d.platform.putFile("prog.bin", "\x02\x12\x37");
-  ASSERT_EQ(d.go({.sourceName = "prog.bin", .addresses = {0x4000}, .addressCount = 1}),
-            DispatchOutcome::disassemble);
+  ASSERT_EQ(d.go("prog.bin", {0x4000}, 1), DispatchOutcome::disassemble);
   EXPECT_EQ(d.platform.out, "Input : prog.bin \n");
   EXPECT_EQ(d.run.outputName, "prog.lst");
   EXPECT_EQ(d.run.input, nullptr);
@@ -148,8 +155,7 @@ TEST(InputDispatch, ExecuteAddressOutsideTheImageIsDropped) {
                        Case{0x2000, 0}}) {
     Dispatch d;
     d.platform.putFile("prog.bin", std::string(16, '\x37'));
-    ASSERT_EQ(d.go({.sourceName = "prog.bin", .addresses = {0x1000, c.execute}, .addressCount = 2}),
-              DispatchOutcome::disassemble);
+    ASSERT_EQ(d.go("prog.bin", {0x1000, c.execute}, 2), DispatchOutcome::disassemble);
     EXPECT_EQ(d.run.image.execute, c.kept) << c.execute;
     EXPECT_EQ(d.platform.out, "Input : prog.bin \n");
   }
@@ -158,7 +164,7 @@ TEST(InputDispatch, ExecuteAddressOutsideTheImageIsDropped) {
 TEST(InputDispatch, ReaderFailureEndsTheRunWithTheInputClosed) {
   Dispatch d;
   d.platform.putFile("prog.bin", "\x37");
-  EXPECT_EQ(d.go({.sourceName = "prog.bin"}), DispatchOutcome::failed);
+  EXPECT_EQ(d.go("prog.bin"), DispatchOutcome::failed);
   EXPECT_EQ(d.platform.out, "Input : prog.bin \nAddress not defined.\n");
   EXPECT_EQ(d.run.input, nullptr);
 }
@@ -166,8 +172,7 @@ TEST(InputDispatch, ReaderFailureEndsTheRunWithTheInputClosed) {
 TEST(InputDispatch, OutputNameEqualToTheSourceIsRefusedBeforeOpening) {
   Dispatch d;
   d.platform.refuseOpen.insert("prog.lst"); // an open attempt would print another message
-  EXPECT_EQ(d.go({.sourceName = "prog.lst", .addresses = {0}, .addressCount = 1}),
-            DispatchOutcome::failed);
+  EXPECT_EQ(d.go("prog.lst", {0}, 1), DispatchOutcome::failed);
   EXPECT_EQ(d.platform.out, "Invalid Source File Name.\n");
 }
 

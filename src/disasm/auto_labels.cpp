@@ -4,13 +4,13 @@
 #include <new>
 #include <string>
 
-#include "app/run_state.h"
+#include "disasm/disasm_context.h"
 #include "platform/format.h"
 #include "symbols/messages.h"
 
 /// With "/lo": a new label inside an instruction decoded earlier in this pass gets the label at
 /// that instruction's start that its definition is relative to.
-static void labelInstructionCovering(RunState &run, std::uint32_t address) {
+static void labelInstructionCovering(DisasmContext &run, std::uint32_t address) {
   const auto &cover = run.pass.coveringInstruction;
   const std::uint32_t offset = address - run.image.start;
   if (!run.settings.labelOffsets || run.pass.outputPass || offset >= cover.size()) return;
@@ -21,7 +21,7 @@ static void labelInstructionCovering(RunState &run, std::uint32_t address) {
   }
 }
 
-int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address) {
+int requestAutoLabel(DisasmContext &run, ReferenceKind kind, std::uint32_t address) {
   const MemoryImage &image = run.image;
   if (address < image.start || address > image.end) return kCouldNotDefineLabel;
 
@@ -71,7 +71,7 @@ int requestAutoLabel(RunState &run, ReferenceKind kind, std::uint32_t address) {
   return kOk;
 }
 
-const LabelEntry *labelAt(RunState &run, std::uint32_t address) {
+const LabelEntry *labelAt(DisasmContext &run, std::uint32_t address) {
   const std::size_t index = run.labels.firstWithValue(address);
   if (index == LabelTable::npos) return nullptr;
   LabelEntry &entry = run.labels.at(index);
@@ -79,7 +79,7 @@ const LabelEntry *labelAt(RunState &run, std::uint32_t address) {
   return &entry;
 }
 
-const LabelEntry *symbolLabelAt(RunState &run, std::uint32_t address) {
+const LabelEntry *symbolLabelAt(DisasmContext &run, std::uint32_t address) {
   const std::size_t index = run.labels.firstWithValue(address);
   if (index == LabelTable::npos || !run.labels.entries()[index].fromSymbolFile) return nullptr;
   LabelEntry &entry = run.labels.at(index);
@@ -87,19 +87,19 @@ const LabelEntry *symbolLabelAt(RunState &run, std::uint32_t address) {
   return &entry;
 }
 
-std::optional<std::uint32_t> addressOf(const RunState &run, std::string_view name) {
+std::optional<std::uint32_t> addressOf(const DisasmContext &run, std::string_view name) {
   const std::size_t index = run.labels.firstWithName(name);
   if (index == LabelTable::npos) return std::nullopt;
   return run.labels.entries()[index].value;
 }
 
-const std::string_view *commentOf(const RunState &run, std::string_view name) {
+const std::string_view *commentOf(const DisasmContext &run, std::string_view name) {
   const std::size_t index = run.labels.firstWithName(name);
   if (index == LabelTable::npos) return nullptr;
   return &run.labels.entries()[index].comment;
 }
 
-int markOffsetLabel(RunState &run, std::uint32_t address, std::uint32_t offset) {
+int markOffsetLabel(DisasmContext &run, std::uint32_t address, std::uint32_t offset) {
   const std::size_t index = run.labels.firstWithValue(address);
   if (index == LabelTable::npos) return kUndefinedLabel;
   LabelEntry &entry = run.labels.at(index);
@@ -112,7 +112,7 @@ int markOffsetLabel(RunState &run, std::uint32_t address, std::uint32_t offset) 
   return kOk;
 }
 
-void markLabelsInSpan(RunState &run, std::uint32_t address, std::uint32_t length) {
+void markLabelsInSpan(DisasmContext &run, std::uint32_t address, std::uint32_t length) {
   std::uint32_t inner = 0;
   for (std::uint32_t i = 1; i < length; ++i) {
     if (run.labels.firstWithValue(address + i) != LabelTable::npos) {
@@ -132,7 +132,7 @@ void markLabelsInSpan(RunState &run, std::uint32_t address, std::uint32_t length
   if (!run.pass.outputPass && !ownLabel) requestAutoLabel(run, ReferenceKind::Jump, address);
 }
 
-void recordInstructionSpan(RunState &run, std::uint32_t address, std::uint32_t length) {
+void recordInstructionSpan(DisasmContext &run, std::uint32_t address, std::uint32_t length) {
   if (run.pass.outputPass) return;
   auto &cover = run.pass.coveringInstruction;
   if (cover.size() != run.image.capacity) cover.assign(run.image.capacity, 0);

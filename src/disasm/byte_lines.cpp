@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "app/run_state.h"
 #include "disasm/auto_labels.h"
+#include "disasm/disasm_context.h"
 #include "disasm/line_writer.h"
 #include "platform/format.h"
 #include "platform/output_file.h"
 
-void writeByteLines(RunState &run, std::int64_t first, std::int64_t last) {
+void writeByteLines(DisasmContext &run, std::int64_t first, std::int64_t last) {
   const MemoryImage &image = run.image;
   LineRecord &line = run.line;
   first = std::max<std::int64_t>(first, 0);
@@ -39,7 +39,7 @@ void writeByteLines(RunState &run, std::int64_t first, std::int64_t last) {
   }
 }
 
-bool writeDbSource(RunState &run) {
+bool writeDbSource(DisasmContext &run) {
   if (!run.output) return false;
   run.output->writeFormatted("ORG\t&H%04X\n", run.image.start);
   writeByteLines(run, 0, static_cast<std::int64_t>(run.image.length) - 1);

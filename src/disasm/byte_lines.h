@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-struct RunState;
+struct DisasmContext;
 
 /// Writes image offsets first..last (both included) as "DB" lines of 1 to 4 bytes.
-void writeByteLines(RunState &run, std::int64_t first, std::int64_t last);
+void writeByteLines(DisasmContext &run, std::int64_t first, std::int64_t last);
 /// The "/db" conversion onto the open run.output; prints its message. False on a write failure.
-bool writeDbSource(RunState &run);
+bool writeDbSource(DisasmContext &run);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/run_state.h"
 #include "disasm/auto_labels.h"
 #include "disasm/byte_lines.h"
+#include "disasm/disasm_context.h"
 #include "disasm/image_area.h"
 #include "disasm/line_writer.h"
 #include "disasm/operand_naming.h"
@@ -15,12 +15,12 @@ namespace {
 
 constexpr std::uint32_t maxStringCharacters = 6;
 
-std::uint32_t addressOfOffset(const RunState &run, std::int64_t offset) {
+std::uint32_t addressOfOffset(const DisasmContext &run, std::int64_t offset) {
   return run.image.start + static_cast<std::uint32_t>(offset);
 }
 
 /// Gives the line the label of its address, if there is one.
-void takeLabel(RunState &run) {
+void takeLabel(DisasmContext &run) {
   if (const LabelEntry *label = labelAt(run, run.line.address)) run.line.label = label->name;
 }
 
@@ -32,7 +32,7 @@ bool isStringByte(std::uint8_t c) {
 }
 
 /// One "DW" line a word, high byte first; a single byte left over at the end goes out as "DB".
-void writeWords(RunState &run, std::int64_t from, std::int64_t count) {
+void writeWords(DisasmContext &run, std::int64_t from, std::int64_t count) {
   LineRecord &line = run.line;
   std::int64_t i = 0;
   for (; i + 1 < count; i += 2) {
@@ -61,7 +61,7 @@ void writeWords(RunState &run, std::int64_t from, std::int64_t count) {
 /// Collects the characters of one string line and writes it with its continuation lines.
 class StringLine {
 public:
-  explicit StringLine(RunState &run) : run_(run) {}
+  explicit StringLine(DisasmContext &run) : run_(run) {}
 
   std::uint32_t size() const { return count_; }
 
@@ -106,12 +106,12 @@ public:
   }
 
 private:
-  RunState &run_;
+  DisasmContext &run_;
   std::uint8_t chars_[maxStringCharacters] = {};
   std::uint32_t count_ = 0;
 };
 
-void writeText(RunState &run, std::int64_t from, std::int64_t count) {
+void writeText(DisasmContext &run, std::int64_t from, std::int64_t count) {
   StringLine string(run);
   std::int64_t waiting = 0;
   for (std::int64_t i = 0; i < count; ++i) {
@@ -136,7 +136,8 @@ void writeText(RunState &run, std::int64_t from, std::int64_t count) {
   if (string.size() > 0) string.flush();
 }
 
-void writeBits(RunState &run, std::int64_t from, std::int64_t count, std::uint32_t elementSize) {
+void writeBits(DisasmContext &run, std::int64_t from, std::int64_t count,
+               std::uint32_t elementSize) {
   // A picture holds whole bands of element-size columns; a part that would need a padded last
   // band is written as bytes, so that the source gives back exactly the part.
   const bool wholeBands = elementSize <= 1 || count % elementSize == 0;
@@ -165,7 +166,7 @@ void writeBits(RunState &run, std::int64_t from, std::int64_t count, std::uint32
 
 } // namespace
 
-void writeDataRange(RunState &run, std::int64_t first, std::int64_t last) {
+void writeDataRange(DisasmContext &run, std::int64_t first, std::int64_t last) {
   first = std::max<std::int64_t>(first, 0);
   last = std::min<std::int64_t>(last, static_cast<std::int64_t>(run.image.data.size()) - 1);
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/run_state.h"
 #include "cpu/instruction.h"
 #include "cpu/opcode_table.h"
+#include "disasm/disasm_context.h"
 #include "disasm/operand_naming.h"
 #include "platform/format.h"
 
@@ -80,7 +80,7 @@ struct Fetched {
   std::size_t count = 0; ///< bytes that lie in the buffer, at most 4
 };
 
-Fetched fetchBytes(const RunState &run) {
+Fetched fetchBytes(const DisasmContext &run) {
   const MemoryImage &image = run.image;
   const std::uint32_t offset = run.pass.currentOffset;
   const std::size_t held = std::min<std::size_t>(image.capacity, image.data.size());
@@ -108,7 +108,7 @@ std::uint32_t areaStepLength(const DataArea &area, std::uint32_t position, std::
 
 // An internal register number: its symbol-file label if there is one (with that label's
 // comment), else hex. Analysis passes only look the label up, which marks it used.
-template <bool Text> void registerText(RunState &run, std::uint8_t value) {
+template <bool Text> void registerText(DisasmContext &run, std::uint8_t value) {
   const LabelEntry *label = symbolLabelAt(run, value);
   if constexpr (Text) {
     if (label != nullptr) {
@@ -128,7 +128,8 @@ bool keepsRegisters(std::uint8_t key) {
 }
 
 template <bool Text>
-void decodeImmediate8(RunState &run, const OpcodeEntry &row, std::uint8_t key, std::uint8_t b1) {
+void decodeImmediate8(DisasmContext &run, const OpcodeEntry &row, std::uint8_t key,
+                      std::uint8_t b1) {
   DecoderState &regs = run.decoder;
   switch (key) {
   case opLIA:
@@ -169,7 +170,7 @@ void decodeImmediate8(RunState &run, const OpcodeEntry &row, std::uint8_t key, s
 }
 
 // One entry of a CASE2 jump table: "DL value, target" cases, then one "DW target" default.
-template <bool Text> void nameCaseEntry(RunState &run, const Instruction &ins) {
+template <bool Text> void nameCaseEntry(DisasmContext &run, const Instruction &ins) {
   LineRecord &line = run.line;
   if (ins.operandCount == 2) {
     nameAddressOperand(run, 1, ReferenceKind::Jump, ins.operands[1], true);
@@ -194,10 +195,10 @@ template <bool Text> void nameCaseEntry(RunState &run, const Instruction &ins) {
 // three zero bytes. With Text (the output pass) it also fills the line; analysis passes only
 // make what the passes keep: labels and their used marks, the code-start candidate, and the
 // register and case-table state.
-template <bool Text> std::uint32_t decodeInstruction(RunState &run) {
+template <bool Text> std::uint32_t decodeInstruction(DisasmContext &run) {
   LineRecord &line = run.line;
   DecoderState &regs = run.decoder;
-  const RunSettings &settings = run.settings;
+  const DisasmSettings &settings = run.settings;
   const std::uint32_t address = run.pass.currentAddress;
 
   const Fetched f = fetchBytes(run);
@@ -308,7 +309,7 @@ template <bool Text> std::uint32_t decodeInstruction(RunState &run) {
 
 } // namespace
 
-int decodeStep(RunState &run) {
+int decodeStep(DisasmContext &run) {
   LineRecord &line = run.line;
   PassState &pass = run.pass;
   const bool output = pass.outputPass;

@@ -4,7 +4,7 @@
 
 #include "cpu/instruction.h"
 
-struct RunState;
+struct DisasmContext;
 
 /// Decoder state that lives across steps and passes: the CASE2 table position and the registers
 /// whose values are known.
@@ -21,4 +21,4 @@ inline constexpr int passEnded = 1;
 
 /// Decodes one instruction (or steps over a declared area) at the pass position and advances it.
 /// Returns passEnded when the pass is over.
-int decodeStep(RunState &run);
+int decodeStep(DisasmContext &run);

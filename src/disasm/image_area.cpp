@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
 #include "disasm/auto_labels.h"
+#include "disasm/disasm_context.h"
 #include "image/bitmap_format.h"
 #include "platform/format.h"
 
@@ -15,7 +15,7 @@ constexpr std::uint64_t maxImageBytes = 1536;
 
 } // namespace
 
-int writeImageArea(RunState &run, std::uint32_t offset, std::uint32_t length,
+int writeImageArea(DisasmContext &run, std::uint32_t offset, std::uint32_t length,
                    std::uint32_t elementSize) {
   if (length == 0 || length > maxImageBytes) return 1;
   if (std::uint64_t{offset} + length > run.image.data.size()) return 1;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_state.h"
 #include "cpu/opcode_table.h"
+#include "disasm/disasm_context.h"
 #include "platform/format.h"
 
 namespace {
@@ -258,7 +258,7 @@ char *mainLine(char *p, const LineRecord &line, const Layout &layout) {
 
 // commentOf the line's label. The label of a line is nearly always the first label at its
 // address, which the value index finds without hashing the name.
-const std::string_view *labelCommentOf(const RunState &run) {
+const std::string_view *labelCommentOf(const DisasmContext &run) {
   const LineRecord &line = run.line;
   const std::size_t index = run.labels.firstWithValue(line.address);
   if (index != LabelTable::npos) {
@@ -268,14 +268,14 @@ const std::string_view *labelCommentOf(const RunState &run) {
   return commentOf(run, line.label);
 }
 
-char *reserveLineText(RunState &run, std::size_t bound) {
+char *reserveLineText(DisasmContext &run, std::size_t bound) {
   if (run.lineText.size() < bound) run.lineText.resize(bound);
   return run.lineText.data();
 }
 
 } // namespace
 
-void writeLine(RunState &run) {
+void writeLine(DisasmContext &run) {
   if (!run.output) return;
   const LineRecord &line = run.line;
   if (const std::uint32_t offset = line.address - run.image.start;

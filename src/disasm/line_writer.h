@@ -1,6 +1,6 @@
 #pragma once
 
-struct RunState;
+struct DisasmContext;
 
 /// Lays out the line record on run.output: label line, main line, string continuation.
-void writeLine(RunState &run);
+void writeLine(DisasmContext &run);

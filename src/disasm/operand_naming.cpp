@@ -1,6 +1,6 @@
 #include "disasm/operand_naming.h"
 
-#include "app/run_state.h"
+#include "disasm/disasm_context.h"
 #include "platform/format.h"
 
 namespace {
@@ -8,7 +8,7 @@ namespace {
 constexpr std::size_t areaNameLimit = 30;
 
 // The line takes the comment of the label it names; a label without a comment empties it.
-void takeLabelComment(RunState &run, const LabelEntry &label) {
+void takeLabelComment(DisasmContext &run, const LabelEntry &label) {
   run.line.comment = run.labels.commentOfFirstNamed(label);
 }
 
@@ -18,7 +18,7 @@ void setAddressText(std::string &text, std::uint32_t address) {
 
 // The label at the start of the declared area that holds the address, marked used; nullptr when
 // no area holds it or its start has no label.
-const LabelEntry *areaStartLabel(RunState &run, std::uint32_t address) {
+const LabelEntry *areaStartLabel(DisasmContext &run, std::uint32_t address) {
   const DataArea *area = run.areas.find(address);
   return area == nullptr ? nullptr : labelAt(run, area->start);
 }
@@ -38,7 +38,7 @@ ReferenceUse useOf(ReferenceKind kind, bool tableEntry) {
 
 // Writes the area-relative text into `text`; false (text untouched) when no labelled area holds
 // the address. On success *startLabel is the area's start label.
-bool writeAreaRelativeName(RunState &run, std::uint32_t address, std::string &text,
+bool writeAreaRelativeName(DisasmContext &run, std::uint32_t address, std::string &text,
                            const LabelEntry **startLabelOut = nullptr) {
   const DataArea *found = run.areas.find(address);
   if (found == nullptr) return false;
@@ -73,19 +73,19 @@ bool writeAreaRelativeName(RunState &run, std::uint32_t address, std::string &te
 
 } // namespace
 
-std::optional<std::string> areaRelativeName(RunState &run, std::uint32_t address) {
+std::optional<std::string> areaRelativeName(DisasmContext &run, std::uint32_t address) {
   std::string text;
   if (!writeAreaRelativeName(run, address, text)) return std::nullopt;
   return text;
 }
 
-void recordLabelUse(RunState &run, const LabelEntry &label, ReferenceUse use) {
+void recordLabelUse(DisasmContext &run, const LabelEntry &label, ReferenceUse use) {
   if (!run.xref.enabled) return;
   const auto index = static_cast<std::size_t>(&label - run.labels.entries().data());
   run.xref.record(run.line.address, index, use);
 }
 
-void nameAddressOperand(RunState &run, int field, ReferenceKind kind, std::uint32_t address,
+void nameAddressOperand(DisasmContext &run, int field, ReferenceKind kind, std::uint32_t address,
                         bool tableEntry) {
   if (!run.pass.outputPass) {
     // Analysis passes only request labels; the text is left to the output pass. The area's

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
 #include "cpu/opcode_table.h"
 #include "disasm/cross_reference.h"
 #include "disasm/data_area_output.h"
 #include "disasm/decoder.h"
+#include "disasm/disasm_context.h"
 #include "disasm/line_writer.h"
 #include "platform/format.h"
 #include "platform/output_file.h"
@@ -24,26 +24,26 @@ constexpr int maxAnalysisPasses = 100;
 /// Exit status of a disassembly whose output was written completely.
 constexpr int exitDisassembled = 0;
 
-void setPosition(RunState &run, std::uint32_t offset) {
+void setPosition(DisasmContext &run, std::uint32_t offset) {
   run.pass.currentOffset = offset;
   run.pass.currentAddress = run.image.start + offset;
 }
 
-void startPass(RunState &run, bool outputPass) {
+void startPass(DisasmContext &run, bool outputPass) {
   run.decoder.caseCount = 0;
   run.decoder.caseRemaining = 0;
   run.pass.outputPass = outputPass;
   run.pass.coveringInstruction.clear();
 }
 
-void analysisPass(RunState &run) {
+void analysisPass(DisasmContext &run) {
   startPass(run, false);
   while (decodeStep(run) != passEnded) {
   }
 }
 
 /// Where the next pass begins: the lowest code target with "/s", else the image start.
-std::uint32_t nextStartOffset(const RunState &run, bool startMoved) {
+std::uint32_t nextStartOffset(const DisasmContext &run, bool startMoved) {
   if (!startMoved) return 0;
   const std::uint32_t candidate =
       std::clamp(run.pass.codeStartCandidate, run.image.start, run.image.end);
@@ -51,7 +51,7 @@ std::uint32_t nextStartOffset(const RunState &run, bool startMoved) {
 }
 
 /// Runs analysis passes until the start of decoding is stable; returns the number of passes.
-int runAnalysisPasses(RunState &run, bool startMoved) {
+int runAnalysisPasses(DisasmContext &run, bool startMoved) {
   int passCount = 0;
   for (;;) {
     const std::uint32_t firstOffset = run.pass.currentOffset;
@@ -83,7 +83,7 @@ int runAnalysisPasses(RunState &run, bool startMoved) {
   }
 }
 
-void writeStepAsData(RunState &run) {
+void writeStepAsData(DisasmContext &run) {
   const std::int64_t end = run.pass.currentOffset;
   writeDataRange(run, end - run.line.length, end - 1);
 }
@@ -99,7 +99,7 @@ std::uint32_t operandLabelOffset(std::uint8_t firstByte) {
 }
 
 /// The output pass: every step of the final layout goes to run.output.
-void outputPass(RunState &run) {
+void outputPass(DisasmContext &run) {
   run.pass.lineStarts.assign(run.image.length, 0);
   if (run.pass.currentOffset != 0) writeDataRange(run, 0, std::int64_t{run.pass.currentOffset} - 1);
   startPass(run, true);
@@ -130,7 +130,7 @@ void outputPass(RunState &run) {
 }
 
 /// The references of each label, for the comments of source output.
-std::vector<std::vector<LabelReference>> referencesOfLabels(const RunState &run) {
+std::vector<std::vector<LabelReference>> referencesOfLabels(const DisasmContext &run) {
   return referencesByLabel(run.labels.entries().size(), run.xref.references);
 }
 
@@ -175,7 +175,7 @@ void writeMapEntries(ByteStream &out, const LabelEntries &entries) {
   out.writeText(std::string_view(block).substr(0, used));
 }
 
-void writeListingTrailer(RunState &run) {
+void writeListingTrailer(DisasmContext &run) {
   ByteStream &out = *run.output;
   out.writeText("\nDISASSEMBLY COMPLETE\n");
   const LabelTable &labels = run.labels;
@@ -199,7 +199,7 @@ void writeListingTrailer(RunState &run) {
 /// The EQU block: "%s\tEQU\t$%04X\t;%s\n" for a used label outside the image, and with "/lo"
 /// "%s\tEQU\t%s+%d\t;%s\n" for one inside an instruction. Formatted by hand and written in
 /// blocks, like the map list.
-void writeEquBlock(RunState &run, bool startEqu) {
+void writeEquBlock(DisasmContext &run, bool startEqu) {
   ByteStream &out = *run.output;
   const MemoryImage &image = run.image;
   const std::vector<std::uint8_t> &starts = run.pass.lineStarts;
@@ -265,7 +265,7 @@ void writeEquBlock(RunState &run, bool startEqu) {
 /// What the START line names: the label the source defines at the execute address (the first
 /// label there, which the EQU block defines when no line does), else START defined by an EQU
 /// line of its own, or, where a used symbol-file label is named START, the address itself.
-std::string startOperand(RunState &run, bool &startEqu) {
+std::string startOperand(DisasmContext &run, bool &startEqu) {
   startEqu = false;
   if (const LabelEntry *label = labelAt(run, run.image.execute)) return std::string(label->name);
   const std::size_t named = run.labels.firstWithName("START");
@@ -277,7 +277,7 @@ std::string startOperand(RunState &run, bool &startEqu) {
 
 /// Copies the body from the temporary file behind the header already written to run.output;
 /// false after a short write. A read error ends the copy; the caller asks the body about it.
-bool copyTemporaryBody(RunState &run, ByteStream &body) {
+bool copyTemporaryBody(DisasmContext &run, ByteStream &body) {
   std::array<char, 258> block;
   // With "/xref" the comment of each label's references goes in before its label line.
   const auto &definitions = run.xref.definitions;
@@ -306,7 +306,7 @@ bool copyTemporaryBody(RunState &run, ByteStream &body) {
 /// Closes the ".s" file, which puts it in place, and removes the body's temporary file. A file
 /// that lost anything, while it was copied or as it was closed, is reported with "List File
 /// Write Error." and dropped: a file of that name keeps its old content.
-int finishSourceFile(RunState &run, bool copied, const std::string &bodyName) {
+int finishSourceFile(DisasmContext &run, bool copied, const std::string &bodyName) {
   const bool closed = copied && run.output->close();
   const std::string reason = run.output->writeFailureReason();
   run.output.reset();
@@ -319,7 +319,7 @@ int finishSourceFile(RunState &run, bool copied, const std::string &bodyName) {
 
 /// Builds the ".s" file: header, EQU block, ORG and START lines, then the body. When the ".s"
 /// file cannot be made, the body's temporary file stays and the console names it.
-int writeSourceFile(RunState &run, const std::string &bodyName) {
+int writeSourceFile(DisasmContext &run, const std::string &bodyName) {
   run.output = run.platform.open(run.outputName, OpenMode::writeText);
   if (!run.output) {
     run.say("File Create Error.\n");
@@ -361,7 +361,7 @@ int writeSourceFile(RunState &run, const std::string &bodyName) {
 
 } // namespace
 
-int disassemble(RunState &run) {
+int disassemble(DisasmContext &run) {
   MemoryImage &image = run.image;
   if (image.execute != 0) addNamedLabel(run.labels, "START", image.execute);
   const bool startMoved =

@@ -1,10 +1,10 @@
-#include "app/run_state.h"
+#include "disasm/disasm_context.h"
 
 #include <cstdarg>
 
 #include "platform/format.h"
 
-void RunState::say(const char *format, ...) {
+void DisasmContext::say(const char *format, ...) {
   std::va_list args;
   va_start(args, format);
   platform.console(formatTextV(format, args));
