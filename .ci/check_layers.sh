@@ -28,8 +28,6 @@ src/disasm/auto_labels.cpp app
 src/disasm/line_writer.cpp app
 src/disasm/operand_naming.cpp app
 src/disasm/pass_driver.cpp app
-src/symbols/line_splitter.cpp disasm
-src/symbols/symbol_reader.cpp app
 "
 
 status=0

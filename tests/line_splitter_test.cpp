@@ -1,11 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
-#include "disasm/line_record.h"
 #include "symbols/line_splitter.h"
 
 namespace {
+
+// The split fields as owned strings, as a reader keeps them.
+struct SplitLine {
+  std::string label;
+  std::array<std::string, SymbolLineFields::fieldCount> operand;
+  std::string comment;
+};
+
+int splitSymbolLine(std::string_view line, SplitLine &record) {
+  SymbolLineFields fields;
+  const int status = splitSymbolLine(line, fields);
+  record.label.assign(fields.label());
+  for (std::size_t i = 0; i < SymbolLineFields::fieldCount; ++i)
+    record.operand[i].assign(fields.field(i));
+  record.comment.assign(fields.comment);
+  return status;
+}
 
 struct SplitCase {
   std::string_view line;
@@ -43,7 +60,7 @@ TEST(LineSplitter, FieldsOfBothLineForms) {
       {"A EQU 1\nB EQU 2", "", "A", "EQU1", "", "", ""},
   };
   for (const auto &c : cases) {
-    LineRecord record;
+    SplitLine record;
     ASSERT_EQ(splitSymbolLine(c.line, record), 0) << c.line;
     EXPECT_EQ(record.label, c.label) << c.line;
     EXPECT_EQ(record.operand[0], c.field0) << c.line;
@@ -55,7 +72,7 @@ TEST(LineSplitter, FieldsOfBothLineForms) {
 }
 
 TEST(LineSplitter, FieldLimits) {
-  LineRecord record;
+  SplitLine record;
   const std::string name16(16, 'L');
   const std::string name17(17, 'L');
   const std::string field31(31, 'F');
@@ -88,13 +105,13 @@ TEST(LineSplitter, StatusCodes) {
       {"X: SA 1)", 7}, {")", 7},         {"SA (1))", 7},  {"SA (1", 0},
   };
   for (const auto &c : cases) {
-    LineRecord record;
+    SplitLine record;
     EXPECT_EQ(splitSymbolLine(c.line, record), c.status) << c.line;
   }
 }
 
 TEST(LineSplitter, ClearsTheRecordFirstAndStopsAtNul) {
-  LineRecord record;
+  SplitLine record;
   ASSERT_EQ(splitSymbolLine("OLD: SA 1,2,3 ;old", record), 0);
   ASSERT_EQ(splitSymbolLine(std::string_view("IF 1\0;x", 7), record), 0);
   EXPECT_EQ(record.label, "");

@@ -210,7 +210,8 @@ TEST(ResourceBounds, IncludeNestingOnRealFilesClosesEveryFile) {
     RealPlatform platform;
     auto run = std::make_unique<RunState>(platform);
     const auto begin = Clock::now();
-    EXPECT_EQ(readSymbolFile(*run), c.result) << c.what;
+    EXPECT_EQ(readSymbolFile(platform, run->labels, run->areas, run->symbolReader), c.result)
+        << c.what;
     EXPECT_LT(Clock::now() - begin, std::chrono::seconds(5)) << c.what;
     EXPECT_EQ(openDescriptors(), before) << c.what;
     std::fflush(stdout);

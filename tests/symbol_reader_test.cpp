@@ -15,7 +15,8 @@ class SymbolReaderTest : public ::testing::Test {
 protected:
   int read(std::string_view symbolFile) {
     t.platform.putFile("symbol.h", symbolFile);
-    const int result = readSymbolFile(t.run);
+    const int result =
+        readSymbolFile(t.run.platform, t.run.labels, t.run.areas, t.run.symbolReader);
     // Every stream is released whatever the outcome.
     EXPECT_EQ(t.run.symbolReader.mainStream, nullptr);
     EXPECT_TRUE(t.run.symbolReader.includes.empty());
@@ -35,7 +36,7 @@ protected:
 constexpr std::string_view header = "Read Symbol file.\n";
 
 TEST_F(SymbolReaderTest, WithoutSymbolFileNothingIsPrinted) {
-  EXPECT_EQ(readSymbolFile(t.run), 1);
+  EXPECT_EQ(readSymbolFile(t.run.platform, t.run.labels, t.run.areas, t.run.symbolReader), 1);
   EXPECT_EQ(t.platform.out, "");
 }
 
@@ -54,7 +55,10 @@ TEST_F(SymbolReaderTest, EquInEveryForm) {
   for (std::string_view line : lines) {
     TestRun fresh;
     fresh.platform.putFile("symbol.h", std::string(line) + "\n");
-    EXPECT_EQ(readSymbolFile(fresh.run), 1) << line;
+    EXPECT_EQ(readSymbolFile(fresh.run.platform, fresh.run.labels, fresh.run.areas,
+                             fresh.run.symbolReader),
+              1)
+        << line;
     EXPECT_EQ(addressOf(fresh.run, "VAL"), 16u) << line;
     EXPECT_EQ(fresh.platform.out, header) << line;
   }
@@ -141,7 +145,10 @@ TEST_F(SymbolReaderTest, ErrorsStopReadingWithCodeTextAndRawLine) {
   for (const auto &c : cases) {
     TestRun fresh;
     fresh.platform.putFile("symbol.h", c.file);
-    EXPECT_EQ(readSymbolFile(fresh.run), c.result) << c.file;
+    EXPECT_EQ(readSymbolFile(fresh.run.platform, fresh.run.labels, fresh.run.areas,
+                             fresh.run.symbolReader),
+              c.result)
+        << c.file;
     EXPECT_EQ(fresh.platform.out, std::string(header) + c.output) << c.file;
   }
 }
@@ -245,7 +252,10 @@ TEST_F(SymbolReaderTest, ConditionalSections) {
   for (const auto &c : cases) {
     TestRun fresh;
     fresh.platform.putFile("symbol.h", c.file);
-    EXPECT_EQ(readSymbolFile(fresh.run), 1) << c.file;
+    EXPECT_EQ(readSymbolFile(fresh.run.platform, fresh.run.labels, fresh.run.areas,
+                             fresh.run.symbolReader),
+              1)
+        << c.file;
     EXPECT_EQ(fresh.platform.out, header) << c.file;
     std::vector<std::string> names;
     for (const auto &entry : fresh.run.labels.entries())
@@ -273,7 +283,9 @@ TEST_F(SymbolReaderTest, NestingOfConditionalsStopsAt255) {
 
   TestRun tooDeep;
   tooDeep.platform.putFile("symbol.h", deepest + "IF 1\nB EQU 2\n");
-  EXPECT_EQ(readSymbolFile(tooDeep.run), 19);
+  EXPECT_EQ(readSymbolFile(tooDeep.run.platform, tooDeep.run.labels, tooDeep.run.areas,
+                           tooDeep.run.symbolReader),
+            19);
   EXPECT_EQ(tooDeep.platform.out,
             std::string(header) + "ERROR CODE:019 Illegal [#if] - [#endif]\n IF 1\n");
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
@@ -295,7 +307,10 @@ TEST_F(SymbolReaderTest, LineLengthLimit) {
     const std::string line = lineOf(c.length);
     fresh.platform.putFile("symbol.h", line + std::string(c.end) + "B EQU 2\n");
     const std::string trace = std::to_string(c.length) + (c.end.size() == 2 ? " CR LF" : " LF");
-    EXPECT_EQ(readSymbolFile(fresh.run), c.result) << trace;
+    EXPECT_EQ(readSymbolFile(fresh.run.platform, fresh.run.labels, fresh.run.areas,
+                             fresh.run.symbolReader),
+              c.result)
+        << trace;
     if (c.result == 1) {
       EXPECT_EQ(fresh.platform.out, header) << trace;
       EXPECT_EQ(addressOf(fresh.run, "B"), 2u) << trace;
@@ -319,13 +334,17 @@ TEST_F(SymbolReaderTest, LineEnds) {
   TestRun endMark;
   endMark.platform.putFile("symbol.h", "A EQU 1\n\x1a"
                                        "B EQU 2\n");
-  EXPECT_EQ(readSymbolFile(endMark.run), 1);
+  EXPECT_EQ(readSymbolFile(endMark.run.platform, endMark.run.labels, endMark.run.areas,
+                           endMark.run.symbolReader),
+            1);
   EXPECT_EQ(addressOf(endMark.run, "A"), 1u);
   EXPECT_EQ(addressOf(endMark.run, "B"), std::nullopt);
   TestRun markAfterText;
   markAfterText.platform.putFile("symbol.h", "A EQU 1\x1a"
                                              "B EQU 2\n");
-  EXPECT_EQ(readSymbolFile(markAfterText.run), 1);
+  EXPECT_EQ(readSymbolFile(markAfterText.run.platform, markAfterText.run.labels,
+                           markAfterText.run.areas, markAfterText.run.symbolReader),
+            1);
   EXPECT_EQ(addressOf(markAfterText.run, "A"), 1u);
   EXPECT_EQ(addressOf(markAfterText.run, "B"), std::nullopt);
 }
@@ -387,7 +406,9 @@ TEST_F(SymbolReaderTest, LastLineCountsWithOrWithoutItsLineEnd) {
       fresh.platform.putFile("symbol.h", std::string(c.symbolFile) + std::string(end));
       fresh.platform.putFile("inc.h", std::string(c.included) + std::string(end));
       fresh.platform.putFile("deep.h", "D EQU 4");
-      EXPECT_EQ(readSymbolFile(fresh.run), c.result);
+      EXPECT_EQ(readSymbolFile(fresh.run.platform, fresh.run.labels, fresh.run.areas,
+                               fresh.run.symbolReader),
+                c.result);
       std::vector<std::string> names;
       for (const auto &entry : fresh.run.labels.entries())
         names.emplace_back(entry.name);

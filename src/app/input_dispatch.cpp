@@ -223,7 +223,7 @@ DispatchOutcome dispatchInput(RunState &run) {
   resetRunState(run);
 
   if (settings.conversion == ConversionKind::none) {
-    const int symbolStatus = readSymbolFile(run);
+    const int symbolStatus = readSymbolFile(run.platform, run.labels, run.areas, run.symbolReader);
     if (symbolStatus == symbolFileReadFailed) return DispatchOutcome::failed;
     // A symbol file that cannot be opened was reported with a warning; the listing lacks its
     // labels, so the run ends like one whose symbol file stopped early.

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "disasm/line_record.h"
 #include "symbols/messages.h"
 #include "symbols/terms.h"
 
@@ -152,14 +151,4 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
     if (fields.fieldSize[current] >= fieldLimit) return kOperandTooLong;
   }
   return kOk;
-}
-
-int splitSymbolLine(std::string_view line, LineRecord &record) {
-  SymbolLineFields fields;
-  const int status = splitSymbolLine(line, fields);
-  record.label.assign(fields.label());
-  for (std::size_t i = 0; i < SymbolLineFields::fieldCount; ++i)
-    record.operand[i].assign(fields.field(i));
-  record.comment.assign(fields.comment);
-  return status;
 }

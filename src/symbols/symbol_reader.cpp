@@ -1,10 +1,13 @@
 #include "symbols/symbol_reader.h"
 
+#include <cstdarg>
 #include <string>
 #include <string_view>
 
-#include "app/run_state.h"
 #include "image/text_readers.h"
+#include "platform/format.h"
+#include "platform/platform.h"
+#include "symbols/data_area_table.h"
 #include "symbols/expression.h"
 #include "symbols/label_table.h"
 #include "symbols/line_splitter.h"
@@ -79,10 +82,13 @@ struct LineParts {
 
 class SymbolFileReader {
 public:
-  explicit SymbolFileReader(RunState &run) : run_(run), state_(run.symbolReader) {}
+  SymbolFileReader(Platform &platform, LabelTable &labels, DataAreaTable &areas,
+                   SymbolReaderState &state)
+      : platform_(platform), labels_(labels), areas_(areas), state_(state) {}
 
   int readAll();
   const std::string &rawLine() const { return raw_; }
+  [[gnu::format(printf, 2, 3)]] void say(const char *format, ...);
 
 private:
   ByteStream &currentStream() {
@@ -96,43 +102,29 @@ private:
   int declareArea(std::string_view word);
   int include();
   void defineLabel(std::uint32_t value);
-  void keepInRecord();
 
-  RunState &run_;
+  Platform &platform_;
+  LabelTable &labels_;
+  DataAreaTable &areas_;
   SymbolReaderState &state_;
-  LineRecord &line_ = run_.line;
   std::string raw_;
   SymbolLineFields fields_;
   LineParts parts_;
 };
 
-// The run's line record is left as splitting into it would leave it: cleared at the end and
-// after a line that is too long, holding the split line after any other error.
 int SymbolFileReader::readAll() {
   bool mainEnded = false;
   for (;;) {
-    if (mainEnded && state_.includes.empty()) {
-      line_.clear();
-      return kEndOfSymbolFile;
-    }
+    if (mainEnded && state_.includes.empty()) return kEndOfSymbolFile;
     const ReadResult result = readLine(currentStream(), raw_);
     // A line cut by a read error is not read as a line, and the file is not at its end.
-    if (currentStream().readFailed()) {
-      line_.clear();
-      return symbolFileReadFailed;
-    }
-    if (result == ReadResult::tooLong) {
-      line_.clear();
-      return kLineTooLong;
-    }
+    if (currentStream().readFailed()) return symbolFileReadFailed;
+    if (result == ReadResult::tooLong) return kLineTooLong;
     // The last line of a file counts whether or not a line end follows it. It is read while
     // its file is still open, so an include on it nests as deep as on any other line.
     const std::size_t depth = state_.includes.size();
     if (!raw_.empty()) {
-      if (const int status = processLine(); status != kOk) {
-        keepInRecord();
-        return status;
-      }
+      if (const int status = processLine(); status != kOk) return status;
     }
     if (result == ReadResult::endOfStream) {
       // The file that ended lies below any include its last line opened.
@@ -147,12 +139,11 @@ int SymbolFileReader::readAll() {
   }
 }
 
-void SymbolFileReader::keepInRecord() {
-  line_.clear();
-  line_.label.assign(parts_.label);
-  for (std::size_t i = 0; i < parts_.field.size(); ++i)
-    line_.operand[i].assign(parts_.field[i]);
-  line_.comment.assign(parts_.comment);
+void SymbolFileReader::say(const char *format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  platform_.console(formatTextV(format, args));
+  va_end(args);
 }
 
 int SymbolFileReader::processLine() {
@@ -207,7 +198,7 @@ int SymbolFileReader::unfoldLabelFirstForm() {
     field[2] = {};
   } else if (startsWithUpper(field[1], "SA")) {
     if (field[0].size() > labelLimit) {
-      run_.say("Label too long.[%s]", std::string(field[0]).c_str());
+      say("Label too long.[%s]", std::string(field[0]).c_str());
       return kLabelTooLong;
     }
     parts_.label = field[0];
@@ -244,7 +235,7 @@ private:
 } // namespace
 
 int SymbolFileReader::evaluate(std::string_view text, std::uint32_t &value) {
-  const ExpressionResult result = evaluateExpression(TableNames(run_.labels), text);
+  const ExpressionResult result = evaluateExpression(TableNames(labels_), text);
   if (result.status != kOk) return result.status;
   if (result.undefined) return kUndefinedLabel;
   value = result.value;
@@ -304,8 +295,7 @@ int SymbolFileReader::declareArea(std::string_view word) {
     if (const int status = evaluate(field[3], elementSize); status != kOk) return status;
     if (elementSize > length) return kIllegalOperand;
   }
-  if (const int status = run_.areas.add(kind, start, length, elementSize); status != kOk)
-    return status;
+  if (const int status = areas_.add(kind, start, length, elementSize); status != kOk) return status;
 
   if (!parts_.label.empty()) {
     if (const int status = checkLabel(); status != kOk) return status;
@@ -316,71 +306,68 @@ int SymbolFileReader::declareArea(std::string_view word) {
 
 int SymbolFileReader::include() {
   if (state_.includes.size() >= SymbolReaderState::maxIncludes) {
-    run_.say("Could Not Nest Include.\n");
+    say("Could Not Nest Include.\n");
     return kIncludeTooDeep;
   }
   const std::string_view operand = parts_.field[1];
   if (operand.size() < shortestInclude) return kInvalidIncludeFile;
   if (operand.front() != '(' || operand.back() != ')') {
-    run_.say("Invalid Include File Name.\n");
+    say("Invalid Include File Name.\n");
     return kInvalidIncludeFile;
   }
   const std::string name(operand.substr(1, operand.size() - 2));
-  auto stream = run_.platform.open(name, OpenMode::readBinary);
+  auto stream = platform_.open(name, OpenMode::readBinary);
   if (stream == nullptr) {
-    run_.say("Invalid Include File Name.\n");
-    run_.platform.reportFailure(name, run_.platform.failureReason());
+    say("Invalid Include File Name.\n");
+    platform_.reportFailure(name, platform_.failureReason());
     return kInvalidIncludeFile;
   }
-  run_.say("%s%s\n", std::string(parts_.field[0]).c_str(), std::string(operand).c_str());
+  say("%s%s\n", std::string(parts_.field[0]).c_str(), std::string(operand).c_str());
   state_.includeNames.push_back(name);
   state_.includes.push_back(std::move(stream));
   return kOk;
 }
 
-// A label the table refuses or objects to is a warning; reading goes on. The label table takes the
-// name and comment from the run's line record.
+// A label the table refuses or objects to is a warning; reading goes on.
 void SymbolFileReader::defineLabel(std::uint32_t value) {
-  line_.label.assign(parts_.label);
-  line_.comment.assign(parts_.comment);
-  const int status = addSymbolLabel(run_.labels, line_.label, line_.comment, value);
+  const int status = addSymbolLabel(labels_, parts_.label, parts_.comment, value);
   if (status == kOk) return;
-  run_.say("WARNING CODE:%03d %s\n", status, std::string(messageText(status)).c_str());
-  run_.say(" %s\n", raw_.c_str());
+  say("WARNING CODE:%03d %s\n", status, std::string(messageText(status)).c_str());
+  say(" %s\n", raw_.c_str());
 }
 
 } // namespace
 
-int readSymbolFile(RunState &run) {
-  SymbolReaderState &state = run.symbolReader;
+int readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &areas,
+                   SymbolReaderState &state) {
+  SymbolFileReader reader(platform, labels, areas, state);
   state.reset();
-  state.mainStream = run.platform.open(symbolFileName, OpenMode::readBinary);
+  state.mainStream = platform.open(symbolFileName, OpenMode::readBinary);
   if (state.mainStream == nullptr) {
     // No symbol file is the usual case; one that is there but cannot be read is not ignored
     // silently.
-    if (!run.platform.failureWasMissing()) {
-      run.say("Warning: Symbol file [%s] cannot be read.\n", symbolFileName);
-      run.platform.reportFailure(symbolFileName, run.platform.failureReason());
+    if (!platform.failureWasMissing()) {
+      reader.say("Warning: Symbol file [%s] cannot be read.\n", symbolFileName);
+      platform.reportFailure(symbolFileName, platform.failureReason());
       return symbolFileUnreadable;
     }
     return kEndOfSymbolFile;
   }
   const StreamRelease release{state};
-  run.say("Read Symbol file.\n");
+  reader.say("Read Symbol file.\n");
 
-  SymbolFileReader reader(run);
   const int result = reader.readAll();
   if (result == symbolFileReadFailed) {
     const bool inInclude = !state.includes.empty();
-    run.say("File Read Error.\n");
-    run.platform.reportFailure(inInclude ? state.includeNames.back() : std::string(symbolFileName),
-                               inInclude ? state.includes.back()->readFailure()
-                                         : state.mainStream->readFailure());
+    reader.say("File Read Error.\n");
+    platform.reportFailure(inInclude ? state.includeNames.back() : std::string(symbolFileName),
+                           inInclude ? state.includes.back()->readFailure()
+                                     : state.mainStream->readFailure());
     return result;
   }
   if (result != kEndOfSymbolFile) {
-    run.say("ERROR CODE:%03d %s\n", result, std::string(messageText(result)).c_str());
-    run.say(" %s\n", reader.rawLine().c_str());
+    reader.say("ERROR CODE:%03d %s\n", result, std::string(messageText(result)).c_str());
+    reader.say(" %s\n", reader.rawLine().c_str());
   }
   return result;
 }

@@ -8,7 +8,9 @@
 
 #include "platform/byte_stream.h"
 
-struct RunState;
+class DataAreaTable;
+class LabelTable;
+class Platform;
 
 /// State of the "symbol.h" reader: include stack and conditional sections.
 struct SymbolReaderState {
@@ -40,7 +42,8 @@ inline constexpr int symbolFileReadFailed = -1;
 /// warning); the run goes on without it.
 inline constexpr int symbolFileUnreadable = -2;
 
-/// Reads "symbol.h" and its includes. 1 at the normal end or without a symbol file,
-/// symbolFileUnreadable or symbolFileReadFailed, else the message code that stopped reading
-/// (all already printed).
-int readSymbolFile(RunState &run);
+/// Reads "symbol.h" and its includes into the label and area tables. 1 at the normal end or without
+/// a symbol file, symbolFileUnreadable or symbolFileReadFailed, else the message code that stopped
+/// reading (all already printed).
+int readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &areas,
+                   SymbolReaderState &state);
