@@ -13,6 +13,7 @@
 #include "cpu/instruction.h"
 #include "platform/format.h"
 #include "symbols/expression.h"
+#include "symbols/hash_seed.h"
 #include "symbols/messages.h"
 #include "symbols/terms.h"
 
@@ -158,9 +159,10 @@ struct NameKey {
     std::copy_n(name.begin(), std::min(name.size(), maxNameLength), letters.begin());
     std::memcpy(words.data(), letters.data(), letters.size());
   }
-  std::uint32_t hash() const {
-    std::uint64_t mixed = (words[0] ^ length) * 0x9E3779B97F4A7C15ull;
-    mixed = (mixed ^ (mixed >> 29) ^ words[1]) * 0xFF51AFD7ED558CCDull;
+  /// The hash under a table's seed: no choice of names makes them collide in every run.
+  std::uint32_t hash(std::uint64_t seed) const {
+    std::uint64_t mixed = (words[0] ^ seed ^ length) * 0x9E3779B97F4A7C15ull;
+    mixed = (mixed ^ (mixed >> 29) ^ words[1] ^ (seed >> 17)) * 0xFF51AFD7ED558CCDull;
     return static_cast<std::uint32_t>(mixed >> 32);
   }
 };
@@ -206,7 +208,7 @@ public:
   std::uint32_t find(std::string_view name) const {
     if (slots_.empty() || name.size() > maxNameLength) return none;
     const NameKey key(name);
-    const std::uint32_t hash = key.hash();
+    const std::uint32_t hash = key.hash(seed_);
     for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
       const Slot slot = slots_[at];
       if (slot.index == none) return none;
@@ -218,7 +220,7 @@ public:
   std::pair<std::uint32_t, bool> insert(std::string_view name) {
     if (2 * (symbols_.size() + 1) > slots_.size()) grow();
     const NameKey key(name);
-    const std::uint32_t hash = key.hash();
+    const std::uint32_t hash = key.hash(seed_);
     std::size_t at = hash & mask();
     for (;; at = (at + 1) & mask()) {
       const Slot slot = slots_[at];
@@ -237,7 +239,7 @@ public:
   /// symbol that slot holds, for a lookup soon; changes nothing.
   void fetch(std::string_view name, bool symbol) const {
     if (slots_.empty() || name.size() > maxNameLength) return;
-    const std::uint32_t hash = NameKey(name).hash();
+    const std::uint32_t hash = NameKey(name).hash(seed_);
     const Slot &slot = slots_[hash & mask()];
     if (!symbol)
       __builtin_prefetch(&slot);
@@ -258,6 +260,7 @@ private:
     std::uint32_t index = none;
   };
   std::size_t mask() const { return slots_.size() - 1; }
+  std::uint64_t seed_ = freshHashSeed();
   // Doubles the table. The slots move over in their order, with the hashes they hold: each lands
   // near its old place or near that place plus the old size, so reads and writes run through
   // memory in order instead of at random.

@@ -1,13 +1,12 @@
 #include "symbols/label_table.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <random>
 
 #include "platform/format.h"
+#include "symbols/hash_seed.h"
 #include "symbols/messages.h"
 
 namespace {
@@ -288,19 +287,6 @@ std::size_t LabelTable::SeededHash::operator()(std::uint32_t value) const {
 
 std::size_t LabelTable::SeededHash::operator()(std::string_view name) const {
   return nameHash(name, seed);
-}
-
-std::uint64_t LabelTable::freshHashSeed() {
-  // A counter keeps tables of one process apart even where the random source repeats itself.
-  static std::atomic<std::uint64_t> tables{0};
-  std::uint64_t seed = 0x9E3779B97F4A7C15ull * (tables.fetch_add(1) + 1);
-  try {
-    std::random_device device;
-    seed ^= (std::uint64_t{device()} << 32) ^ device();
-  } catch (...) {
-    seed ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&seed));
-  }
-  return seed;
 }
 
 void LabelTable::clear() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/large_block.h"
+#include "symbols/hash_seed.h"
 #include "symbols/text_pool.h"
 
 struct LabelEntry {
@@ -63,8 +64,6 @@ public:
   std::uint64_t probes() const { return probes_; }
 
 private:
-  static std::uint64_t freshHashSeed();
-
   using SlotArray = ZeroedArray<std::uint32_t>;
   using TagArray = ZeroedArray<std::uint8_t>;
   /// The hash of the table's maps, keyed by the table's seed like the name index, so that no
