@@ -213,16 +213,25 @@ TEST_F(SymbolReaderTest, IncludeReadsTheFileAndGoesOn) {
 }
 
 TEST_F(SymbolReaderTest, SelfIncludeStopsAtTheNestingLimit) {
-  const auto begin = std::chrono::steady_clock::now();
-  EXPECT_EQ(read("INCLUDE(symbol.h)\n"), 18);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
-
   std::string expected(header);
   for (int i = 0; i < 255; ++i)
     expected += "INCLUDE(symbol.h)\n";
   expected +=
       "Could Not Nest Include.\nERROR CODE:018 Could Not Nest Include\n INCLUDE(symbol.h)\n";
-  EXPECT_EQ(t.platform.out, expected);
+  // Also on the file's last line without a line end, where the file has ended when the
+  // include opens.
+  for (const std::string_view end : {"\n", ""}) {
+    SCOPED_TRACE(end.empty() ? "no line end" : "with line end");
+    TestRun fresh;
+    fresh.platform.putFile("symbol.h", "INCLUDE(symbol.h)" + std::string(end));
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(readSymbolFile(fresh.run.platform, fresh.run.labels, fresh.run.areas,
+                             fresh.run.symbolReader),
+              18);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    EXPECT_EQ(fresh.platform.out, expected);
+    EXPECT_TRUE(fresh.run.symbolReader.includes.empty());
+  }
 }
 
 TEST_F(SymbolReaderTest, IncludeThatCannotBeOpenedAnyMoreGives17) {

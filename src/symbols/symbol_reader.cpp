@@ -126,14 +126,15 @@ int SymbolFileReader::readAll() {
     if (!raw_.empty()) {
       if (const int status = processLine(); status != kOk) return status;
     }
-    if (result == ReadResult::endOfStream) {
-      // The file that ended lies below any include its last line opened.
-      if (depth == 0)
+    // A file that ended is taken off once it is on top again: one whose last line opened an
+    // include stays below it until that include ends (its next read finds the end at once),
+    // so that a file including itself on its last line stops at the nesting limit too.
+    if (result == ReadResult::endOfStream && state_.includes.size() == depth) {
+      if (depth == 0) {
         mainEnded = true;
-      else {
-        state_.includes.erase(state_.includes.begin() + static_cast<std::ptrdiff_t>(depth - 1));
-        state_.includeNames.erase(state_.includeNames.begin() +
-                                  static_cast<std::ptrdiff_t>(depth - 1));
+      } else {
+        state_.includes.pop_back();
+        state_.includeNames.pop_back();
       }
     }
   }
