@@ -1,6 +1,7 @@
 #include "disasm/image_area.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "disasm/auto_labels.h"
@@ -49,26 +50,24 @@ int writeImageArea(DisasmContext &run, std::uint32_t offset, std::uint32_t lengt
       bitmapHeader(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                    static_cast<std::uint32_t>(pixelBytes));
 
+  // A picture that is not written leaves the area to be written as bytes.
+  const auto notCreated = [&](std::string_view reason) {
+    run.say("Bitmap File [%s] not crated.\n", fileName.c_str());
+    run.platform.reportFailure(fileName, reason);
+    return 1;
+  };
+
   // A picture never replaces the source, the run's output or a picture written before it (an
-  // unlabelled area's "Img4000.bmp" and a label named "Img4000", say): the area is written as
-  // bytes instead.
+  // unlabelled area's "Img4000.bmp" and a label named "Img4000", say).
   const char *clash = nullptr;
   if (run.platform.sameFile(fileName, run.settings.sourceName))
     clash = "would replace the source file";
   else if (fileName == run.outputName || run.imageFileNames.count(fileName) != 0)
     clash = "would replace a file written by this run";
-  if (clash != nullptr) {
-    run.say("Bitmap File [%s] not crated.\n", fileName.c_str());
-    run.platform.reportFailure(fileName, clash);
-    return 1;
-  }
+  if (clash != nullptr) return notCreated(clash);
 
   std::unique_ptr<ByteStream> file = run.platform.open(fileName, OpenMode::writeBinary);
-  if (!file) {
-    run.say("Bitmap File [%s] not crated.\n", fileName.c_str());
-    run.platform.reportFailure(fileName, run.platform.failureReason());
-    return 1;
-  }
+  if (!file) return notCreated(run.platform.failureReason());
   file->writeRaw(header.data(), header.size());
 
   // All pixels start light (palette index 1); a set bit inverts its pixel to dark. Rows are
@@ -93,9 +92,7 @@ int writeImageArea(DisasmContext &run, std::uint32_t offset, std::uint32_t lengt
   if (!file->close()) {
     // A picture that did not reach the disk completely must not be referenced; the platform
     // has dropped it, and a file of that name keeps its old content.
-    run.say("Bitmap File [%s] not crated.\n", fileName.c_str());
-    run.platform.reportFailure(fileName, file->writeFailureReason());
-    return 1;
+    return notCreated(file->writeFailureReason());
   }
   run.imageFileNames.insert(fileName);
   return 0;
