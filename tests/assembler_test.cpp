@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "cpu/opcode_table.h"
 #include "platform/memory_platform.h"
 #include "round_trip_support.h"
+#include "symbols/terms.h"
 
 namespace {
 
@@ -384,13 +386,70 @@ TEST(AssemblerSource, GapsBetweenRegionsAreZero) {
   EXPECT_EQ(run.platform.fileText("prog_as.bin"), std::string("\x01\x03\x00\x02", 4));
 }
 
-TEST(AssemblerSource, SplitKeepsCommentCharactersInStrings) {
-  SourceLine line;
-  EXPECT_EQ(splitSourceLine("LBL:\tDB\t\"a;b\",$01 ; note\r", line), "");
-  EXPECT_EQ(line.lead, "LBL");
-  EXPECT_TRUE(line.leadColon);
-  EXPECT_EQ(line.comment, " note");
-  EXPECT_EQ(splitOperands(" \"a; b\" , $0 1 "), (std::vector<std::string>{"\"a; b\"", "$01"}));
+// Lines of every shape the cutter meets: strings holding ";", "#", "," and blanks, comments
+// after either character, labels with and without colon, tabs, a carriage return at the end,
+// control characters in strings, empty operands between commas. The operands are those of the
+// text after a label's colon and its word, or of rest.
+TEST(AssemblerSource, LineCutterTable) {
+  struct Case {
+    std::string_view line;
+    std::string_view problem;
+    std::string_view lead = {};
+    bool colon = false;
+    bool column0 = false;
+    std::string_view second = {};
+    std::string_view afterSecond = {};
+    std::string_view rest = {};
+    std::string_view comment = {};
+    std::vector<std::string> operands = {};
+  };
+  // A row to a line reads better than a field to a line.
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"LBL:\tDB\t\"a;b\",$01 ; note\r", "", "LBL", true, true, "DB", "\t\"a;b\",$01 ",
+       "\tDB\t\"a;b\",$01 ", " note", {"\"a;b\"", "$01"}},
+      {"\tJP\tLBL39A8\t\t;  return value", "", "JP", false, false, "LBL39A8", "\t\t",
+       "\tLBL39A8\t\t", "  return value", {"LBL39A8"}},
+      {"AREA0004\tEQU\t$BA80\t; pointer line", "", "AREA0004", false, true, "EQU", "\t$BA80\t",
+       "\tEQU\t$BA80\t", " pointer line", {"EQU$BA80"}},
+      // Without a second word, afterSecond starts after the blanks.
+      {"\tDB\t\"#,; \",, $0 1\t# hash", "", "DB", false, false, "", "\"#,; \",, $0 1\t",
+       "\t\"#,; \",, $0 1\t", " hash", {"\"#,; \"", "", "$01"}},
+      {"\tDB\t$8B,$6D\r", "", "DB", false, false, "", "$8B,$6D", "\t$8B,$6D", "", {"$8B", "$6D"}},
+      {"\tLIDP\tAREA0862+2*1+1", "", "LIDP", false, false, "AREA0862", "+2*1+1",
+       "\tAREA0862+2*1+1", "", {"AREA0862+2*1+1"}},
+      {"LBL JP X , Y", "", "LBL", false, true, "JP", " X , Y", " JP X , Y", "", {"JPX", "Y"}},
+      {"NAME:EQU 5", "", "NAME", true, true, "EQU", " 5", "EQU 5", "", {"5"}},
+      {"x: :y", "", "x", true, true, "", ":y", " :y", "", {":y"}},
+      // Without a lead word, rest starts after the blanks.
+      {"  \"ab\" ; c", "", "", false, false, "", "\"ab\" ", "\"ab\" ", " c", {"\"ab\""}},
+      {"\tDB\t\"\xE0\xFF\",\",\"", "", "DB", false, false, "", "\"\xE0\xFF\",\",\"",
+       "\t\"\xE0\xFF\",\",\"", "", {"\"\xE0\xFF\"", "\",\""}},
+      {";only a comment\r", "", "", false, false, "", "", "", "only a comment", {}},
+      {"LBL:\t\t\t;", "", "LBL", true, true, "", "", "\t\t\t", "", {}},
+      {"\r", "", "", false, false, "", "", "", "", {}},
+      {"", "", "", false, false, "", "", "", "", {}},
+      {"\tDB \"abc", "string without its closing quote"},
+      {"\tDB \"a;b\" ; \"", "", "DB", false, false, "", "\"a;b\" ", " \"a;b\" ", " \"", {"\"a;b\""}},
+      {"\tDB \"a\tb\"", "control character in a string"},
+      {"\tDB \"a\x01\" ; fine after", "control character in a string"},
+      {"\tDB 1 ; \"\x01", "", "DB", false, false, "1", " ", " 1 ", " \"\x01", {"1"}},
+  };
+  // clang-format on
+  for (const Case &c : cases) {
+    SourceLine cut;
+    const std::string_view problem = splitSourceLine(c.line, cut);
+    EXPECT_EQ(problem, c.problem) << c.line;
+    if (!problem.empty()) continue;
+    EXPECT_EQ(cut.lead, c.lead) << c.line;
+    EXPECT_EQ(cut.leadColon, c.colon) << c.line;
+    EXPECT_EQ(cut.leadAtColumn0, c.column0) << c.line;
+    EXPECT_EQ(cut.second, c.second) << c.line;
+    EXPECT_EQ(cut.afterSecond, c.afterSecond) << c.line;
+    EXPECT_EQ(cut.rest, c.rest) << c.line;
+    EXPECT_EQ(cut.comment, c.comment) << c.line;
+    EXPECT_EQ(splitOperands(cut.leadColon ? cut.afterSecond : cut.rest), c.operands) << c.line;
+  }
 }
 
 // The line cutter and the operand store scan by character class and keep views where they can;
@@ -455,6 +514,18 @@ TEST(AssemblerSource, LineAndOperandCuttingAgreesWithAPlainReading) {
     const std::string_view words = leadAt == std::string_view::npos ? "" : code.substr(leadAt);
     EXPECT_EQ(std::string(cut.lead) + (cut.leadColon ? ":" : "") + std::string(cut.rest), words)
         << line;
+    // Each word is a whole run of label characters; the second one follows the blanks of rest.
+    const auto isLabelRun = [](std::string_view word) {
+      return std::all_of(word.begin(), word.end(), isLabelCharacter);
+    };
+    const std::size_t secondAt = cut.rest.find_first_not_of(" \t");
+    const std::string_view fromSecond =
+        secondAt == std::string_view::npos ? "" : cut.rest.substr(secondAt);
+    EXPECT_EQ(std::string(cut.second) + std::string(cut.afterSecond), fromSecond) << line;
+    EXPECT_TRUE(isLabelRun(cut.lead) && isLabelRun(cut.second)) << line;
+    EXPECT_FALSE(!cut.leadColon && !cut.rest.empty() && isLabelCharacter(cut.rest.front()));
+    EXPECT_FALSE(!cut.afterSecond.empty() && isLabelCharacter(cut.afterSecond.front())) << line;
+    EXPECT_EQ(cut.leadAtColumn0, !cut.lead.empty() && leadAt == 0) << line;
 
     const std::string &text = texts.emplace_back(code);
     store.append(text);

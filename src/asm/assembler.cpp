@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <span>
@@ -148,6 +149,22 @@ enum class SymbolState : std::uint8_t { resolved, pending, resolving, blocked, f
 /// A label name has at most this many characters.
 constexpr std::size_t maxNameLength = 16;
 
+/// The count bytes (at most 8) from text on as the low bytes of a word of this machine, the rest
+/// zero. Read in a few loads that stay inside the text: a name is read straight from its line.
+std::uint64_t littleEndianWord(const char *text, std::size_t count) {
+  const auto at = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(text[i])}; };
+  if (count >= 4) {
+    // Two loads of four bytes that overlap when count is less than 8.
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::memcpy(&first, text, 4);
+    std::memcpy(&last, text + count - 4, 4);
+    return first | std::uint64_t{last} << (8 * (count - 4));
+  }
+  if (count == 0) return 0;
+  return at(0) | at(count / 2) << (8 * (count / 2)) | at(count - 1) << (8 * (count - 1));
+}
+
 /// A name zero-padded to two words: hashing and comparing names take two words each.
 struct NameKey {
   std::array<std::uint64_t, 2> words{};
@@ -155,9 +172,20 @@ struct NameKey {
 
   /// The key of a name of at most maxNameLength characters.
   explicit NameKey(std::string_view name) : length(static_cast<std::uint8_t>(name.size())) {
-    std::array<char, maxNameLength> letters{};
-    std::copy_n(name.begin(), std::min(name.size(), maxNameLength), letters.begin());
-    std::memcpy(words.data(), letters.data(), letters.size());
+    const std::size_t count = std::min(name.size(), maxNameLength);
+    if constexpr (std::endian::native == std::endian::little) {
+      if (count > 8) {
+        std::memcpy(&words[0], name.data(), 8);
+        std::memcpy(&words[1], name.data() + count - 8, 8);
+        words[1] >>= 8 * (16 - count);
+      } else {
+        words[0] = littleEndianWord(name.data(), count);
+      }
+    } else {
+      std::array<char, maxNameLength> letters{};
+      std::copy_n(name.begin(), count, letters.begin());
+      std::memcpy(words.data(), letters.data(), letters.size());
+    }
   }
   /// The hash under a table's seed: no choice of names makes them collide in every run.
   std::uint32_t hash(std::uint64_t seed) const {
@@ -218,7 +246,7 @@ public:
 
   /// The index of the name's symbol, added when new, and whether it was added.
   std::pair<std::uint32_t, bool> insert(std::string_view name) {
-    if (2 * (symbols_.size() + 1) > slots_.size()) grow();
+    makeRoom(1);
     const NameKey key(name);
     const std::uint32_t hash = key.hash(seed_);
     std::size_t at = hash & mask();
@@ -250,8 +278,10 @@ public:
   void reserve(std::size_t count) { symbols_.reserve(count); }
   /// Slots for count more symbols, so that adding them does not rebuild the table.
   void makeRoom(std::size_t count) {
-    while (2 * (symbols_.size() + count) > slots_.size())
-      grow();
+    std::size_t size = slots_.empty() ? 1024 : slots_.size();
+    while (2 * (symbols_.size() + count) > size)
+      size *= 2;
+    if (size != slots_.size()) rebuild(size);
   }
 
 private:
@@ -261,11 +291,11 @@ private:
   };
   std::size_t mask() const { return slots_.size() - 1; }
   std::uint64_t seed_ = freshHashSeed();
-  // Doubles the table. The slots move over in their order, with the hashes they hold: each lands
-  // near its old place or near that place plus the old size, so reads and writes run through
-  // memory in order instead of at random.
-  void grow() {
-    LargeVector<Slot> old(slots_.empty() ? 1024 : 2 * slots_.size(), Slot{});
+  // Makes the table size slots, a larger power of two. The slots move over in their order, with
+  // the hashes they hold: each lands near its old place or near a multiple of the old size from
+  // it, so reads and writes run through memory in order instead of at random.
+  void rebuild(std::size_t size) {
+    LargeVector<Slot> old(size, Slot{});
     old.swap(slots_);
     for (const Slot &slot : old) {
       if (slot.index == none) continue;
@@ -345,7 +375,6 @@ private:
   OperandStore operands_;
   std::vector<std::vector<std::uint8_t>> pictures_; ///< the bytes of each INCBIN
   std::vector<Statement> startStatements_;
-  LargeVector<std::uint32_t> lineStatement_; ///< statement index + 1 per line, 0 for none
   std::vector<Region> regions_;
   bool inRegion_ = false;
   std::uint32_t cursor_ = 0;
@@ -524,6 +553,12 @@ Evaluated Assembler::evaluate(std::string_view text, std::uint32_t lineIndex, bo
   }
   if (const auto wide = wideHexNumber(text)) return {true, *wide};
   if (!definitions_.empty()) enterDefinitions();
+  // Most operands are a name whose value is known: read straight from the table.
+  if (checkLabelName(text) == kOk) {
+    const std::uint32_t index = symbols_.find(text);
+    if (index != SymbolTable::none && symbols_[index].state == SymbolState::resolved)
+      return {true, symbols_[index].value};
+  }
   ExpressionResult value;
   for (;;) {
     clearLastEvaluation();
@@ -592,7 +627,6 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
     const std::size_t room = std::max(lineCount, 2 * lines_.capacity());
     // A line gives at most one statement and defines at most one name.
     lines_.reserve(room);
-    lineStatement_.reserve(room);
     statements_.reserve(room);
     symbols_.reserve(room);
     definitions_.reserve(room);
@@ -613,7 +647,6 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
     at = end + 1;
     const auto lineIndex = static_cast<std::uint32_t>(lines_.size());
     lines_.push_back({fileIndex, ++number, line});
-    lineStatement_.push_back(0);
     firstPassLine(lineIndex);
   }
 }
@@ -701,6 +734,7 @@ void Assembler::defineName(std::string_view name, std::string_view expression,
 // are therefore collected and entered in batches, in the order of their lines, each batch before
 // anything is evaluated: while one name is entered, the slot of a name a few definitions ahead
 // is already on its way.
+
 void Assembler::enterDefinitions() {
   constexpr std::size_t ahead = 8;
   symbols_.makeRoom(definitions_.size());
@@ -804,7 +838,6 @@ void Assembler::addStatement(Statement statement) {
   cursor_ = static_cast<std::uint32_t>(end);
   regions_.back().size += statement.size;
   statement.region = static_cast<std::uint32_t>(regions_.size() - 1);
-  lineStatement_[statement.line] = static_cast<std::uint32_t>(statements_.size() + 1);
   statements_.push_back(std::move(statement));
 }
 
@@ -823,10 +856,10 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
   std::string_view operandText = line.rest;
   if (line.leadColon) {
     label = line.lead;
-    word = takeWord(line.rest, operandText);
+    word = line.second;
+    operandText = line.afterSecond;
   } else if (!line.lead.empty()) {
-    std::string_view afterSecond;
-    const std::string_view second = takeWord(line.rest, afterSecond);
+    const std::string_view second = line.second;
     const Directive secondDirective = directiveOf(second);
     // Only a word at column 0 before another word needs the look at the tables.
     const auto leadIsWord = [&] {
@@ -836,7 +869,7 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
         (line.leadAtColumn0 && !second.empty() && !leadIsWord())) {
       label = line.lead;
       word = second;
-      operandText = afterSecond;
+      operandText = line.afterSecond;
     }
   }
   const Directive directive = directiveOf(word);
@@ -1196,17 +1229,22 @@ void Assembler::buildImage() {
 }
 
 void Assembler::buildListing() {
-  // Every line read, with the bytes it gave.
+  // Every line read, with the bytes it gave. The statements are in the order of their lines,
+  // at most one to a line.
   const std::uint32_t start = result_.image.start;
+  std::size_t next = 0;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     ListingRow row;
     row.text = lines_[i].text;
-    const std::uint32_t statementIndex = lineStatement_[i];
-    if (statementIndex == 0 || statements_[statementIndex - 1].size == 0) {
+    if (next == statements_.size() || statements_[next].line != i) {
       result_.listing.push_back(row);
       continue;
     }
-    const Statement &statement = statements_[statementIndex - 1];
+    const Statement &statement = statements_[next++];
+    if (statement.size == 0) {
+      result_.listing.push_back(row);
+      continue;
+    }
     const std::uint32_t offset = statement.address - start;
     for (std::uint32_t done = 0; done < statement.size; done += listingRowBytes) {
       row.address = statement.address + done;

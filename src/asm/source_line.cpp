@@ -58,9 +58,30 @@ std::uint8_t kindOf(const std::array<std::uint8_t, 256> &table, char c) {
 std::string_view splitSourceLine(std::string_view line, SourceLine &out) {
   out = SourceLine{};
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::size_t size = line.size();
+  std::size_t i = 0;
+  // The two words, the blanks before them and the lead's colon hold no quote and no comment
+  // start, so they are read first; the scan for strings and the comment goes on after them.
+  const auto word = [&] {
+    while (i < size && isBlank(line[i]))
+      ++i;
+    const std::size_t first = i;
+    while (i < size && labelCharacters[static_cast<unsigned char>(line[i])])
+      ++i;
+    return line.substr(first, i - first);
+  };
+  out.lead = word();
+  out.leadAtColumn0 = !out.lead.empty() && out.lead.data() == line.data();
+  if (!out.lead.empty() && i < size && line[i] == ':') {
+    out.leadColon = true;
+    ++i;
+  }
+  const std::size_t restStart = i;
+  out.second = word();
+  const std::size_t secondEnd = i;
 
-  std::size_t codeEnd = line.size();
-  for (std::size_t i = 0; i < line.size(); ++i) {
+  std::size_t codeEnd = size;
+  for (; i < size; ++i) {
     const std::uint8_t kind = kindOf(lineKinds, line[i]);
     if (kind == plainChar) continue;
     if (kind == commentChar) {
@@ -70,32 +91,15 @@ std::string_view splitSourceLine(std::string_view line, SourceLine &out) {
     }
     // A string, up to its closing quote.
     for (++i;; ++i) {
-      if (i == line.size()) return "string without its closing quote";
+      if (i == size) return "string without its closing quote";
       const auto c = static_cast<unsigned char>(line[i]);
       if (c == '"') break;
       if (c < 0x20) return "control character in a string";
     }
   }
-
-  const std::string_view code = line.substr(0, codeEnd);
-  out.leadAtColumn0 = !code.empty() && isLabelCharacter(code[0]);
-  std::string_view rest;
-  out.lead = takeWord(code, rest);
-  if (!out.lead.empty() && !rest.empty() && rest[0] == ':') {
-    out.leadColon = true;
-    rest.remove_prefix(1);
-  }
-  out.rest = rest;
+  out.rest = line.substr(restStart, codeEnd - restStart);
+  out.afterSecond = line.substr(secondEnd, codeEnd - secondEnd);
   return {};
-}
-
-std::string_view takeWord(std::string_view text, std::string_view &rest) {
-  text = skipBlanks(text);
-  std::size_t end = 0;
-  while (end < text.size() && labelCharacters[static_cast<unsigned char>(text[end])])
-    ++end;
-  rest = text.substr(end);
-  return text.substr(0, end);
 }
 
 void OperandStore::append(std::string_view text) {

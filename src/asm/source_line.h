@@ -10,21 +10,20 @@
 
 /// One line of assembler source, cut into its parts. Views point into the line.
 struct SourceLine {
-  std::string_view lead;      ///< first word: a label, a name, a directive or a mnemonic
-  bool leadColon = false;     ///< the lead word ends with a colon: a label
-  bool leadAtColumn0 = false; ///< the line starts with the lead word, without blanks
-  std::string_view rest;      ///< everything after the lead word (and its colon), comment cut
-  std::string_view comment;   ///< after ";" or "#", when there is one
+  std::string_view lead;        ///< first word: a label, a name, a directive or a mnemonic
+  bool leadColon = false;       ///< the lead word ends with a colon: a label
+  bool leadAtColumn0 = false;   ///< the line starts with the lead word, without blanks
+  std::string_view rest;        ///< everything after the lead word (and its colon), comment cut
+  std::string_view second;      ///< the first word of rest, after blanks
+  std::string_view afterSecond; ///< rest after that word
+  std::string_view comment;     ///< after ";" or "#", when there is one
 };
 
-/// Cuts the line; a carriage return at its end is dropped. Returns an empty text, or what is
-/// wrong with the line: a string without its closing quote, or a control character in a string.
-/// Comments begin at ";" or "#" outside double quotes, so strings may hold both.
+/// Cuts the line in one scan; a carriage return at its end is dropped. Returns an empty text, or
+/// what is wrong with the line: a string without its closing quote, or a control character in a
+/// string. Comments begin at ";" or "#" outside double quotes, so strings may hold both. Words
+/// are runs of label characters (letters, digits, "@", "_").
 std::string_view splitSourceLine(std::string_view line, SourceLine &out);
-
-/// The first word of a text after blanks: a run of label characters (letters, digits, "@",
-/// "_"); the text after it goes to rest.
-std::string_view takeWord(std::string_view text, std::string_view &rest);
 
 /// The operands of many lines, one after the other. Operands are separated by commas outside
 /// double quotes and lose the blanks outside quotes. An operand is a view into its line, or, when
