@@ -366,6 +366,28 @@ TEST(AssemblerSource, OrgAndIfKnowEveryNameDefinedBeforeThem) {
   EXPECT_EQ(run.platform.fileText("prog_as.bin"), std::string("\x02\x01\x00\x00\x02\x03", 6));
 }
 
+TEST(AssemblerSource, NamesOfEveryLengthStayApart) {
+  // Names of 1 to 16 characters, and each with one character changed at every place: each keeps
+  // its own value, wherever the names are cut into the words the table compares.
+  std::string source;
+  std::string uses = "\tORG 0\n";
+  std::string expected;
+  for (std::size_t length = 1; length <= 16; ++length) {
+    for (std::size_t changed = 0; changed <= length; ++changed) {
+      std::string name(length, 'N');
+      if (changed < length) name[changed] = 'm';
+      const auto value = static_cast<char>(expected.size());
+      source += name + " EQU " + std::to_string(expected.size()) + "\n";
+      uses += "\tDB " + name + "\n";
+      expected.push_back(value);
+    }
+  }
+  Assembled run;
+  assembleText(run, source + uses);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.platform.fileText("prog_as.bin"), expected);
+}
+
 TEST(AssemblerSource, PictureReadBackInBands) {
   // A 16 x 16 picture gives two bands of 16 bytes; the top-left pixel dark sets bit 0 of the
   // first byte.
