@@ -107,9 +107,8 @@ Directive directiveOf(std::string_view word) {
   return Directive::none;
 }
 
-/// The lists of a run that grow with the source: a large one may be backed by huge pages, so
-/// that filling it costs few page faults.
-template <typename T> using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
+/// The lists of a run that grow with the source, from the run's memory resource.
+template <typename T> using LargeVector = std::pmr::vector<T>;
 
 /// A line of a file read in the first pass.
 struct LineRef {
@@ -265,7 +264,8 @@ private:
   // near its old place or near that place plus the old size, so reads and writes run through
   // memory in order instead of at random.
   void grow() {
-    LargeVector<Slot> old(slots_.empty() ? 1024 : 2 * slots_.size(), Slot{});
+    LargeVector<Slot> old(slots_.empty() ? 1024 : 2 * slots_.size(), Slot{},
+                          slots_.get_allocator());
     old.swap(slots_);
     for (const Slot &slot : old) {
       if (slot.index == none) continue;
