@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 #include "platform/format.h"
@@ -14,8 +13,9 @@ namespace {
 constexpr std::string_view modelName = "MODEL";
 
 constexpr std::uint32_t lowValueCount = 0x10000;
-// Entries reserved at the first append where large blocks are mappings, so that a 64 KiB image
-// never makes the table move its entries; capacity that is never filled costs no memory pages.
+// Entries reserved at the first append, so that a 64 KiB image never makes the table move its
+// entries. A block this large is a mapping of its own (from the run's arena or the heap), whose
+// pages that are never filled cost no memory.
 constexpr std::size_t firstEntryCapacity = std::size_t{1} << 16;
 
 } // namespace
