@@ -14,6 +14,7 @@
 #include "image/pbf_format.h"
 #include "image/pj_hex_format.h"
 #include "image/raw_format.h"
+#include "platform/huge_page_arena.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
 
@@ -298,6 +299,9 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
     return exitRejected;
   }
 
+  // The assembly's texts and lists take their memory from the run's arena; it outlives them.
+  HugePageArena arena;
+  const DefaultMemoryScope memory(arena);
   PlatformFiles files(platform);
   Assembly assembly = assemble(settings.sourceName, files, settings.listing);
   if (!assembly.ok()) {

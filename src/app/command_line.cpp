@@ -4,6 +4,7 @@
 
 #include "app/disassembly_run.h"
 #include "app/run_state.h"
+#include "platform/huge_page_arena.h"
 #include "platform/platform.h"
 #include "symbols/terms.h"
 
@@ -290,6 +291,9 @@ std::string_view usageText() {
 }
 
 int runTool(const std::vector<std::string> &args, Platform &platform) {
+  // The run's tables take their memory from its arena; it outlives them.
+  HugePageArena arena;
+  const DefaultMemoryScope memory(arena);
   RunState run(platform);
   run.say("%s%s\n", bannerTitle, bannerRevision);
 

@@ -108,9 +108,8 @@ Directive directiveOf(std::string_view word) {
   return Directive::none;
 }
 
-/// The lists of a run that grow with the source: a large one may be backed by huge pages, so
-/// that filling it costs few page faults.
-template <typename T> using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
+/// The lists of a run that grow with the source, from the run's memory resource.
+template <typename T> using LargeVector = std::pmr::vector<T>;
 
 /// A line of a file read in the first pass.
 struct LineRef {
@@ -295,7 +294,7 @@ private:
   // the hashes they hold: each lands near its old place or near a multiple of the old size from
   // it, so reads and writes run through memory in order instead of at random.
   void rebuild(std::size_t size) {
-    LargeVector<Slot> old(size, Slot{});
+    LargeVector<Slot> old(size, Slot{}, slots_.get_allocator());
     old.swap(slots_);
     for (const Slot &slot : old) {
       if (slot.index == none) continue;

@@ -3,16 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "image/memory_image.h"
-#include "platform/large_block.h"
 
-/// The text of a source file in one block; a large one may be backed by huge pages.
-using SourceText = std::vector<char, LargeBlockAllocator<char>>;
+/// The text of a source file in one block.
+using SourceText = std::pmr::vector<char>;
 
 /// Where the assembler gets the files a source names: the source itself, INCLUDE files and
 /// INCBIN pictures.

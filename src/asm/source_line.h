@@ -2,11 +2,10 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/large_block.h"
 
 /// One line of assembler source, cut into its parts. Views point into the line.
 struct SourceLine {
@@ -38,7 +37,7 @@ public:
   const std::string_view *data() const { return operands_.data(); }
 
 private:
-  std::vector<std::string_view, LargeBlockAllocator<std::string_view>> operands_;
+  std::pmr::vector<std::string_view> operands_;
   std::deque<std::string> copies_; ///< elements stay in place, so views into them stay valid
 };
 

@@ -30,7 +30,7 @@ int DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t len
   try {
     // Everything that can fail comes first, and a failed step undoes what it began, so a failed
     // add leaves the table as it was (an unused index or gap set changes no answer).
-    if (holdsLow && lowOwner_.empty()) lowOwner_ = ZeroedArray<std::uint32_t>(lowAddressCount);
+    if (holdsLow && lowOwner_.empty()) lowOwner_.resize(lowAddressCount);
     if (holdsHigh && highGaps_.empty()) highGaps_.emplace(firstHighAddress, addressLimit);
     areas_.push_back(DataArea{kind, start, length, elementSize, traced});
     if (holdsHigh) {
@@ -136,7 +136,8 @@ const DataArea *DataAreaTable::findHigh(std::uint32_t address) const {
 
 void DataAreaTable::clear() {
   areas_.clear();
-  lowOwner_ = ZeroedArray<std::uint32_t>();
+  lowOwner_.clear();
+  lowOwner_.shrink_to_fit();
   groupOwned_.fill(0);
   fullGroups_.fill(0);
   highOwned_.clear();

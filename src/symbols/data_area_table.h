@@ -3,9 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <vector>
-
-#include "platform/large_block.h"
 
 /// The form in which a declared area is written.
 enum class DataAreaKind : std::uint8_t { Bytes = 0, Words = 1, Text = 2, Bits = 3 };
@@ -65,7 +64,7 @@ private:
   std::vector<DataArea> areas_;
   /// Owner of each address below 0x10000: index + 1 of the first declared area holding it, 0
   /// for none. Allocated with the first area that holds such an address.
-  ZeroedArray<std::uint32_t> lowOwner_;
+  std::pmr::vector<std::uint32_t> lowOwner_;
   /// Owned slots in each group of 64 addresses, and one bit per group that is wholly owned, so
   /// that adding an area steps over owned stretches instead of visiting each slot again.
   std::array<std::uint8_t, groupCount> groupOwned_{};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 #include "platform/format.h"
@@ -14,52 +13,10 @@ namespace {
 constexpr std::string_view modelName = "MODEL";
 
 constexpr std::uint32_t lowValueCount = 0x10000;
-// Name slots at the first use: room for 32K names before the index grows.
-constexpr std::size_t firstNameSlots = std::size_t{1} << 16;
-// Entries reserved at the first append where large blocks are mappings, so that a 64 KiB image
-// never makes the table move its entries; capacity that is never filled costs no memory pages.
+// Entries reserved at the first append, so that a 64 KiB image never makes the table move its
+// entries. A block this large is a mapping of its own (from the run's arena or the heap), whose
+// pages that are never filled cost no memory.
 constexpr std::size_t firstEntryCapacity = std::size_t{1} << 16;
-
-// Eight characters a step: names are short, and every name lookup hashes one. The seed differs
-// from table to table, so no choice of names can make them pile up in one run of slots.
-std::uint32_t nameHash(std::string_view name, std::uint64_t seed) {
-  constexpr std::uint64_t mix = 0xFF51AFD7ED558CCDull;
-  std::uint64_t hash = seed ^ name.size();
-  const auto step = [&hash](std::uint64_t word) {
-    hash = (hash ^ word) * mix;
-    hash ^= hash >> 29;
-  };
-  std::size_t i = 0;
-  for (; i + 8 <= name.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, name.data() + i, 8);
-    step(word);
-  }
-  // The last one to seven characters, in the order a byte-by-byte assembly would give them.
-  const std::size_t rest = name.size() - i;
-  if (rest != 0) {
-    const char *tail = name.data() + i;
-    std::uint64_t word = 0;
-    std::size_t done = 0;
-    if (rest - done >= 4) {
-      std::uint32_t part = 0;
-      std::memcpy(&part, tail, 4);
-      word = part;
-      done = 4;
-    }
-    if (rest - done >= 2) {
-      std::uint16_t part = 0;
-      std::memcpy(&part, tail + done, 2);
-      word |= std::uint64_t{part} << (8 * done);
-      done += 2;
-    }
-    if (rest - done >= 1)
-      word |= std::uint64_t{static_cast<unsigned char>(tail[done])} << (8 * done);
-    step(word);
-  }
-  hash *= 0xC4CEB9FE1A85EC53ull;
-  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-}
 
 } // namespace
 
@@ -92,104 +49,32 @@ const std::string_view &LabelTable::commentOfFirstNamed(const LabelEntry &entry)
   return entries_[firstWithName(entry.name)].comment;
 }
 
-namespace {
-
-// Each name slot has a tag byte beside it: 0 for an empty slot, else some bits of the name's
-// hash. Probing reads the small tag array and compares a name only where the tag matches.
-std::uint8_t nameTag(std::uint32_t hash) {
-  return static_cast<std::uint8_t>((hash >> 24) | 1u);
-}
-
-} // namespace
-
-// The slot holding the name, or the empty slot where it would go.
-LabelTable::NameProbe LabelTable::findNameSlot(std::string_view name) const {
-  const std::size_t mask = nameSlots_.size() - 1;
-  const std::uint32_t hash = nameHash(name, hashSeed_);
-  const std::uint8_t tag = nameTag(hash);
-  std::size_t pos = hash & mask;
-  for (;;) {
-    ++probes_;
-    const std::uint8_t slotTag = nameTags_[pos];
-    if (slotTag == 0 || (slotTag == tag && entries_[nameSlots_[pos] - 1].name == name))
-      return {pos, hash};
-    pos = (pos + 1) & mask;
-  }
-}
-
 std::size_t LabelTable::firstWithName(std::string_view name) const {
-  if (nameSlots_.size() == 0) return npos;
-  const std::uint32_t entry = nameSlots_[findNameSlot(name).pos];
-  return entry == 0 ? npos : entry - 1;
-}
-
-void LabelTable::fillNameSlot(std::size_t pos, std::size_t index, std::uint32_t hash) {
-  nameSlots_[pos] = static_cast<std::uint32_t>(index + 1);
-  nameTags_[pos] = nameTag(hash);
-}
-
-// Room for one more name, so that indexing cannot fail once an entry is in place.
-void LabelTable::reserveNameSlot() {
-  if ((namesIndexed_ + 1) * 2 <= nameSlots_.size()) return;
-  const std::size_t count = nameSlots_.empty() ? firstNameSlots : nameSlots_.size() * 2;
-  SlotArray grownSlots(count);
-  TagArray grownTags(count);
-  const std::size_t mask = count - 1;
-  for (std::size_t i = 0; i < nameSlots_.size(); ++i) {
-    const std::uint32_t entry = nameSlots_[i];
-    if (entry == 0) continue;
-    std::size_t pos = nameHash(entries_[entry - 1].name, hashSeed_) & mask;
-    while (grownTags[pos] != 0)
-      pos = (pos + 1) & mask;
-    grownSlots[pos] = entry;
-    grownTags[pos] = nameTags_[i];
-  }
-  nameSlots_ = std::move(grownSlots);
-  nameTags_ = std::move(grownTags);
-}
-
-// Removes a slot and moves later slots of its probe run back, so that no lookup stops early.
-void LabelTable::eraseNameSlot(std::size_t pos) {
-  const std::size_t mask = nameSlots_.size() - 1;
-  std::size_t hole = pos;
-  for (std::size_t next = (pos + 1) & mask; nameTags_[next] != 0; next = (next + 1) & mask) {
-    const std::size_t home = nameHash(entries_[nameSlots_[next] - 1].name, hashSeed_) & mask;
-    if (((next - home) & mask) >= ((next - hole) & mask)) {
-      nameSlots_[hole] = nameSlots_[next];
-      nameTags_[hole] = nameTags_[next];
-      hole = next;
-    }
-  }
-  nameSlots_[hole] = 0;
-  nameTags_[hole] = 0;
-  --namesIndexed_;
+  return names_.find(name, entryNames());
 }
 
 // Files the entry under its name; the slot keeps the lowest index. A slot must be reserved and
 // the entry's shared-name list (if any) prepared.
 void LabelTable::indexName(std::size_t index) {
-  const NameProbe probe = findNameSlot(entries_[index].name);
-  const std::uint32_t entry = nameSlots_[probe.pos];
-  if (entry == 0) {
-    fillNameSlot(probe.pos, index, probe.hash);
-    ++namesIndexed_;
-  } else if (index < entry - 1) {
-    nameSlots_[probe.pos] = static_cast<std::uint32_t>(index + 1);
-  }
+  const NameIndex::Probe probe = names_.probe(entries_[index].name, entryNames());
+  if (probe.entry == NameIndex::npos)
+    names_.add(probe, index);
+  else if (index < probe.entry)
+    names_.replace(probe, index);
 }
 
 // Takes the entry out of the name index; another entry of the same name takes its place.
 void LabelTable::unindexName(std::size_t index) {
   const std::string_view name = entries_[index].name;
-  const NameProbe probe = findNameSlot(name);
+  const NameIndex::Probe probe = names_.probe(name, entryNames());
   const auto shared = sharedNames_.find(name);
   if (shared == sharedNames_.end()) {
-    eraseNameSlot(probe.pos);
+    names_.erase(probe, entryNames());
     return;
   }
   std::vector<std::size_t> &holders = shared->second;
   holders.erase(std::find(holders.begin(), holders.end(), index));
-  nameSlots_[probe.pos] = static_cast<std::uint32_t>(holders.front() + 1);
+  names_.replace(probe, holders.front());
   if (holders.size() == 1) sharedNames_.erase(shared);
 }
 
@@ -205,27 +90,26 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
   // Everything that can fail happens before the entry goes in; what it changed is undone when a
   // later step fails, so a failed append leaves the table as it was.
   if (entries_.size() == entries_.capacity())
-    entries_.reserve(std::max(largeBlocksAreMappings ? firstEntryCapacity : std::size_t{64},
-                              entries_.size() * 2));
-  reserveNameSlot();
-  const NameProbe nameProbe = findNameSlot(entry.name);
-  const std::uint32_t holder = nameSlots_[nameProbe.pos];
-  if (onlyNewName && holder != 0) return false;
+    entries_.reserve(std::max(firstEntryCapacity, entries_.size() * 2));
+  names_.reserveOne(entryNames());
+  const NameIndex::Probe nameProbe = names_.probe(entry.name, entryNames());
+  const std::size_t holder = nameProbe.entry;
+  if (onlyNewName && holder != NameIndex::npos) return false;
   const std::string_view keptName = texts_.keep(entry.name);
   const std::string_view keptComment = texts_.keep(entry.comment);
   const std::uint32_t value = entry.value;
-  if (value < lowValueCount && lowFirst_.empty()) lowFirst_ = SlotArray(lowValueCount);
+  if (value < lowValueCount && lowFirst_.empty()) lowFirst_.resize(lowValueCount);
   const std::size_t index = entries_.size();
   const std::uint32_t firstOfValue = firstSlotOfValue(value);
   if (firstOfValue != 0 && sharedValues_.find(value) == sharedValues_.end())
     sharedValues_.emplace(value, isModel(firstOfValue - 1) ? 0 : 1);
   const bool newHighValue = firstOfValue == 0 && value >= lowValueCount;
   if (newHighValue) highFirst_.emplace(value, static_cast<std::uint32_t>(index + 1));
-  if (holder != 0) {
+  if (holder != NameIndex::npos) {
     try {
       auto [shared, added] = sharedNames_.try_emplace(keptName);
       try {
-        if (added) shared->second.push_back(holder - 1);
+        if (added) shared->second.push_back(holder);
         shared->second.push_back(index);
       } catch (...) {
         if (added) sharedNames_.erase(shared);
@@ -243,17 +127,14 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
   if (firstOfValue == 0 && value < lowValueCount)
     lowFirst_[value] = static_cast<std::uint32_t>(index + 1);
   if (firstOfValue != 0 && !isModel(index)) ++sharedValues_[value];
-  if (holder == 0) {
-    fillNameSlot(nameProbe.pos, index, nameProbe.hash);
-    ++namesIndexed_;
-  }
+  if (holder == NameIndex::npos) names_.add(nameProbe, index);
   return true;
 }
 
 void LabelTable::rename(std::size_t index, std::string_view newName) {
   LabelEntry &entry = entries_[index];
   if (entry.name == newName) return;
-  reserveNameSlot();
+  names_.reserveOne(entryNames());
   newName = texts_.keep(newName);
   const std::size_t existing = firstWithName(newName);
   if (existing != npos) {
@@ -290,14 +171,14 @@ std::size_t LabelTable::SeededHash::operator()(std::string_view name) const {
 }
 
 void LabelTable::clear() {
-  entries_ = {};
+  entries_.clear();
+  entries_.shrink_to_fit();
   texts_.release();
-  lowFirst_ = SlotArray();
+  lowFirst_.clear();
+  lowFirst_.shrink_to_fit();
   highFirst_.clear();
   sharedValues_.clear();
-  nameSlots_ = SlotArray();
-  nameTags_ = TagArray();
-  namesIndexed_ = 0;
+  names_.clear();
   sharedNames_.clear();
 }
 

@@ -2,14 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/large_block.h"
 #include "symbols/hash_seed.h"
+#include "symbols/name_index.h"
 #include "symbols/text_pool.h"
 
 struct LabelEntry {
@@ -27,8 +28,7 @@ struct LabelEntry {
   bool fromSymbolFile = false;
 };
 
-/// The entries of a table; their storage comes from large blocks once it is large.
-using LabelEntries = std::vector<LabelEntry, LargeBlockAllocator<LabelEntry>>;
+using LabelEntries = std::pmr::vector<LabelEntry>;
 
 /// All labels in insertion order (the map list and EQU block print that order), indexed by
 /// value and by name so that every lookup gives what a scan from the front would give.
@@ -61,11 +61,9 @@ public:
 
   /// Index slots examined by all lookups so far: a measure of the table's work that tests use to
   /// check that it grows in step with the image.
-  std::uint64_t probes() const { return probes_; }
+  std::uint64_t probes() const { return probes_ + names_.probes(); }
 
 private:
-  using SlotArray = ZeroedArray<std::uint32_t>;
-  using TagArray = ZeroedArray<std::uint8_t>;
   /// The hash of the table's maps, keyed by the table's seed like the name index, so that no
   /// choice of values or names makes them pile up in one bucket.
   struct SeededHash {
@@ -73,19 +71,14 @@ private:
     std::size_t operator()(std::uint32_t value) const;
     std::size_t operator()(std::string_view name) const;
   };
-  struct NameProbe {
-    std::size_t pos;
-    std::uint32_t hash;
-  };
-
   bool appendEntry(LabelEntry &&entry, bool onlyNewName);
   std::uint32_t firstSlotOfValue(std::uint32_t value) const;
   void setFirstOfValue(std::uint32_t value, std::size_t index);
   bool isModel(std::size_t index) const;
-  NameProbe findNameSlot(std::string_view name) const;
-  void reserveNameSlot();
-  void fillNameSlot(std::size_t pos, std::size_t index, std::uint32_t hash);
-  void eraseNameSlot(std::size_t pos);
+  /// The name of each entry, for the name index.
+  auto entryNames() const {
+    return [this](std::size_t index) { return entries_[index].name; };
+  }
   void indexName(std::size_t index);
   void unindexName(std::size_t index);
 
@@ -95,17 +88,14 @@ private:
   TextPool texts_;
   /// First entry (index + 1, 0 for none) of each value below 0x10000, the addresses; larger
   /// values go to the map.
-  SlotArray lowFirst_;
+  std::pmr::vector<std::uint32_t> lowFirst_;
   std::unordered_map<std::uint32_t, std::uint32_t, SeededHash> highFirst_{0, SeededHash{hashSeed_}};
   /// Entries not named "MODEL", for the values held by more than one entry; a value with one
   /// entry counts that entry alone.
   std::unordered_map<std::uint32_t, std::uint32_t, SeededHash> sharedValues_{0,
                                                                              SeededHash{hashSeed_}};
-  /// Linear probing over the first entry (index + 1, 0 = empty) of each name, at most half full,
-  /// with a tag byte per slot (0 = empty) from the name's hash.
-  SlotArray nameSlots_;
-  TagArray nameTags_;
-  std::size_t namesIndexed_ = 0;
+  /// The first entry of each name.
+  NameIndex names_{hashSeed_};
   /// Names held by more than one entry, with all their entry indexes in ascending order.
   std::unordered_map<std::string_view, std::vector<std::size_t>, SeededHash> sharedNames_{
       0, SeededHash{hashSeed_}};

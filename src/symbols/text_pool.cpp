@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/large_block.h"
-
 namespace {
 
 // The first chunk is small, for the few comments of a small symbol file; later ones are large
@@ -14,7 +12,8 @@ constexpr std::size_t chunkSize = std::size_t{1} << 20;
 } // namespace
 
 TextPool::TextPool(TextPool &&other) noexcept
-    : chunks_(std::move(other.chunks_)), free_(other.free_), room_(other.room_) {
+    : memory_(other.memory_), chunks_(std::move(other.chunks_)), free_(other.free_),
+      room_(other.room_) {
   other.chunks_.clear();
   other.free_ = nullptr;
   other.room_ = 0;
@@ -23,6 +22,7 @@ TextPool::TextPool(TextPool &&other) noexcept
 TextPool &TextPool::operator=(TextPool &&other) noexcept {
   if (this != &other) {
     release();
+    memory_ = other.memory_;
     chunks_ = std::move(other.chunks_);
     free_ = other.free_;
     room_ = other.room_;
@@ -36,16 +36,14 @@ TextPool &TextPool::operator=(TextPool &&other) noexcept {
 void TextPool::startChunk(std::size_t atLeast) {
   const std::size_t size = std::max(chunks_.empty() ? firstChunkSize : chunkSize, atLeast);
   chunks_.reserve(chunks_.size() + 1);
-  LargeBlockAllocator<char> allocator;
-  chunks_.push_back(Chunk{allocator.allocate(size), size});
+  chunks_.push_back(Chunk{static_cast<char *>(memory_->allocate(size, 1)), size});
   free_ = chunks_.back().data;
   room_ = size;
 }
 
 void TextPool::release() noexcept {
-  LargeBlockAllocator<char> allocator;
   for (const Chunk &chunk : chunks_)
-    allocator.deallocate(chunk.data, chunk.size);
+    memory_->deallocate(chunk.data, chunk.size, 1);
   chunks_.clear();
   free_ = nullptr;
   room_ = 0;

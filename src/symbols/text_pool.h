@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory_resource>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,8 @@ private:
   };
   void startChunk(std::size_t atLeast);
 
+  /// Where the chunks come from: the default resource when the pool was made.
+  std::pmr::memory_resource *memory_ = std::pmr::get_default_resource();
   std::vector<Chunk> chunks_;
   char *free_ = nullptr; ///< the unused rest of the last chunk
   std::size_t room_ = 0;

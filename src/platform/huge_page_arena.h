@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <memory_resource>
+
+/// Memory for the large tables of a run (label entries, address and name indexes, the
+/// assembler's source and lists). The tables are std::pmr containers and take their memory from
+/// the default resource; a run installs its arena there for its duration (DefaultMemoryScope),
+/// so no table knows where its memory comes from.
+///
+/// Where the system allows, every block of 64 KiB or more is asked to be backed by huge pages: a
+/// dense 64 KiB image fills tables of megabytes, and on machines where a page fault is dear
+/// (virtual machines) one fault per 2 MiB instead of one per 4 KiB saves more time than any code
+/// path. Blocks up to 1 MiB share such pages; larger ones are mappings of their own. Smaller
+/// requests, and all of them in sanitizer builds (whose heap watches its blocks) or where huge
+/// pages cannot be asked for, go to the ordinary heap.
+///
+/// An arena serves one thread, and must outlive the blocks it gave.
+class HugePageArena final : public std::pmr::memory_resource {
+public:
+  HugePageArena() = default;
+  HugePageArena(const HugePageArena &) = delete;
+  HugePageArena &operator=(const HugePageArena &) = delete;
+
+private:
+  struct SharedPage;
+
+  void *do_allocate(std::size_t bytes, std::size_t alignment) override;
+  void do_deallocate(void *block, std::size_t bytes, std::size_t alignment) override;
+  bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override {
+    return this == &other;
+  }
+  void *allocateShared(std::size_t bytes);
+  void freeShared(void *block) noexcept;
+
+  /// The huge page that blocks up to 1 MiB are cut from, nullptr before the first.
+  SharedPage *current_ = nullptr;
+};
+
+/// Makes a memory resource the default of the std::pmr containers made during its life, and
+/// puts the previous one back at its end.
+class DefaultMemoryScope {
+public:
+  explicit DefaultMemoryScope(std::pmr::memory_resource &resource)
+      : previous_(std::pmr::set_default_resource(&resource)) {}
+  ~DefaultMemoryScope() { std::pmr::set_default_resource(previous_); }
+  DefaultMemoryScope(const DefaultMemoryScope &) = delete;
+  DefaultMemoryScope &operator=(const DefaultMemoryScope &) = delete;
+
+private:
+  std::pmr::memory_resource *previous_;
+};
