@@ -607,6 +607,8 @@ TEST(AssemblerCommandLine, OutputThatCannotBeWrittenGivesTwo) {
   platform.writeLimit["prog_as.ihx"] = 5;
   EXPECT_EQ(runAssembler({"sc61860as", "prog.s", "/hex"}, platform), 2);
   EXPECT_FALSE(platform.hasFile("prog_as.ihx"));
+  // The reason on standard error names the program that failed.
+  EXPECT_EQ(platform.err.rfind("sc61860as: prog_as.ihx: ", 0), 0u) << platform.err;
 }
 
 } // namespace

@@ -289,6 +289,7 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
     break;
   }
   platform.console(banner);
+  platform.setProgramName("sc61860as");
 
   const std::string outputName =
       settings.outputName.empty() ? defaultAssemblerOutputName(settings.sourceName, settings.output)

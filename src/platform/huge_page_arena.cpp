@@ -35,15 +35,15 @@ std::pmr::memory_resource &ordinaryHeap() {
   return *std::pmr::new_delete_resource();
 }
 
-bool servedByArena(std::size_t bytes, std::size_t alignment) {
 #if defined(SC_HUGE_PAGES)
-  return bytes >= arenaThreshold && bytes <= static_cast<std::size_t>(-1) / 2 &&
-         alignment <= sharedAlignment;
+constexpr bool hugePagesMayBeAskedFor = true;
 #else
-  (void)bytes;
-  (void)alignment;
-  return false;
+constexpr bool hugePagesMayBeAskedFor = false;
 #endif
+
+bool servedByArena(std::size_t bytes, std::size_t alignment) {
+  return hugePagesMayBeAskedFor && bytes >= arenaThreshold &&
+         bytes <= static_cast<std::size_t>(-1) / 2 && alignment <= sharedAlignment;
 }
 
 #if defined(SC_HUGE_PAGES)

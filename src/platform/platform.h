@@ -41,9 +41,12 @@ public:
   /// files that could not be opened, read or written.
   virtual void errorConsole(std::string_view text) = 0;
 
-  /// Puts "sc61860dis: NAME: REASON" on standard error.
+  /// The program that reportFailure names; "sc61860dis" unless a run sets its own.
+  void setProgramName(std::string_view name) { programName_ = name; }
+  /// Puts "PROGRAM: NAME: REASON" on standard error.
   void reportFailure(std::string_view name, std::string_view reason) {
-    std::string text = "sc61860dis: ";
+    std::string text = programName_;
+    text += ": ";
     text += name;
     text += ": ";
     text += reason.empty() ? std::string_view("failed") : reason;
@@ -64,4 +67,5 @@ private:
     Platform &platform_;
   };
   StandardOutput messages_{*this};
+  std::string programName_ = "sc61860dis";
 };
