@@ -262,17 +262,6 @@ public:
 
   Symbol &operator[](std::uint32_t index) { return symbols_[index]; }
 
-  /// Asks the processor to bring the first slot of a name into the cache, or with symbol the
-  /// symbol that slot holds, for a lookup soon; changes nothing.
-  void fetch(std::string_view name, bool symbol) const {
-    if (slots_.empty() || name.size() > maxNameLength) return;
-    const std::uint32_t hash = NameKey(name).hash(seed_);
-    const Slot &slot = slots_[hash & mask()];
-    if (!symbol)
-      __builtin_prefetch(&slot);
-    else if (slot.index != none && slot.hash == hash)
-      __builtin_prefetch(&symbols_[slot.index]);
-  }
   /// Room for count symbols, so that adding them does not move the list.
   void reserve(std::size_t count) { symbols_.reserve(count); }
   /// Slots for count more symbols, so that adding them does not rebuild the table.
@@ -729,16 +718,13 @@ void Assembler::defineName(std::string_view name, std::string_view expression,
   definitions_.push_back({name, lineIndex, false, 0, text});
 }
 
-// The name table is larger than the caches, so entering a name waits for its slot. Definitions
-// are therefore collected and entered in batches, in the order of their lines, each batch before
-// anything is evaluated: while one name is entered, the slot of a name a few definitions ahead
-// is already on its way.
-
+// Definitions are collected and entered in the order of their lines, all those read so far at
+// once, before anything is evaluated: the table grows once for them, and the walk through the
+// table (larger than the caches) does not take turns with the reading of lines, which was
+// measurably slower.
 void Assembler::enterDefinitions() {
-  constexpr std::size_t ahead = 8;
   symbols_.makeRoom(definitions_.size());
   for (std::size_t i = 0; i < definitions_.size(); ++i) {
-    if (i + ahead < definitions_.size()) symbols_.fetch(definitions_[i + ahead].name, false);
     const Definition &definition = definitions_[i];
     const auto [index, added] = symbols_.insert(definition.name);
     if (!added) {
@@ -1149,24 +1135,9 @@ void Assembler::emit(const Statement &statement) {
 }
 
 void Assembler::secondPass() {
-  // Names are looked up in no particular order, and the table is larger than the caches: each
-  // lookup would wait for its slot and then for its symbol. The slots of the operands a few
-  // statements ahead are fetched first, then their symbols, so the waits overlap (an operand
-  // that is no name fetches a slot in vain).
-  constexpr std::size_t slotsAhead = 16;
-  constexpr std::size_t symbolsAhead = 8;
-  const auto fetchAhead = [&](std::size_t at, bool symbol) {
-    if (at >= statements_.size()) return;
-    const Statement &later = statements_[at];
-    for (std::uint32_t i = 0; i < later.operandCount; ++i) {
-      symbols_.fetch(operands_[later.firstOperand + i], symbol);
-    }
-  };
   // A region's statements follow each other, so its bytes are one run of bytes_.
   std::size_t lastRegion = regions_.size();
   for (std::size_t k = 0; k < statements_.size(); ++k) {
-    fetchAhead(k + slotsAhead, false);
-    fetchAhead(k + symbolsAhead, true);
     const Statement &statement = statements_[k];
     if (statement.region != lastRegion) {
       lastRegion = statement.region;
