@@ -541,12 +541,11 @@ Evaluated Assembler::evaluate(std::string_view text, std::uint32_t lineIndex, bo
   }
   if (const auto wide = wideHexNumber(text)) return {true, *wide};
   if (!definitions_.empty()) enterDefinitions();
-  // Most operands are a name whose value is known: read straight from the table.
-  if (checkLabelName(text) == kOk) {
-    const std::uint32_t index = symbols_.find(text);
-    if (index != SymbolTable::none && symbols_[index].state == SymbolState::resolved)
-      return {true, symbols_[index].value};
-  }
+  // Most operands are a name whose value is known: read straight from the table. Only label
+  // names are defined, so a text the table holds is one.
+  const std::uint32_t index = symbols_.find(text);
+  if (index != SymbolTable::none && symbols_[index].state == SymbolState::resolved)
+    return {true, symbols_[index].value};
   ExpressionResult value;
   for (;;) {
     clearLastEvaluation();

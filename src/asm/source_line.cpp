@@ -56,7 +56,9 @@ std::uint8_t kindOf(const std::array<std::uint8_t, 256> &table, char c) {
 } // namespace
 
 std::string_view splitSourceLine(std::string_view line, SourceLine &out) {
-  out = SourceLine{};
+  // Each part is set on its own: clearing the whole of out first costs more than the cutting.
+  out.leadColon = false;
+  out.comment = {};
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const std::size_t size = line.size();
   std::size_t i = 0;

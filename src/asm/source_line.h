@@ -18,10 +18,11 @@ struct SourceLine {
   std::string_view comment;     ///< after ";" or "#", when there is one
 };
 
-/// Cuts the line in one scan; a carriage return at its end is dropped. Returns an empty text, or
-/// what is wrong with the line: a string without its closing quote, or a control character in a
-/// string. Comments begin at ";" or "#" outside double quotes, so strings may hold both. Words
-/// are runs of label characters (letters, digits, "@", "_").
+/// Cuts the line in one scan; a carriage return at its end is dropped. Returns an empty text with
+/// every part of out set, or what is wrong with the line (then the parts mean nothing): a string
+/// without its closing quote, or a control character in a string. Comments begin at ";" or "#"
+/// outside double quotes, so strings may hold both. Words are runs of label characters (letters,
+/// digits, "@", "_").
 std::string_view splitSourceLine(std::string_view line, SourceLine &out);
 
 /// The operands of many lines, one after the other. Operands are separated by commas outside
