@@ -606,7 +606,6 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
   result_.texts.push_back(std::move(*text));
   // Deque elements stay in place, so views into earlier texts stay valid.
   const std::string_view content(result_.texts.back().data(), result_.texts.back().size());
-  // Room for every line at once, so that the line lists are not copied as they grow.
   // Room for the lines at once, guessed from the size (the disassembler's lines are longer than
   // 16 bytes), so that the lists are seldom copied as they grow.
   const std::size_t lineCount = lines_.size() + content.size() / 16 + 1;
