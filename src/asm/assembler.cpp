@@ -843,7 +843,8 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     operandText = line.afterSecond;
   } else if (!line.lead.empty()) {
     const std::string_view second = line.second;
-    const Directive secondDirective = directiveOf(second);
+    // Only EQU and the area words, of two or three letters, make the lead word a name.
+    const Directive secondDirective = second.size() <= 3 ? directiveOf(second) : Directive::none;
     // Only a word at column 0 before another word needs the look at the tables.
     const auto leadIsWord = [&] {
       return directiveOf(line.lead) != Directive::none || rowOfMnemonic(line.lead) != nullptr;
