@@ -225,8 +225,11 @@ struct Definition {
 
 /// The symbols in the order they were defined, found by name through an open-addressed table of
 /// their indexes, each slot with the name's hash, so that a probe touches a symbol only where the
-/// hash matches. Names have at most maxNameLength characters. A reference to a symbol stays valid
-/// until the next one is added.
+/// hash matches. The table is kept at most three quarters full: eight slots share a cache line,
+/// so the longer probe runs cost little, and a smaller table stays in the processor's caches
+/// (with half full, the lookups of a large source took about a tenth more time). Names have at
+/// most maxNameLength characters. A reference to a symbol stays valid until the next one is
+/// added.
 class SymbolTable {
 public:
   static constexpr std::uint32_t none = 0xFFFFFFFF;
@@ -267,7 +270,7 @@ public:
   /// Slots for count more symbols, so that adding them does not rebuild the table.
   void makeRoom(std::size_t count) {
     std::size_t size = slots_.empty() ? 1024 : slots_.size();
-    while (2 * (symbols_.size() + count) > size)
+    while (4 * (symbols_.size() + count) > 3 * size)
       size *= 2;
     if (size != slots_.size()) rebuild(size);
   }
