@@ -112,7 +112,9 @@ SLOW_SECONDS = 2.0
 
 def measure(group, runs=None):
     """Times the cases of a group in turns, each followed by its copy floor, so that all of them
-    see the same load on the shared machine."""
+    see the same load on the shared machine. The files earlier groups wrote go to the disk
+    first, so that their write-back does not fall into this group's timings."""
+    os.sync()
     slow = []
     for case in group:
         cwd = os.path.join(OUT, "run", case.folder)
