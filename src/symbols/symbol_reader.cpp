@@ -1,11 +1,9 @@
 #include "symbols/symbol_reader.h"
 
-#include <cstdarg>
 #include <string>
 #include <string_view>
 
 #include "image/text_readers.h"
-#include "platform/format.h"
 #include "platform/platform.h"
 #include "symbols/data_area_table.h"
 #include "symbols/expression.h"
@@ -84,11 +82,11 @@ class SymbolFileReader {
 public:
   SymbolFileReader(Platform &platform, LabelTable &labels, DataAreaTable &areas,
                    SymbolReaderState &state)
-      : platform_(platform), labels_(labels), areas_(areas), state_(state) {}
+      : platform_(platform), console_(platform.messages()), labels_(labels), areas_(areas),
+        state_(state) {}
 
   int readAll();
   const std::string &rawLine() const { return raw_; }
-  [[gnu::format(printf, 2, 3)]] void say(const char *format, ...);
 
 private:
   ByteStream &currentStream() {
@@ -104,6 +102,7 @@ private:
   void defineLabel(std::uint32_t value);
 
   Platform &platform_;
+  Console &console_;
   LabelTable &labels_;
   DataAreaTable &areas_;
   SymbolReaderState &state_;
@@ -138,13 +137,6 @@ int SymbolFileReader::readAll() {
       }
     }
   }
-}
-
-void SymbolFileReader::say(const char *format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  platform_.console(formatTextV(format, args));
-  va_end(args);
 }
 
 int SymbolFileReader::processLine() {
@@ -199,7 +191,7 @@ int SymbolFileReader::unfoldLabelFirstForm() {
     field[2] = {};
   } else if (startsWithUpper(field[1], "SA")) {
     if (field[0].size() > labelLimit) {
-      say("Label too long.[%s]", std::string(field[0]).c_str());
+      console_.say("Label too long.[%s]", std::string(field[0]).c_str());
       return kLabelTooLong;
     }
     parts_.label = field[0];
@@ -307,23 +299,23 @@ int SymbolFileReader::declareArea(std::string_view word) {
 
 int SymbolFileReader::include() {
   if (state_.includes.size() >= SymbolReaderState::maxIncludes) {
-    say("Could Not Nest Include.\n");
+    console_.say("Could Not Nest Include.\n");
     return kIncludeTooDeep;
   }
   const std::string_view operand = parts_.field[1];
   if (operand.size() < shortestInclude) return kInvalidIncludeFile;
   if (operand.front() != '(' || operand.back() != ')') {
-    say("Invalid Include File Name.\n");
+    console_.say("Invalid Include File Name.\n");
     return kInvalidIncludeFile;
   }
   const std::string name(operand.substr(1, operand.size() - 2));
   auto stream = platform_.open(name, OpenMode::readBinary);
   if (stream == nullptr) {
-    say("Invalid Include File Name.\n");
+    console_.say("Invalid Include File Name.\n");
     platform_.reportFailure(name, platform_.failureReason());
     return kInvalidIncludeFile;
   }
-  say("%s%s\n", std::string(parts_.field[0]).c_str(), std::string(operand).c_str());
+  console_.say("%s%s\n", std::string(parts_.field[0]).c_str(), std::string(operand).c_str());
   state_.includeNames.push_back(name);
   state_.includes.push_back(std::move(stream));
   return kOk;
@@ -333,8 +325,8 @@ int SymbolFileReader::include() {
 void SymbolFileReader::defineLabel(std::uint32_t value) {
   const int status = addSymbolLabel(labels_, parts_.label, parts_.comment, value);
   if (status == kOk) return;
-  say("WARNING CODE:%03d %s\n", status, std::string(messageText(status)).c_str());
-  say(" %s\n", raw_.c_str());
+  console_.say("WARNING CODE:%03d %s\n", status, std::string(messageText(status)).c_str());
+  console_.say(" %s\n", raw_.c_str());
 }
 
 } // namespace
@@ -342,33 +334,34 @@ void SymbolFileReader::defineLabel(std::uint32_t value) {
 int readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &areas,
                    SymbolReaderState &state) {
   SymbolFileReader reader(platform, labels, areas, state);
+  Console &console = platform.messages();
   state.reset();
   state.mainStream = platform.open(symbolFileName, OpenMode::readBinary);
   if (state.mainStream == nullptr) {
     // No symbol file is the usual case; one that is there but cannot be read is not ignored
     // silently.
     if (!platform.failureWasMissing()) {
-      reader.say("Warning: Symbol file [%s] cannot be read.\n", symbolFileName);
+      console.say("Warning: Symbol file [%s] cannot be read.\n", symbolFileName);
       platform.reportFailure(symbolFileName, platform.failureReason());
       return symbolFileUnreadable;
     }
     return kEndOfSymbolFile;
   }
   const StreamRelease release{state};
-  reader.say("Read Symbol file.\n");
+  console.say("Read Symbol file.\n");
 
   const int result = reader.readAll();
   if (result == symbolFileReadFailed) {
     const bool inInclude = !state.includes.empty();
-    reader.say("File Read Error.\n");
+    console.say("File Read Error.\n");
     platform.reportFailure(inInclude ? state.includeNames.back() : std::string(symbolFileName),
                            inInclude ? state.includes.back()->readFailure()
                                      : state.mainStream->readFailure());
     return result;
   }
   if (result != kEndOfSymbolFile) {
-    reader.say("ERROR CODE:%03d %s\n", result, std::string(messageText(result)).c_str());
-    reader.say(" %s\n", reader.rawLine().c_str());
+    console.say("ERROR CODE:%03d %s\n", result, std::string(messageText(result)).c_str());
+    console.say(" %s\n", reader.rawLine().c_str());
   }
   return result;
 }
