@@ -34,6 +34,8 @@ enum class Option : std::uint8_t {
   f,
   sym,
   xref,
+  html,
+  art,
 };
 
 struct OptionForm {
@@ -44,7 +46,7 @@ struct OptionForm {
 
 // Only the all-lower and the all-upper spelling exist; "/Hex" is no option.
 // clang-format off
-constexpr std::array<OptionForm, 20> optionForms{{
+constexpr std::array<OptionForm, 22> optionForms{{
     {"/hex",  "/HEX",  Option::intelHex},
     {"/pj",   "/PJ",   Option::pjHex},
     {"/db",   "/DB",   Option::db},
@@ -65,6 +67,8 @@ constexpr std::array<OptionForm, 20> optionForms{{
     {"/f",    "/F",    Option::f},
     {"/sym",  "/SYM",  Option::sym},
     {"/xref", "/XREF", Option::xref},
+    {"/html", "/HTML", Option::html},
+    {"/art",  "/ART",  Option::art},
 }};
 // clang-format on
 
@@ -241,6 +245,12 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
     case Option::xref:
       settings.crossReference = true;
       break;
+    case Option::html:
+      settings.htmlPage = true;
+      break;
+    case Option::art:
+      settings.textArt = true;
+      break;
     }
   }
   return result;
@@ -274,6 +284,9 @@ std::string_view usageText() {
          "                symbol file to edit and use as symbol.h (or INCLUDE)\n"
          "  /xref         cross-reference: the listing ends with the references of each label;\n"
          "                source output comments each label definition with them\n"
+         "  /html         write NAME.html instead: the listing (or with /nc, /ac the source) as\n"
+         "                one page with links, uses, pictures of bit areas and a memory map\n"
+         "  /art          draw each bit area as comment lines of # and . above its bytes\n"
          "Values: decimal, $hex, &hex, 0xhex, &Bbinary, \"c\" or \"cc\"; at most $FFFF\n"
          "In a shell, quote a value with $, & or \" ('$4000', '&4000', '\"A\"'), or write "
          "0x4000.\n"

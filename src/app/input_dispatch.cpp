@@ -27,6 +27,7 @@ constexpr ExtensionKind extensionKinds[] = {
 };
 
 std::string_view outputExtension(const RunSettings &settings) {
+  if (settings.htmlPage && settings.conversion == ConversionKind::none) return ".html";
   if (settings.sourceMode != SourceMode::listing) return ".s";
   switch (settings.conversion) {
   case ConversionKind::bin:

@@ -9,6 +9,7 @@
 
 #include "cpu/opcode_table.h"
 #include "disasm/disasm_context.h"
+#include "disasm/html_page.h"
 #include "platform/format.h"
 
 namespace {
@@ -137,7 +138,7 @@ struct Layout {
 };
 
 char *labelLine(char *p, const LineRecord &line, const Layout &layout,
-                const std::string_view *comment) {
+                const std::string_view *comment, char **nameAt = nullptr) {
   const bool tabs = layout.tabs;
   const SourceMode mode = layout.mode;
 
@@ -147,6 +148,7 @@ char *labelLine(char *p, const LineRecord &line, const Layout &layout,
   }
 
   const std::size_t textLength = line.label.size() + 1;
+  if (nameAt != nullptr) *nameAt = p;
   p = put(p, line.label);
   *p++ = ':';
   // A label text that overruns its field takes its extra characters from the fill, so that what
@@ -207,7 +209,15 @@ char *stringContinuation(char *p, const LineRecord &line, bool crlf) {
   return p;
 }
 
-char *mainLine(char *p, const LineRecord &line, const Layout &layout) {
+/// Where mainLine put the operands and the comment text.
+struct MainLineMarks {
+  char *operands = nullptr;
+  char *operandsEnd = nullptr;
+  char *comment = nullptr;
+};
+
+char *mainLine(char *p, const LineRecord &line, const Layout &layout,
+               MainLineMarks *marks = nullptr) {
   const bool tabs = layout.tabs;
   const SourceMode mode = layout.mode;
 
@@ -233,10 +243,12 @@ char *mainLine(char *p, const LineRecord &line, const Layout &layout) {
   }
   if (mnemonicLength < 8) p = tabs ? put(p, '\t') : spaces(p, 8 - mnemonicLength);
 
+  if (marks != nullptr) marks->operands = p;
   for (std::size_t i = firstOperand; i < line.operand.size() && !line.operand[i].empty(); ++i) {
     p = put(p, line.operand[i]);
     width += line.operand[i].size();
   }
+  if (marks != nullptr) marks->operandsEnd = p;
 
   if (mode == SourceMode::addressed) {
     p = commentFill(p, width, tabs);
@@ -245,12 +257,14 @@ char *mainLine(char *p, const LineRecord &line, const Layout &layout) {
     p = codeColumns(p, line, tabs);
     if (!line.comment.empty()) {
       p = put(p, ": ", 2);
+      if (marks != nullptr) marks->comment = p;
       p = put(p, line.comment);
     }
     p = stringContinuation(p, line, layout.crlf);
   } else if (!line.comment.empty()) {
     p = commentFill(p, width, tabs);
     p = put(p, "; ", 2);
+    if (marks != nullptr) marks->comment = p;
     p = put(p, line.comment);
   }
   return newline(p, layout.crlf);
@@ -266,6 +280,18 @@ const std::string_view *labelCommentOf(const DisasmContext &run) {
     if (entry.name == line.label) return &run.labels.commentOfFirstNamed(entry);
   }
   return commentOf(run, line.label);
+}
+
+/// The picture of a Bits area as comment lines, after its label line and before its bytes;
+/// written once.
+char *artLines(char *p, std::vector<std::string> &rows, bool crlf) {
+  for (const std::string &row : rows) {
+    *p++ = ';';
+    p = put(p, row);
+    p = newline(p, crlf);
+  }
+  rows.clear();
+  return p;
 }
 
 char *reserveLineText(DisasmContext &run, std::size_t bound) {
@@ -289,7 +315,32 @@ void writeLine(DisasmContext &run) {
   if (labelComment != nullptr) bound += labelComment->size();
   for (const std::string &operand : line.operand)
     bound += operand.size();
+  for (const std::string &row : run.pendingArt)
+    bound += row.size() + 3;
 
+  if (run.page) {
+    // The page gets the same text, with the places of its parts, to mark up.
+    char *const text = reserveLineText(run, bound);
+    const Layout layout{run.settings.sourceMode, run.settings.useTabs, false};
+    char *p = text;
+    char *nameAt = text;
+    if (!line.label.empty()) p = labelLine(p, line, layout, labelComment, &nameAt);
+    char *const art = p;
+    p = artLines(p, run.pendingArt, false);
+    char *const main = p;
+    MainLineMarks marks;
+    p = mainLine(p, line, layout, &marks);
+    LineMarks pageMarks;
+    pageMarks.labelName = static_cast<std::size_t>(nameAt - text);
+    pageMarks.operands = static_cast<std::size_t>(marks.operands - main);
+    pageMarks.operandsEnd = static_cast<std::size_t>(marks.operandsEnd - main);
+    if (marks.comment != nullptr)
+      pageMarks.comment = static_cast<std::size_t>(marks.comment - main);
+    pageLine(run, std::string_view(text, static_cast<std::size_t>(art - text)),
+             std::string_view(art, static_cast<std::size_t>(main - art)),
+             std::string_view(main, static_cast<std::size_t>(p - main)), pageMarks);
+    return;
+  }
   ByteStream &stream = *run.output;
   // The text goes straight into the stream's write block where it has one; otherwise the run
   // keeps one buffer for all lines, so a line costs no allocation.
@@ -312,6 +363,7 @@ void writeLine(DisasmContext &run) {
     }
     p = labelLine(p, line, layout, labelComment);
   }
+  p = artLines(p, run.pendingArt, layout.crlf);
   p = mainLine(p, line, layout);
   const auto size = static_cast<std::size_t>(p - text);
   if (noteDefinitions) xref.bodyBytes += size;

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/byte_stream.h"
+
+struct DisasmContext;
+struct LineRecord;
+
+/// What a stretch of the image is shown as, for the memory map.
+enum class MapKind : std::uint8_t { none, code, bytes, words, text, bits, unreached };
+
+/// Where the layout put the parts of a line, as offsets into its text.
+struct LineMarks {
+  std::size_t labelName = 0;   ///< label line: first character of the name
+  std::size_t operands = 0;    ///< main line: first character of the operands
+  std::size_t operandsEnd = 0; ///< main line: one past the last operand character
+  std::size_t comment = npos;  ///< main line: first character of the comment text, or npos
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+};
+
+/// The page that "/html" writes, collected during the output pass: the lines as markup, where
+/// each label's uses go once all are known, and what each image byte is shown as.
+struct HtmlPage {
+  std::string body;
+  /// Place in the body where the uses of a label go, after its definition.
+  struct UseSlot {
+    std::size_t offset = 0;
+    std::uint32_t label = 0;
+  };
+  std::vector<UseSlot> useSlots;
+  /// References of the cross-reference already linked by a written line.
+  std::size_t referencesTaken = 0;
+  std::vector<std::uint8_t> definedInBody; ///< per label: a line of the body defines it
+  std::vector<MapKind> kinds;              ///< per image offset
+  std::vector<std::uint8_t> anchored;      ///< per image offset: the body has its anchor
+  /// A Bits area's picture waits for the label line of its first byte.
+  std::string pendingPicture;
+  std::uint32_t pendingPictureAddress = 0;
+};
+
+/// A writing stream that keeps what it is given, for text that the page shows as markup.
+class TextCapture final : public ByteStream {
+public:
+  TextCapture() : ByteStream(OpenMode::writeBinary) {}
+  std::string text;
+  int getByte() override { return -1; }
+  std::size_t read(void *, std::size_t) override { return 0; }
+  bool seek(std::int64_t, SeekFrom) override { return false; }
+  std::int64_t tell() override { return static_cast<std::int64_t>(text.size()); }
+  bool close() override { return true; }
+
+protected:
+  std::size_t writeBytes(const void *src, std::size_t n) override {
+    text.append(static_cast<const char *>(src), n);
+    return n;
+  }
+};
+
+/// Text as the page shows it: markup characters as references.
+std::string escapedText(std::string_view text);
+
+/// Starts a page for the image of the run.
+void startPage(DisasmContext &run);
+
+/// Adds one written line to the page: `labelLine` (empty when the line has none), the comment
+/// lines `between` it and `mainLine`, each ending in "\n", with the places the layout marked. The
+/// operands link to the labels the line's references name and to image addresses; addresses in the
+/// comment link to their lines.
+void pageLine(DisasmContext &run, std::string_view labelLine, std::string_view between,
+              std::string_view mainLine, const LineMarks &marks);
+
+/// Adds the picture of a Bits area's bytes: the same 1-bit bitmap that "/img" writes, inline.
+void pagePicture(DisasmContext &run, std::uint32_t offset, std::uint32_t length,
+                 std::uint32_t elementSize);
+
+/// The page's text of the listing's end: completion line, the map list with links, the
+/// addresses and, with "/xref", the cross-reference section.
+std::string pageListingTrailer(DisasmContext &run, std::string_view crossReference);
+
+/// The page's text of the source head (header, EQU block, ORG and START lines), with each EQU
+/// line's name as the definition of its label.
+std::string pageSourceHead(DisasmContext &run, std::string_view head);
+
+/// Writes the whole page to run.output: title, memory map, label index, search box, the text
+/// before the lines, the lines with the uses of each label, and the text after them.
+void writePage(DisasmContext &run, std::string_view before, std::string_view after);
