@@ -90,7 +90,15 @@ void appendFragment(std::string &out, std::string_view prefix, std::string_view 
   }
 }
 
+bool isPlainName(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), isLabelCharacter);
+}
+
 void appendLabelLink(std::string &out, std::string_view name) {
+  if (isPlainName(name)) {
+    out.append("<a href=#L:", 11).append(name).append(">", 1).append(name).append("</a>", 4);
+    return;
+  }
   out += "<a href=";
   appendFragment(out, "L:", name);
   out += '>';
@@ -299,56 +307,58 @@ constexpr std::size_t linesPerBlock = 256;
 constexpr std::string_view blockBreak = "</pre><pre>";
 
 /// Writes the markup to the output: each address marker resolved to the line that holds the
-/// address, and with linesInBlock given, a new block after every linesPerBlock lines.
+/// address, and in blocks mode a new block after every linesPerBlock lines.
 struct PageWriter {
   ByteStream &out;
   const std::vector<std::uint32_t> &holder;
   std::uint32_t imageStart = 0;
-  std::string block;
   std::size_t linesInBlock = 0;
 
-  void appendText(std::string_view text, bool blocks) {
+  void writeLines(std::string_view text, bool blocks) {
     if (!blocks) {
-      block.append(text);
+      out.writeText(text);
       return;
     }
-    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-      block.append(text.substr(0, end + 1));
-      text.remove_prefix(end + 1);
+    std::size_t from = 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+         at = text.find('\n', at + 1)) {
       if (++linesInBlock == linesPerBlock) {
-        block.append(blockBreak);
+        out.writeText(text.substr(from, at + 1 - from));
+        out.writeText(blockBreak);
+        from = at + 1;
         linesInBlock = 0;
       }
     }
-    block.append(text);
+    out.writeText(text.substr(from));
   }
 
-  void write(std::string_view text, bool blocks);
+  void write(std::string_view text, bool blocks) {
+    std::size_t done = 0;
+    for (std::size_t at = text.find(addressMarker); at != std::string_view::npos;
+         at = text.find(addressMarker, done)) {
+      writeLines(text.substr(done, at - done), blocks);
+      std::uint32_t address = 0;
+      for (std::size_t k = 1; k <= 4 && at + k < text.size(); ++k) {
+        const char c = text[at + k];
+        address = address * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+      }
+      const std::uint32_t offset = address - imageStart;
+      char digits[8];
+      const char *const digitsEnd =
+          putHex(digits, offset < holder.size() ? imageStart + holder[offset] : address, 4);
+      out.writeText(std::string_view(digits, static_cast<std::size_t>(digitsEnd - digits)));
+      done = at + 5;
+    }
+    writeLines(text.substr(done), blocks);
+  }
+
+  /// Writes and empties text that has grown past a block.
+  void flushLarge(std::string &text, bool blocks) {
+    if (text.size() < writeBlockSize) return;
+    write(text, blocks);
+    text.clear();
+  }
 };
-
-void PageWriter::write(std::string_view text, bool blocks) {
-  block.clear();
-  std::size_t done = 0;
-  for (std::size_t at = text.find(addressMarker); at != std::string_view::npos;
-       at = text.find(addressMarker, done)) {
-    appendText(text.substr(done, at - done), blocks);
-    std::uint32_t address = 0;
-    for (std::size_t k = 1; k <= 4 && at + k < text.size(); ++k) {
-      const char c = text[at + k];
-      address = address * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
-    }
-    const std::uint32_t offset = address - imageStart;
-    appendHex(block, offset < holder.size() ? imageStart + holder[offset] : address, 4);
-    done = at + 5;
-    if (block.size() >= writeBlockSize) {
-      out.writeText(block);
-      block.clear();
-    }
-  }
-  appendText(text.substr(done), blocks);
-  out.writeText(block);
-  block.clear();
-}
 
 constexpr std::string_view kindClass(MapKind kind) {
   switch (kind) {
@@ -410,7 +420,7 @@ std::vector<Range> mapRanges(const HtmlPage &page) {
   return ranges;
 }
 
-void appendMemoryMap(const DisasmContext &run, std::string &out) {
+void appendMemoryMap(const DisasmContext &run, std::string &out, PageWriter &writer) {
   const std::vector<Range> ranges = mapRanges(*run.page);
   const std::uint32_t start = run.image.start;
   out += "<section id=map><h2>Memory map ";
@@ -431,6 +441,7 @@ void appendMemoryMap(const DisasmContext &run, std::string &out) {
     out += " width=";
     appendDecimal(out, range.end - range.first);
     out += " height=1 /></a>";
+    writer.flushLarge(out, false);
   }
   out += "</svg>\n<p class=legend>";
   for (const MapKind kind : {MapKind::code, MapKind::bytes, MapKind::words, MapKind::text,
@@ -455,6 +466,7 @@ void appendMemoryMap(const DisasmContext &run, std::string &out) {
     out += "</a> ";
     out += kindName(range.kind);
     out += '\n';
+    writer.flushLarge(out, false);
   }
   out += "</p></details></section>\n";
 }
@@ -477,7 +489,7 @@ void appendIndexEntry(const DisasmContext &run, std::string &out, std::size_t in
 }
 
 void appendLabelIndex(const DisasmContext &run, std::string &out,
-                      const std::vector<std::uint8_t> &hasId) {
+                      const std::vector<std::uint8_t> &hasId, PageWriter &writer) {
   const LabelEntries &entries = run.labels.entries();
   std::vector<std::size_t> order(entries.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -487,14 +499,18 @@ void appendLabelIndex(const DisasmContext &run, std::string &out,
   std::stable_sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
     return entries[a].name < entries[b].name;
   });
-  for (const std::size_t i : order)
+  for (const std::size_t i : order) {
     appendIndexEntry(run, out, i, hasId);
+    writer.flushLarge(out, false);
+  }
   out += "</p></details>\n<details><summary>Labels by address</summary><p class=list>";
   std::stable_sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
     return entries[a].value < entries[b].value || (entries[a].value == entries[b].value && a < b);
   });
-  for (const std::size_t i : order)
+  for (const std::size_t i : order) {
     appendIndexEntry(run, out, i, hasId);
+    writer.flushLarge(out, false);
+  }
   out += "</p></details></section>\n";
 }
 
@@ -548,6 +564,69 @@ f.addEventListener('submit',function(e){e.preventDefault();var o=f.querySelector
 })();
 )";
 
+/// The references of each label in line order, collected once the output pass is over.
+const std::vector<std::vector<LabelReference>> &usesOf(DisasmContext &run) {
+  HtmlPage &page = *run.page;
+  if (!page.usesReady) {
+    page.uses = referencesByLabel(run.labels.entries().size(), run.xref.references);
+    page.usesReady = true;
+  }
+  return page.uses;
+}
+
+/// The end of the listing: completion line, the map list with links, the addresses and the
+/// cross-reference section.
+void writeListingTrailer(DisasmContext &run, PageWriter &writer, std::string_view crossReference) {
+  std::string out = "\nDISASSEMBLY COMPLETE\n";
+  const LabelEntries &entries = run.labels.entries();
+  HtmlPage &page = *run.page;
+  if (!entries.empty()) {
+    const auto &uses = usesOf(run);
+    out += '\n';
+    out += bannerTitle;
+    out += bannerRevision;
+    out += " - MAP LIST OF [";
+    appendEscaped(out, run.settings.sourceName);
+    out += "]\n LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n"
+           "------------------------------------------------------------------\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const LabelEntry &entry = entries[i];
+      out += ' ';
+      if (page.definedInBody[i] != 0) {
+        appendLabelLink(out, entry.name);
+      } else {
+        // The map list is where a label without a line of its own is defined.
+        out += "<a id=\"L:";
+        appendEscaped(out, entry.name, true);
+        out += '"';
+        if (inImage(run, entry.value)) {
+          out += " href=#a";
+          out += addressMarker;
+          appendHex(out, entry.value, 4);
+        }
+        out += '>';
+        appendEscaped(out, entry.name);
+        out += "</a>";
+      }
+      if (entry.name.size() < 16) out.append(16 - entry.name.size(), ' ');
+      out += ":   ";
+      appendHex(out, entry.value, 4);
+      out += 'h';
+      if (page.definedInBody[i] == 0) appendUses(out, uses[i]);
+      out += i % 2 == 0 ? "        " : "\n";
+      writer.flushLarge(out, true);
+    }
+    if (entries.size() % 2 != 0) out += '\n';
+  }
+  out += formatText("\n START ADDRESS   = %04Xh\n", run.image.start);
+  out += formatText(" END ADDRESS     = %04Xh\n", run.image.end);
+  out += formatText(" EXECUTE ADDRESS = %04Xh\n", run.image.execute);
+  writer.write(out, true);
+  out.clear();
+  appendEscaped(out, crossReference);
+  writer.write(out, true);
+}
+
 } // namespace
 
 std::string escapedText(std::string_view text) {
@@ -576,7 +655,10 @@ void pageLine(DisasmContext &run, std::string_view labelLine, std::string_view b
     appendDefinition(out, line.label);
     std::string_view rest = labelLine.substr(marks.labelName + line.label.size());
     if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
-    appendEscaped(out, rest);
+    // The rest is the colon, the fill and the label's comment.
+    std::vector<Span> spans;
+    findCommentAddresses(run, rest, spans);
+    appendSpans(run, out, rest, spans);
     const std::size_t label = definedLabel(run, line.address, line.label);
     if (label != LabelTable::npos) {
       if (page.definedInBody.size() < run.labels.entries().size())
@@ -661,64 +743,12 @@ void pagePicture(DisasmContext &run, std::uint32_t offset, std::uint32_t length,
   out += "\">\n";
 }
 
-std::string pageListingTrailer(DisasmContext &run, std::string_view crossReference) {
-  std::string out = "\nDISASSEMBLY COMPLETE\n";
-  const LabelEntries &entries = run.labels.entries();
-  out.reserve(entries.size() * 96 + crossReference.size() + 512);
-  HtmlPage &page = *run.page;
-  page.definedInBody.resize(entries.size());
-  if (!entries.empty()) {
-    const auto uses = referencesByLabel(entries.size(), run.xref.references);
-    out += '\n';
-    out += bannerTitle;
-    out += bannerRevision;
-    out += " - MAP LIST OF [";
-    appendEscaped(out, run.settings.sourceName);
-    out += "]\n LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n"
-           "------------------------------------------------------------------\n";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const LabelEntry &entry = entries[i];
-      out += ' ';
-      if (page.definedInBody[i] != 0) {
-        appendLabelLink(out, entry.name);
-      } else {
-        // The map list is where a label without a line of its own is defined.
-        out += "<a id=\"L:";
-        appendEscaped(out, entry.name, true);
-        out += '"';
-        if (inImage(run, entry.value)) {
-          out += " href=\"#a";
-          out += addressMarker;
-          appendHex(out, entry.value, 4);
-          out += '"';
-        }
-        out += '>';
-        appendEscaped(out, entry.name);
-        out += "</a>";
-      }
-      if (entry.name.size() < 16) out.append(16 - entry.name.size(), ' ');
-      out += ":   ";
-      appendHex(out, entry.value, 4);
-      out += 'h';
-      if (page.definedInBody[i] == 0) appendUses(out, uses[i]);
-      out += i % 2 == 0 ? "        " : "\n";
-    }
-    if (entries.size() % 2 != 0) out += '\n';
-    std::fill(page.definedInBody.begin(), page.definedInBody.end(), 1);
-  }
-  out += formatText("\n START ADDRESS   = %04Xh\n", run.image.start);
-  out += formatText(" END ADDRESS     = %04Xh\n", run.image.end);
-  out += formatText(" EXECUTE ADDRESS = %04Xh\n", run.image.execute);
-  appendEscaped(out, crossReference);
-  return out;
-}
-
 std::string pageSourceHead(DisasmContext &run, std::string_view head) {
   std::string out;
   HtmlPage &page = *run.page;
   const LabelEntries &entries = run.labels.entries();
   page.definedInBody.resize(entries.size());
-  const auto uses = referencesByLabel(entries.size(), run.xref.references);
+  const auto &uses = usesOf(run);
   while (!head.empty()) {
     const std::size_t end = head.find('\n');
     std::string_view line = head.substr(0, end == std::string_view::npos ? head.size() : end);
@@ -761,11 +791,14 @@ std::string pageSourceHead(DisasmContext &run, std::string_view head) {
   return out;
 }
 
-void writePage(DisasmContext &run, std::string_view before, std::string_view after) {
+void writePage(DisasmContext &run, std::string_view before, std::string_view crossReference) {
   ByteStream &stream = *run.output;
   HtmlPage &page = *run.page;
   const LabelEntries &entries = run.labels.entries();
   page.definedInBody.resize(entries.size());
+  const bool listing = run.settings.sourceMode == SourceMode::listing;
+  const std::vector<std::uint32_t> holder = lineStartOf(run);
+  PageWriter writer{stream, holder, run.image.start, 0};
 
   std::string top = "<!DOCTYPE html>\n<html lang=en>\n<head>\n<meta charset=windows-1252>\n"
                     "<meta name=viewport content=\"width=device-width\">\n<title>";
@@ -776,18 +809,16 @@ void writePage(DisasmContext &run, std::string_view before, std::string_view aft
   appendEscaped(top, run.settings.sourceName);
   top += "</h1>\n<form id=find hidden><input name=q size=18 placeholder=\"label or address\" "
          "aria-label=\"find a label or address\"><button>Find</button><output></output></form>\n";
-  top.reserve(run.image.data.size() * 4 + entries.size() * 96 + 8192);
-  appendMemoryMap(run, top);
-  appendLabelIndex(run, top, page.definedInBody);
+  appendMemoryMap(run, top, writer);
+  // In a listing every label has its id: at its line, or else in the map list.
+  const std::vector<std::uint8_t> allDefined(listing ? entries.size() : 0, 1);
+  appendLabelIndex(run, top, listing ? allDefined : page.definedInBody, writer);
   top += "<div id=lines><pre>";
-
-  const std::vector<std::uint32_t> holder = lineStartOf(run);
-  PageWriter writer{stream, holder, run.image.start, {}, 0};
   writer.write(top, false);
   writer.write(before, true);
 
   // The body, with the uses of each label after its definition.
-  const auto uses = referencesByLabel(entries.size(), run.xref.references);
+  const auto &uses = usesOf(run);
   std::size_t done = 0;
   std::string usesText;
   for (const HtmlPage::UseSlot &slot : page.useSlots) {
@@ -798,7 +829,7 @@ void writePage(DisasmContext &run, std::string_view before, std::string_view aft
     done = slot.offset;
   }
   writer.write(std::string_view(page.body).substr(done), true);
-  writer.write(after, true);
+  if (listing) writeListingTrailer(run, writer, crossReference);
   std::string end = "</pre></div>\n<script>";
   end += pageScript;
   end += "</script>\n</body>\n</html>\n";

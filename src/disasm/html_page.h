@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "disasm/cross_reference.h"
 #include "platform/byte_stream.h"
 
 struct DisasmContext;
@@ -41,6 +42,9 @@ struct HtmlPage {
   /// A Bits area's picture waits for the label line of its first byte.
   std::string pendingPicture;
   std::uint32_t pendingPictureAddress = 0;
+  /// The references of each label, once the output pass is over.
+  std::vector<std::vector<LabelReference>> uses;
+  bool usesReady = false;
 };
 
 /// A writing stream that keeps what it is given, for text that the page shows as markup.
@@ -78,14 +82,11 @@ void pageLine(DisasmContext &run, std::string_view labelLine, std::string_view b
 void pagePicture(DisasmContext &run, std::uint32_t offset, std::uint32_t length,
                  std::uint32_t elementSize);
 
-/// The page's text of the listing's end: completion line, the map list with links, the
-/// addresses and, with "/xref", the cross-reference section.
-std::string pageListingTrailer(DisasmContext &run, std::string_view crossReference);
-
 /// The page's text of the source head (header, EQU block, ORG and START lines), with each EQU
 /// line's name as the definition of its label.
 std::string pageSourceHead(DisasmContext &run, std::string_view head);
 
 /// Writes the whole page to run.output: title, memory map, label index, search box, the text
-/// before the lines, the lines with the uses of each label, and the text after them.
-void writePage(DisasmContext &run, std::string_view before, std::string_view after);
+/// before the lines, the lines with the uses of each label, and for a listing its end: the map
+/// list with links, the addresses and the cross-reference section given.
+void writePage(DisasmContext &run, std::string_view before, std::string_view crossReference);

@@ -347,11 +347,9 @@ int writeHtmlPage(DisasmContext &run, int passCount) {
   startPage(run);
   outputPass(run);
   std::string before;
-  std::string after;
   if (run.settings.sourceMode == SourceMode::listing) {
     before = escapedText(formatText("%s%s - DISASSEMBLY LIST OF [%s]\n", bannerTitle,
                                     bannerRevision, run.settings.sourceName.c_str()));
-    after = pageListingTrailer(run, crossReferenceText(run));
   } else {
     // The head is laid out as the source file has it, then marked up.
     std::unique_ptr<ByteStream> page = std::move(run.output);
@@ -362,7 +360,7 @@ int writeHtmlPage(DisasmContext &run, int passCount) {
     before = pageSourceHead(run, head.text);
     run.output = std::move(page);
   }
-  writePage(run, before, after);
+  writePage(run, before, crossReferenceText(run));
   run.page.reset();
   if (!finishOutput(run.platform, run.output, run.outputName)) return exitWriteFailed;
   run.say(" PASS %d END\n", passCount + 1);
