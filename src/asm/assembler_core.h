@@ -59,6 +59,7 @@ struct Statement {
   /// The operands are operandCount texts of the assembler's operand store from firstOperand on.
   std::uint32_t firstOperand = 0;
   std::uint32_t operandCount = 0;
+  std::uint32_t scope = 0;   ///< of the local labels its operands name
   std::uint32_t picture = 0; ///< INCBIN: index of its bytes among the pictures read; DS with a
                              ///< fill byte: 1, ALIGN and DS without one: 0
   StatementKind kind = StatementKind::db;
@@ -100,7 +101,7 @@ public:
   explicit SourceNames(Assembler &assembler) : assembler_(assembler) {}
   std::optional<std::uint32_t> valueOf(std::string_view name) const override;
   std::optional<std::uint32_t> currentAddress() const override;
-  bool signsBeforeOperands() const override { return true; }
+  bool assemblerSyntax() const override { return true; }
 
 private:
   Assembler &assembler_;
@@ -156,6 +157,8 @@ private:
   void rawIncbin(Statement &statement, std::uint32_t lineIndex);
   void openSection(bool condition);
   void defineLabel(std::string_view name, std::uint32_t lineIndex);
+  /// The table's name of a local label in a scope.
+  std::string_view scopedName(std::string_view local, std::uint32_t scope);
   void defineName(std::string_view name, std::string_view expression, std::uint32_t lineIndex);
   void enterDefinitions();
   void addStatement(Statement statement);
@@ -190,6 +193,12 @@ private:
   bool inRegion_ = false;
   std::uint32_t cursor_ = 0;
   std::uint32_t here_ = 0;
+  /// Local labels belong to the scope between two global labels: each global label starts one.
+  std::uint32_t scope_ = 0;
+  /// The scope that local names in the expression being evaluated belong to.
+  std::uint32_t lookupScope_ = 0;
+  bool inEqu_ = false;                 ///< an EQU is being worked out: it may not name local labels
+  std::deque<std::string> localNames_; ///< the table's names of local labels
   bool beyondReported_ = false;
 
   SymbolTable symbols_;
@@ -223,6 +232,13 @@ inline std::optional<std::uint32_t> SourceNames::valueOf(std::string_view name) 
 inline std::optional<std::uint32_t> SourceNames::currentAddress() const {
   return assembler_.here();
 }
+
+/// A local label's name has at most this many characters after its dot.
+constexpr std::size_t maxLocalNameLength = 12;
+/// A name of the table as the source writes it: a local label's without its scope.
+std::string sourceName(std::string_view tableName);
+/// The table's name of a local label (with its dot) in a scope.
+std::string localKey(std::string_view local, std::uint32_t scope);
 
 /// The text of an evaluator status, for "... in \"TEXT\"".
 std::string expressionProblem(int status);
