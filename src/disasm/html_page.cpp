@@ -96,7 +96,17 @@ bool isPlainName(std::string_view name) {
 
 void appendLabelLink(std::string &out, std::string_view name) {
   if (isPlainName(name)) {
-    out.append("<a href=#L:", 11).append(name).append(">", 1).append(name).append("</a>", 4);
+    // The usual case, put in place at once: a page of a dense image has a hundred thousand.
+    constexpr std::string_view open = "<a href=#L:";
+    constexpr std::string_view close = "</a>";
+    const std::size_t at = out.size();
+    out.resize(at + open.size() + 1 + close.size() + 2 * name.size());
+    char *p = out.data() + at;
+    p = std::copy(open.begin(), open.end(), p);
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = '>';
+    p = std::copy(name.begin(), name.end(), p);
+    std::copy(close.begin(), close.end(), p);
     return;
   }
   out += "<a href=";
@@ -276,15 +286,20 @@ void appendBase64(std::string &out, const std::vector<std::uint8_t> &bytes) {
 void appendUses(std::string &out, const std::vector<LabelReference> &uses) {
   if (uses.empty()) return;
   out += "<span class=u> uses:";
+  // A use is made by a written line, which has its anchor: no marker to resolve.
+  constexpr std::string_view open = " <a href=#a";
+  constexpr std::string_view close = "</a>";
+  char text[64];
   for (const LabelReference &use : uses) {
-    out += " <a href=#a";
-    out += addressMarker;
-    appendHex(out, use.line, 4);
-    out += '>';
-    appendHex(out, use.line, 4);
-    out += ' ';
-    out += useWord(use.use);
-    out += "</a>";
+    char *p = std::copy(open.begin(), open.end(), text);
+    p = putHex(p, use.line, 4);
+    *p++ = '>';
+    p = putHex(p, use.line, 4);
+    *p++ = ' ';
+    const std::string_view word = useWord(use.use);
+    p = std::copy(word.begin(), word.end(), p);
+    p = std::copy(close.begin(), close.end(), p);
+    out.append(text, static_cast<std::size_t>(p - text));
   }
   out += "</span>";
 }

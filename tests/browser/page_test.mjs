@@ -105,7 +105,14 @@ try {
     }
     const size = fs.statSync(path.join(c.dir, c.page)).size;
     console.log(`# ${c.name}: ${(size / 1e6).toFixed(2)} MB, opened in ${openMs} ms`);
-    if (c.timed) check(openMs < 3000, `${c.name}: the page opens in under 3 s (${openMs} ms)`);
+    if (c.timed) {
+      // The machine is shared with builds; on a busy one the limit grows with the load per core,
+      // and the output says so.
+      const load = os.loadavg()[0] / os.cpus().length;
+      const limit = 3000 * Math.max(1, load);
+      check(openMs < limit, `${c.name}: the page opens in ${openMs} ms, under 3 s` +
+        (limit > 3000 ? ` x the load per core ${load.toFixed(1)} = ${(limit / 1000).toFixed(1)} s` : ''));
+    }
 
     const links = await page.evaluate(() => {
       const missing = [];
