@@ -192,6 +192,13 @@ Operand Evaluator::multiplicative() {
 }
 
 Operand Evaluator::operand() {
+  if ((peek() == '-' || peek() == '+') && names_.assemblerSyntax()) {
+    const char sign = peek();
+    advance();
+    Operand signed_ = operand();
+    if (signed_.status == kOk && sign == '-') signed_.value = 0u - signed_.value;
+    return signed_;
+  }
   bool logicalNot = false;
   if (peek() == '!') {
     logicalNot = true;
@@ -204,6 +211,9 @@ Operand Evaluator::operand() {
     if (result.status != kOk) return result;
     if (peek() != ')') return {kIllegalParenthesis, 0};
     advance();
+  } else if (peek() == '*' && names_.currentAddress()) {
+    advance();
+    result.value = *names_.currentAddress();
   } else {
     result = term();
     if (result.status != kOk) return result;
@@ -227,13 +237,26 @@ Operand Evaluator::operand() {
 
 Operand Evaluator::term() {
   const std::size_t begin = pos_;
+  if (peek() == '.' && isLabelCharacter(peek(1)) && names_.assemblerSyntax()) {
+    // A local label: the dot and the label characters after it.
+    ++pos_;
+    while (pos_ < text_.size() && isLabelCharacter(text_[pos_]))
+      ++pos_;
+    if (const auto value = names_.valueOf(text_.substr(begin, pos_ - begin))) return {kOk, *value};
+    undefined_ = true;
+    return {kOk, 0};
+  }
   while (pos_ < text_.size()) {
     const char c = text_[pos_];
     if (endsTerm(c)) break;
     if (c == '&' && pos_ != begin) break;
     ++pos_;
   }
-  return termValue(names_, text_.substr(begin, pos_ - begin), undefined_);
+  const std::string_view text = text_.substr(begin, pos_ - begin);
+  if (text == "$") {
+    if (const auto here = names_.currentAddress()) return {kOk, *here};
+  }
+  return termValue(names_, text, undefined_);
 }
 
 } // namespace
