@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,6 +84,18 @@ struct Definition {
   std::string_view expression;
 };
 
+/// A line of a macro or repeat block: where it was read, and its text.
+struct BodyLine {
+  std::uint32_t file = 0;
+  std::uint32_t number = 0;
+  std::string_view text;
+};
+
+struct Macro {
+  std::vector<std::string> params;
+  std::vector<BodyLine> body;
+};
+
 /// A line of the first pass, cut into the parts its directive's handler needs.
 struct LineParts {
   std::string_view label;       ///< empty without one
@@ -137,6 +150,9 @@ public:
   void reserveLine(const LineParts &line);
   void alignLine(const LineParts &line);
   void definedLine(const LineParts &line);
+  void macroLine(const LineParts &line);
+  void reptLine(const LineParts &line);
+  void blockEndLine(const LineParts &line);
 
 private:
   // Source reading.
@@ -145,6 +161,8 @@ private:
 
   // First pass.
   void layOutLines(std::uint32_t fileIndex, std::string_view content);
+  /// A line of a macro or repeat block.
+  void layOutLine(std::uint32_t file, std::uint32_t number, std::string_view text);
   /// These two are used in the first pass's file only, where they are defined.
   [[gnu::always_inline]] inline void firstPassLine(std::uint32_t lineIndex);
   [[gnu::always_inline]] inline void layOutInstruction(const LineParts &line);
@@ -155,7 +173,13 @@ private:
     return {operands_.data() + statement.firstOperand, statement.operandCount};
   }
   void rawIncbin(Statement &statement, std::uint32_t lineIndex);
-  void openSection(bool condition);
+  // Macros and repeat blocks (expansion.cpp).
+  void recordLine(std::uint32_t lineIndex, Directive directive);
+  void expandMacro(const LineParts &line, const Macro &macro);
+  void layOutBody(const std::vector<BodyLine> &body, const std::vector<std::string> &params,
+                  const std::vector<std::string> &args);
+  void finishReading();
+  void openSection(bool condition, std::uint32_t lineIndex);
   void defineLabel(std::string_view name, std::uint32_t lineIndex);
   /// The table's name of a local label in a scope.
   std::string_view scopedName(std::string_view local, std::uint32_t scope);
@@ -199,6 +223,20 @@ private:
   std::uint32_t lookupScope_ = 0;
   bool inEqu_ = false;                 ///< an EQU is being worked out: it may not name local labels
   std::deque<std::string> localNames_; ///< the table's names of local labels
+  std::uint32_t scopeCount_ = 0;       ///< scopes started so far
+
+  // Macros and repeat blocks: the lines between MACRO and ENDM, REPT and ENDR are recorded, not
+  // laid out; a macro's are laid out at each use, a repeat block's at its ENDR.
+  enum class Recording : std::uint8_t { none, macro, rept };
+  Recording recording_ = Recording::none;
+  std::uint32_t recordingLine_ = 0;  ///< the MACRO or REPT line
+  std::uint32_t recordingDepth_ = 0; ///< blocks opened inside the recorded one
+  std::uint32_t repeatCount_ = 0;
+  std::string recordingName_;
+  std::vector<std::string> recordingParams_;
+  std::vector<BodyLine> recordingBody_;
+  std::map<std::string, Macro, std::less<>> macros_;
+  std::size_t expansionDepth_ = 0;
   bool beyondReported_ = false;
 
   SymbolTable symbols_;
@@ -220,6 +258,7 @@ private:
   bool stopped_ = false; ///< reading ended early: no further line is read
   bool skipping_ = false;
   std::vector<bool> savedSkipping_;
+  std::vector<std::uint32_t> openSectionLines_; ///< the IF lines of the open sections
 
   std::vector<std::uint8_t> bytes_; ///< all regions, one after the other
   std::vector<std::pair<std::uint32_t, std::string>> lineErrors_; ///< by line index
@@ -232,6 +271,9 @@ inline std::optional<std::uint32_t> SourceNames::valueOf(std::string_view name) 
 inline std::optional<std::uint32_t> SourceNames::currentAddress() const {
   return assembler_.here();
 }
+
+/// Macro uses and repeat blocks open at once.
+constexpr std::size_t maxExpansionDepth = 64;
 
 /// A local label's name has at most this many characters after its dot.
 constexpr std::size_t maxLocalNameLength = 12;

@@ -40,6 +40,12 @@ void Assembler::layOutLines(std::uint32_t fileIndex, std::string_view content) {
   }
 }
 
+void Assembler::layOutLine(std::uint32_t file, std::uint32_t number, std::string_view text) {
+  const auto lineIndex = static_cast<std::uint32_t>(lines_.size());
+  lines_.push_back({file, number, text});
+  firstPassLine(lineIndex);
+}
+
 void Assembler::firstPassLine(std::uint32_t lineIndex) {
   here_ = cursor_;
   lookupScope_ = scope_;
@@ -65,7 +71,8 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     const Directive secondDirective = second.size() <= 3 ? directiveOf(second) : Directive::none;
     // Only a word at column 0 before another word needs the look at the tables.
     const auto leadIsWord = [&] {
-      return directiveOf(line.lead) != Directive::none || rowOfMnemonic(line.lead) != nullptr;
+      return directiveOf(line.lead) != Directive::none || rowOfMnemonic(line.lead) != nullptr ||
+             (!macros_.empty() && macros_.contains(line.lead));
     };
     if (secondDirective == Directive::equ || secondDirective == Directive::area ||
         (line.leadAtColumn0 && !second.empty() && !leadIsWord())) {
@@ -75,6 +82,10 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     }
   }
   const Directive directive = directiveOf(word);
+  if (recording_ != Recording::none) {
+    recordLine(lineIndex, directive);
+    return;
+  }
   // Most lines are instructions: their row (taking a label, not read while skipping) is known
   // without the look into the table, and they are laid out here, without the call through it.
   const DirectiveRow *row = directive == Directive::none ? nullptr : &directiveRow(directive);
@@ -91,6 +102,12 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
   }
   const LineParts parts{label, word, operandText, lineIndex, directive};
   if (row == nullptr) {
+    if (!macros_.empty()) {
+      if (const auto macro = macros_.find(word); macro != macros_.end()) {
+        expandMacro(parts, macro->second);
+        return;
+      }
+    }
     layOutInstruction(parts);
     return;
   }
@@ -139,7 +156,7 @@ void Assembler::defineLabel(std::string_view name, std::uint32_t lineIndex) {
     definitions_.push_back({scopedName(name, scope_), lineIndex, true, cursor_, {}});
     return;
   }
-  ++scope_;
+  scope_ = ++scopeCount_;
   if (checkLabelNameOfLabelCharacters(name) != kOk) {
     error(lineIndex, "bad label name " + std::string(name));
     return;
