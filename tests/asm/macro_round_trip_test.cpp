@@ -1,10 +1,14 @@
-// Generated sources with macros, local labels and repeat blocks: the source assembles to the
-// same bytes as the same program written out by hand (macros expanded, each use's local labels
-// given names of their own, repeat blocks unrolled), and the image disassembles to a source that
-// reassembles to it.
+// The README's patch example over the bundled player, and generated sources with macros, local
+// labels and repeat blocks: the source assembles to the same bytes as the same program written out
+// by hand (macros expanded, each use's local labels given names of their own, repeat blocks
+// unrolled), and the image disassembles to a source that reassembles to it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,6 +132,39 @@ TEST(MacroRoundTrip, GeneratedSourcesMatchTheirExpansionAndReassemble) {
     ASSERT_TRUE(result.same) << result.assemblerErrors << sources.compact << "---\n"
                              << result.source;
   }
+}
+
+} // namespace
+
+namespace {
+
+std::string readProjectFile(const std::string &relative) {
+  std::ifstream in(std::filesystem::path(SC_SOURCE_DIR) / relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The README's patch example, as printed there, over the bundled player: two bytes change.
+TEST(PatchExample, ReadmeSourcePatchesThePlayerByteForByte) {
+  const std::string readme = readProjectFile("README.md");
+  const std::size_t base = readme.find("\tBASE\t\"osaka2-pc1350-play.bin\"");
+  ASSERT_NE(base, std::string::npos);
+  const std::size_t blockStart = readme.rfind("```asm\n", base);
+  const std::size_t blockEnd = readme.find("```", base);
+  ASSERT_NE(blockStart, std::string::npos);
+  ASSERT_NE(blockEnd, std::string::npos);
+  const std::string source = readme.substr(blockStart + 7, blockEnd - blockStart - 7);
+  EXPECT_EQ(std::count(source.begin(), source.end(), '\n'), 6);
+
+  const std::string player = readProjectFile("tests/fixtures/osaka2-pc1350-play.bin");
+  ASSERT_EQ(player.size(), 2772u);
+  MemoryPlatform platform;
+  platform.putFile("patch.s", source);
+  platform.putFile("osaka2-pc1350-play.bin", player);
+  ASSERT_EQ(runAssembler({"sc61860as", "patch.s", "/o", "play.bin"}, platform), 0) << platform.err;
+  std::string expected = player;
+  expected[0x60EE - 0x60E8] = '\x00'; // LIA SONG.L
+  expected[0x60F2 - 0x60E8] = '\x6A'; // LIA SONG.H
+  EXPECT_EQ(platform.fileText("play.bin"), expected);
 }
 
 } // namespace
