@@ -3,17 +3,10 @@
 #include <array>
 #include <optional>
 
-#include "app/input_dispatch.h"
-#include "app/run_state.h"
 #include "asm/assembler.h"
 #include "asm/listing.h"
-#include "disasm/byte_lines.h"
-#include "image/basic_format.h"
+#include "disasm/disasm_context.h"
 #include "image/bitmap_format.h"
-#include "image/intel_hex_format.h"
-#include "image/pbf_format.h"
-#include "image/pj_hex_format.h"
-#include "image/raw_format.h"
 #include "platform/huge_page_arena.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
@@ -25,40 +18,6 @@ constexpr int exitRejected = 1;
 constexpr int exitNotWritten = 2;
 
 constexpr std::string_view invalidParameters = "Invalid Parameters.\n";
-
-struct OutputOption {
-  std::string_view lower;
-  std::string_view upper;
-  AssemblerOutput output;
-};
-
-// Only the all-lower and the all-upper spelling exist, as for the disassembler.
-constexpr std::array<OutputOption, 6> outputOptions{{
-    {"/b", "/B", AssemblerOutput::raw},
-    {"/hex", "/HEX", AssemblerOutput::intelHex},
-    {"/pj", "/PJ", AssemblerOutput::pjHex},
-    {"/p", "/P", AssemblerOutput::pbf},
-    {"/bas", "/BAS", AssemblerOutput::basic},
-    {"/db", "/DB", AssemblerOutput::db},
-}};
-
-std::string_view extensionOf(AssemblerOutput output) {
-  switch (output) {
-  case AssemblerOutput::raw:
-    return ".bin";
-  case AssemblerOutput::intelHex:
-    return ".ihx";
-  case AssemblerOutput::pjHex:
-    return ".hex";
-  case AssemblerOutput::pbf:
-    return ".pbf";
-  case AssemblerOutput::basic:
-    return ".bas";
-  case AssemblerOutput::db:
-    return ".s";
-  }
-  return ".bin";
-}
 
 /// The name without the extension of its last path component.
 std::string_view stemOf(std::string_view name) {
@@ -78,14 +37,10 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
   settings.sourceName = args[1];
   for (std::size_t next = 2; next < args.size(); ++next) {
     const std::string &argument = args[next];
-    bool matched = false;
-    for (const OutputOption &option : outputOptions) {
-      if (argument == option.lower || argument == option.upper) {
-        settings.output = option.output;
-        matched = true;
-      }
+    if (const ImageFormat *format = formatForOption(argument); format && format->assembled) {
+      settings.output = format;
+      continue;
     }
-    if (matched) continue;
     if (argument == "/l" || argument == "/L") {
       settings.listing = true;
     } else if ((argument == "/o" || argument == "/O") && next + 1 < args.size() &&
@@ -167,49 +122,24 @@ std::optional<std::vector<std::uint8_t>> PlatformFiles::readPicture(const std::s
   return std::move(image.data);
 }
 
-ConversionKind conversionOf(AssemblerOutput output) {
-  switch (output) {
-  case AssemblerOutput::raw:
-    return ConversionKind::bin;
-  case AssemblerOutput::intelHex:
-    return ConversionKind::intelHex;
-  case AssemblerOutput::pjHex:
-    return ConversionKind::pjHex;
-  case AssemblerOutput::pbf:
-    return ConversionKind::pbf;
-  case AssemblerOutput::basic:
-    return ConversionKind::basic;
-  case AssemblerOutput::db:
-    return ConversionKind::db;
-  }
-  return ConversionKind::bin;
-}
-
-/// Writes the image in the chosen format with the disassembler's converters.
+/// Writes the image in the chosen format.
 int writeOutput(Platform &platform, const AssemblerSettings &settings, const MemoryImage &image,
                 const std::string &outputName) {
-  RunState run(platform);
-  run.image = image;
-  run.outputName = outputName;
-  run.settings.sourceName = settings.sourceName;
-  // "DB" source goes out as plain source with tabs, so that it assembles again.
-  run.settings.sourceMode = SourceMode::plain;
-  const bool binary = settings.output == AssemblerOutput::raw;
-  run.output = platform.open(outputName, binary ? OpenMode::writeBinary : OpenMode::writeText);
-  if (!run.output) {
-    run.say("File Create Error.\n");
+  const ImageFormat &format = *settings.output;
+  std::unique_ptr<ByteStream> output =
+      platform.open(outputName, format.binary ? OpenMode::writeBinary : OpenMode::writeText);
+  if (!output) {
+    platform.console("File Create Error.\n");
     return exitNotWritten;
   }
-  bool written = writeConversion(run, conversionOf(settings.output));
-  // finishOutput puts a complete file in place; an unfinished one is dropped unclosed, and a
-  // file of that name keeps its old content.
-  if (run.output) {
-    if (written)
-      written = finishOutput(run.platform, run.output, outputName);
-    else
-      run.output.reset();
-  }
-  return written ? exitWritten : exitNotWritten;
+  WriteOptions options;
+  options.outputName = outputName;
+  // "DB" source goes out as plain source with tabs, so that it assembles again.
+  options.layout = SourceLayout{SourceLayout::Form::plain, true};
+  // writeImageFile puts a complete file in place; an unfinished one is dropped, and a file of
+  // that name keeps its old content.
+  return writeImageFile(platform, format, image, options, output, outputName) ? exitWritten
+                                                                              : exitNotWritten;
 }
 
 int writeListingFile(Platform &platform, const Assembly &assembly, const std::string &name) {
@@ -234,10 +164,10 @@ int writeListingFile(Platform &platform, const Assembly &assembly, const std::st
 
 } // namespace
 
-std::string defaultAssemblerOutputName(std::string_view sourceName, AssemblerOutput output) {
+std::string defaultAssemblerOutputName(std::string_view sourceName, const ImageFormat &output) {
   std::string name(stemOf(sourceName));
   name += "_as";
-  name += extensionOf(output);
+  name += output.outputExtension;
   return name;
 }
 
@@ -292,8 +222,9 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
   platform.setProgramName("sc61860as");
 
   const std::string outputName =
-      settings.outputName.empty() ? defaultAssemblerOutputName(settings.sourceName, settings.output)
-                                  : settings.outputName;
+      settings.outputName.empty()
+          ? defaultAssemblerOutputName(settings.sourceName, *settings.output)
+          : settings.outputName;
   const std::string listingName = assemblerListingName(settings.sourceName);
   if (outputName == settings.sourceName || (settings.listing && listingName == outputName)) {
     platform.console("Invalid Output File Name.\n");

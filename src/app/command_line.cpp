@@ -13,15 +13,8 @@ namespace {
 constexpr std::string_view invalidParameters = "Invalid Parameters.\n";
 constexpr std::string_view invalidSourceName = "Invalid Source File Name.\n";
 
+/// The options that are no output format; those come from the format table.
 enum class Option : std::uint8_t {
-  intelHex,
-  pjHex,
-  db,
-  basic,
-  pbf,
-  bin,
-  mono,
-  bmp,
   adr,
   nc,
   ac,
@@ -44,15 +37,7 @@ struct OptionForm {
 
 // Only the all-lower and the all-upper spelling exist; "/Hex" is no option.
 // clang-format off
-constexpr std::array<OptionForm, 20> optionForms{{
-    {"/hex",  "/HEX",  Option::intelHex},
-    {"/pj",   "/PJ",   Option::pjHex},
-    {"/db",   "/DB",   Option::db},
-    {"/bas",  "/BAS",  Option::basic},
-    {"/p",    "/P",    Option::pbf},
-    {"/b",    "/B",    Option::bin},
-    {"/mono", "/MONO", Option::mono},
-    {"/bmp",  "/BMP",  Option::bmp},
+constexpr std::array<OptionForm, 12> optionForms{{
     {"/adr",  "/ADR",  Option::adr},
     {"/nc",   "/NC",   Option::nc},
     {"/ac",   "/AC",   Option::ac},
@@ -104,6 +89,14 @@ std::string lowerCopy(std::string_view text) {
   return copy;
 }
 
+std::string upperCopy(std::string_view text) {
+  std::string copy(text);
+  for (char &c : copy) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return copy;
+}
+
 constexpr std::string_view valueForms =
     "decimal, $hex, &hex, 0xhex, &Bbinary, \"c\" or \"cc\", at most $FFFF";
 
@@ -111,11 +104,17 @@ constexpr std::string_view valueForms =
 /// "/mono") whose values it follows, if any.
 std::string reasonFor(std::string_view argument, std::string_view afterValues) {
   const std::string lower = lowerCopy(argument);
+  const auto mixedCase = [&](std::string_view lowerForm, std::string_view upperForm) {
+    return "Option " + quoted(argument) + " is written in mixed case: options are all lower or " +
+           "all upper case (" + std::string(lowerForm) + " or " + std::string(upperForm) + ").";
+  };
+  for (const ImageFormat &format : imageFormats()) {
+    if (format.write == nullptr || format.option.empty()) continue;
+    const std::string form = "/" + std::string(format.option);
+    if (lower == form) return mixedCase(form, upperCopy(form));
+  }
   for (const OptionForm &form : optionForms) {
-    if (lower == form.lower) {
-      return "Option " + quoted(argument) + " is written in mixed case: options are all lower or " +
-             "all upper case (" + std::string(form.lower) + " or " + std::string(form.upper) + ").";
-    }
+    if (lower == form.lower) return mixedCase(form.lower, form.upper);
   }
   if (!afterValues.empty() && !argument.starts_with('/')) {
     return "Invalid value " + quoted(argument) + " after " + std::string(afterValues) +
@@ -161,35 +160,13 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
   // The option whose values the next argument follows, while it may still be one of them.
   std::string_view afterValues;
   while (next < args.size()) {
-    const std::optional<Option> option = optionFor(args[next]);
-    if (!option) return rejected(invalidParameters, reasonFor(args[next], afterValues));
-    const std::string_view written = args[next];
-    afterValues = {};
-    ++next;
-    switch (*option) {
-    case Option::intelHex:
-      settings.conversion = ConversionKind::intelHex;
-      break;
-    case Option::pjHex:
-      settings.conversion = ConversionKind::pjHex;
-      break;
-    case Option::db:
-      settings.conversion = ConversionKind::db;
-      break;
-    case Option::basic:
-      settings.conversion = ConversionKind::basic;
-      break;
-    case Option::pbf:
-      settings.conversion = ConversionKind::pbf;
-      break;
-    case Option::bin:
-      settings.conversion = ConversionKind::bin;
-      break;
-    case Option::mono:
-    case Option::bmp:
-      settings.conversion = *option == Option::mono ? ConversionKind::monoBmp : ConversionKind::bmp;
+    if (const ImageFormat *format = formatForOption(args[next])) {
+      const std::string_view written = args[next];
+      afterValues = {};
+      ++next;
+      settings.conversion = format;
       // The address is optional: a following argument that is no number stays an option.
-      if (next < args.size()) {
+      if (format->drawAddress && next < args.size()) {
         const std::optional<std::uint32_t> value = parseValueText(args[next]);
         settings.bitmapAddress = value.value_or(0);
         if (value)
@@ -197,7 +174,14 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
         else
           afterValues = written;
       }
-      break;
+      continue;
+    }
+    const std::optional<Option> option = optionFor(args[next]);
+    if (!option) return rejected(invalidParameters, reasonFor(args[next], afterValues));
+    const std::string_view written = args[next];
+    afterValues = {};
+    ++next;
+    switch (*option) {
     case Option::adr:
       // The argument limit keeps the list within its six slots; the bound guards it anyway.
       while (next < args.size() && settings.addressCount < settings.addresses.size()) {

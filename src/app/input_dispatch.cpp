@@ -1,92 +1,25 @@
 #include "app/input_dispatch.h"
 
 #include "app/run_state.h"
-#include "disasm/byte_lines.h"
 #include "flow/flow_trace.h"
-#include "image/basic_format.h"
-#include "image/bitmap_format.h"
-#include "image/intel_hex_format.h"
-#include "image/pbf_format.h"
-#include "image/pj_hex_format.h"
-#include "image/raw_format.h"
-#include "image/text_dump_format.h"
 #include "platform/output_file.h"
 #include "symbols/symbol_reader.h"
 
 namespace {
 
-struct ExtensionKind {
-  std::string_view extension;
-  InputKind kind;
-};
-
-constexpr ExtensionKind extensionKinds[] = {
-    {".PBF", InputKind::pbf},    {".BAS", InputKind::basicData}, {".HEX", InputKind::pjHex},
-    {".DMP", InputKind::pjHex},  {".BIN", InputKind::raw},       {".TXT", InputKind::textDump},
-    {".BMP", InputKind::bitmap}, {".IHX", InputKind::intelHex},
-};
-
 std::string_view outputExtension(const RunSettings &settings) {
   if (settings.sourceMode != SourceMode::listing) return ".s";
-  switch (settings.conversion) {
-  case ConversionKind::bin:
-    return ".bin";
-  case ConversionKind::bmp:
-  case ConversionKind::monoBmp:
-    return ".bmp";
-  case ConversionKind::pbf:
-    return ".pbf";
-  case ConversionKind::basic:
-    return ".bas";
-  case ConversionKind::pjHex:
-    return ".hex";
-  case ConversionKind::intelHex:
-    return ".ihx";
-  case ConversionKind::none:
-  case ConversionKind::db:
-    return ".lst";
-  }
-  return ".lst";
+  // DB source is named like the listing the disassembly would write.
+  const ImageFormat *format = settings.conversion;
+  return format == nullptr || format->source ? ".lst" : format->outputExtension;
 }
 
-using ImageReader = int (*)(ByteStream &, Console &, const LoadAddresses &, MemoryImage &);
-
-// Most tools name Intel HEX files ".hex"; their first record tells them from PJ HEX.
-int readPjHexOrIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                        MemoryImage &image) {
-  const auto intelHex = startsWithIntelHexRecord(in);
-  if (!intelHex) {
-    console.say("File seek error.\n");
-    return 1;
-  }
-  return *intelHex ? readIntelHex(in, console, addresses, image)
-                   : readPjHex(in, console, addresses, image);
-}
-
-ImageReader readerFor(InputKind kind) {
-  switch (kind) {
-  case InputKind::pbf:
-    return readPbf;
-  case InputKind::basicData:
-    return readBasic;
-  case InputKind::pjHex:
-    return readPjHexOrIntelHex;
-  case InputKind::raw:
-    return readRaw;
-  case InputKind::textDump:
-    return readTextDump;
-  case InputKind::bitmap:
-    return readBitmap;
-  case InputKind::intelHex:
-    return readIntelHex;
-  }
-  return readRaw;
-}
-
-OpenMode outputMode(ConversionKind conversion) {
-  const bool binary = conversion == ConversionKind::bin || conversion == ConversionKind::bmp ||
-                      conversion == ConversionKind::monoBmp;
-  return binary ? OpenMode::writeBinary : OpenMode::writeText;
+SourceLayout sourceLayout(const DisasmSettings &settings) {
+  SourceLayout layout;
+  layout.tabs = settings.useTabs;
+  if (settings.sourceMode == SourceMode::plain) layout.form = SourceLayout::Form::plain;
+  if (settings.sourceMode == SourceMode::addressed) layout.form = SourceLayout::Form::addressed;
+  return layout;
 }
 
 /// "/f": traces the code before the passes, so that the bytes no path reaches are written as
@@ -111,83 +44,12 @@ LoadAddresses loadAddresses(const RunSettings &settings) {
   return LoadAddresses{settings.addresses, settings.addressCount};
 }
 
-int readImage(RunState &run, InputKind kind) {
-  if (!run.input) return 1;
-  return readerFor(kind)(*run.input, run.platform.messages(), loadAddresses(run.settings),
-                         run.image);
-}
-
-bool writeConversion(RunState &run, ConversionKind conversion) {
-  if (conversion == ConversionKind::db) return writeDbSource(run);
-  if (!run.output) return false;
-  const MemoryImage &image = run.image;
-  ByteStream &out = *run.output;
-  const bool large = isLargeBitmap(image);
-  std::string_view message;
-  switch (conversion) {
-  case ConversionKind::bin:
-    writeRaw(image, out);
-    message = "Bin File Created.\n";
-    break;
-  case ConversionKind::bmp:
-    writeBitmap(image, BitmapLayout{run.settings.bitmapAddress, false}, out);
-    message = large ? "Pixel Size = 192 x 64\nBmp File Created.\n"
-                    : "Pixel Size = 192 x 32\nBmp File Created.\n";
-    break;
-  case ConversionKind::monoBmp:
-    writeBitmap(image, BitmapLayout{run.settings.bitmapAddress, true}, out);
-    message = large ? "Pixel Size = 192 x 64\nBmp(mono) File Created.\n"
-                    : "Pixel Size = 192 x 32\nBmp(mono) File Created.\n";
-    break;
-  case ConversionKind::pbf:
-    writePbf(image, run.outputName, out);
-    message = "PBF format File Created.\n";
-    break;
-  case ConversionKind::basic:
-    writeBasic(image, run.outputName, out);
-    message = "BASIC format File Created.\n";
-    break;
-  case ConversionKind::pjHex:
-    writePjHex(image, out);
-    message = "PJ HEX format File Created.\n";
-    break;
-  case ConversionKind::intelHex:
-    writeIntelHex(image, out);
-    message = "INTEL HEX format File Created.\n";
-    break;
-  case ConversionKind::db:
-  case ConversionKind::none:
-    return false;
-  }
-  if (!finishOutput(run.platform, run.output, run.outputName)) return false;
-  run.sayText(message);
-  return true;
-}
-
-std::string upperCopy(std::string_view text) {
-  std::string copy(text);
-  for (char &c : copy) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return copy;
-}
-
-std::size_t extensionStart(std::string_view sourceName) {
-  const std::size_t dot = sourceName.rfind('.');
-  if (dot == std::string_view::npos) return std::string_view::npos;
-  // A "." in a folder name ("../prog", "dir.v2/prog") starts no extension.
-  const std::size_t slash = sourceName.rfind('/');
-  return slash != std::string_view::npos && slash > dot ? std::string_view::npos : dot;
-}
-
-InputKind inputKindFor(std::string_view sourceName) {
-  const std::size_t dot = extensionStart(sourceName);
-  if (dot == std::string_view::npos) return InputKind::raw;
-  const std::string extension = upperCopy(sourceName.substr(dot));
-  for (const ExtensionKind &entry : extensionKinds) {
-    if (extension == entry.extension) return entry.kind;
-  }
-  return InputKind::raw;
+WriteOptions writeOptions(const RunSettings &settings, std::string_view outputName) {
+  WriteOptions options;
+  options.outputName = outputName;
+  options.drawFrom = settings.bitmapAddress;
+  options.layout = sourceLayout(settings);
+  return options;
 }
 
 std::string outputNameWithExtension(std::string_view sourceName, std::string_view extension) {
@@ -222,7 +84,7 @@ DispatchOutcome dispatchInput(RunState &run) {
   const RunSettings &settings = run.settings;
   resetRunState(run);
 
-  if (settings.conversion == ConversionKind::none) {
+  if (settings.conversion == nullptr) {
     const int symbolStatus = readSymbolFile(run.platform, run.labels, run.areas, run.symbolReader);
     if (symbolStatus == symbolFileReadFailed) return DispatchOutcome::failed;
     // A symbol file that cannot be opened was reported with a warning; the listing lacks its
@@ -235,11 +97,10 @@ DispatchOutcome dispatchInput(RunState &run) {
     }
   }
 
-  const InputKind kind = inputKindFor(settings.sourceName);
+  const ImageFormat &format = formatForSource(settings.sourceName);
   run.outputName = outputNameFor(settings);
   // Neither output may replace the image it is made from.
-  const bool symbolFileOverSource = settings.conversion == ConversionKind::none &&
-                                    settings.writeSymbols &&
+  const bool symbolFileOverSource = settings.conversion == nullptr && settings.writeSymbols &&
                                     symbolFileNameFor(settings) == settings.sourceName;
   if (run.outputName == settings.sourceName || symbolFileOverSource) {
     run.say("Invalid Source File Name.\n");
@@ -254,7 +115,8 @@ DispatchOutcome dispatchInput(RunState &run) {
       run.platform.reportFailure(settings.sourceName, run.platform.failureReason());
     return DispatchOutcome::failed;
   }
-  const int readStatus = readImage(run, kind);
+  const int readStatus =
+      format.read(*run.input, run.platform.messages(), loadAddresses(settings), run.image);
   const bool readFailed = run.input->readFailed();
   const std::string readFailure = run.input->readFailure();
   run.input.reset();
@@ -274,26 +136,21 @@ DispatchOutcome dispatchInput(RunState &run) {
   if (image.execute != 0 && (image.execute < image.start || image.execute > image.end))
     image.execute = 0;
 
-  if (settings.conversion == ConversionKind::none) {
+  if (settings.conversion == nullptr) {
     if (settings.traceFlow) traceCode(run);
     return DispatchOutcome::disassemble;
   }
 
-  run.output = run.platform.open(run.outputName, outputMode(settings.conversion));
+  const ImageFormat &conversion = *settings.conversion;
+  run.output = run.platform.open(run.outputName,
+                                 conversion.binary ? OpenMode::writeBinary : OpenMode::writeText);
   if (!run.output) {
     run.say("File Create Error.\n");
     run.platform.reportFailure(run.outputName, run.platform.failureReason());
     return DispatchOutcome::writeFailed;
   }
-  bool written = writeConversion(run, settings.conversion);
-  // A writer closes its output through finishOutput, which puts a complete file in place. This
-  // guards a writer that returned without it: an unfinished file is dropped unclosed, and a
-  // close that loses data must not end in success.
-  if (run.output) {
-    if (written)
-      written = finishOutput(run.platform, run.output, run.outputName);
-    else
-      run.output.reset();
-  }
+  const bool written =
+      writeImageFile(run.platform, conversion, run.image, writeOptions(settings, run.outputName),
+                     run.output, run.outputName);
   return written ? DispatchOutcome::conversionDone : DispatchOutcome::writeFailed;
 }
