@@ -22,7 +22,7 @@ struct NamingCase {
   std::string output;
 };
 
-TEST(InputDispatch, InputKindAndOutputNameFollowTheExtension) {
+TEST(InputDispatch, InputFormatAndOutputNameFollowTheExtension) {
   constexpr SourceMode lst = SourceMode::listing;
   const std::vector<NamingCase> cases = {
       {"prog.pbf", "", lst, "pbf", "prog.lst"},
