@@ -47,7 +47,7 @@ struct LineRef {
   std::string_view text;
 };
 
-enum class StatementKind : std::uint8_t { instruction, db, dw, dl, incbin, start };
+enum class StatementKind : std::uint8_t { instruction, db, dw, dl, incbin, start, fill };
 
 /// A line that gives bytes (or the execute address), laid out in the first pass.
 struct Statement {
@@ -59,7 +59,8 @@ struct Statement {
   /// The operands are operandCount texts of the assembler's operand store from firstOperand on.
   std::uint32_t firstOperand = 0;
   std::uint32_t operandCount = 0;
-  std::uint32_t picture = 0; ///< INCBIN: index of its bytes among the pictures read
+  std::uint32_t picture = 0; ///< INCBIN: index of its bytes among the pictures read; DS with a
+                             ///< fill byte: 1, ALIGN and DS without one: 0
   StatementKind kind = StatementKind::db;
 };
 
@@ -70,7 +71,8 @@ struct Region {
   std::uint32_t imageOffset = 0;
 };
 
-/// A definition of a name: a label at an address, or an EQU with its expression. A further
+/// A definition of a name: a label at an address, or an EQU with its expression and the address
+/// of its line ("$" in it). A further
 /// definition of a name is accepted when it gives the same value.
 struct Definition {
   std::string_view name;
@@ -97,6 +99,8 @@ class SourceNames final : public NameValues {
 public:
   explicit SourceNames(Assembler &assembler) : assembler_(assembler) {}
   std::optional<std::uint32_t> valueOf(std::string_view name) const override;
+  std::optional<std::uint32_t> currentAddress() const override;
+  bool signsBeforeOperands() const override { return true; }
 
 private:
   Assembler &assembler_;
@@ -115,6 +119,9 @@ public:
   void run(const std::string &sourceName);
   std::optional<std::uint32_t> valueOf(std::string_view name);
   void settle(std::uint32_t root);
+  /// The address "$" and "*" stand for: of the line being laid out or emitted, or of the EQU
+  /// being worked out.
+  std::uint32_t here() const { return here_; }
 
   // The handlers of the directive table (directives.cpp), one line each.
   void instructionLine(const LineParts &line);
@@ -126,6 +133,9 @@ public:
   void includeLine(const LineParts &line);
   void conditionalLine(const LineParts &line);
   void areaLine(const LineParts &line);
+  void reserveLine(const LineParts &line);
+  void alignLine(const LineParts &line);
+  void definedLine(const LineParts &line);
 
 private:
   // Source reading.
@@ -143,6 +153,8 @@ private:
   std::span<const std::string_view> operandsOf(const Statement &statement) const {
     return {operands_.data() + statement.firstOperand, statement.operandCount};
   }
+  void rawIncbin(Statement &statement, std::uint32_t lineIndex);
+  void openSection(bool condition);
   void defineLabel(std::string_view name, std::uint32_t lineIndex);
   void defineName(std::string_view name, std::string_view expression, std::uint32_t lineIndex);
   void enterDefinitions();
@@ -177,6 +189,7 @@ private:
   std::vector<Region> regions_;
   bool inRegion_ = false;
   std::uint32_t cursor_ = 0;
+  std::uint32_t here_ = 0;
   bool beyondReported_ = false;
 
   SymbolTable symbols_;
@@ -205,6 +218,10 @@ private:
 
 inline std::optional<std::uint32_t> SourceNames::valueOf(std::string_view name) const {
   return assembler_.valueOf(name);
+}
+
+inline std::optional<std::uint32_t> SourceNames::currentAddress() const {
+  return assembler_.here();
 }
 
 /// The text of an evaluator status, for "... in \"TEXT\"".

@@ -24,7 +24,7 @@ constexpr std::uint64_t wordKey(std::string_view word) {
 }
 
 // In the order of the enumerators.
-constexpr std::array<DirectiveRow, 13> rows{{
+constexpr std::array<DirectiveRow, 17> rows{{
     {"", LabelUse::address, false, &Assembler::instructionLine},
     {"ORG", LabelUse::address, false, &Assembler::orgLine},
     {"START", LabelUse::address, false, &Assembler::startLine},
@@ -39,13 +39,20 @@ constexpr std::array<DirectiveRow, 13> rows{{
     {"ENDIF", LabelUse::refused, true, &Assembler::conditionalLine},
     // The symbol file's area lines: SA, SAB, SAS, SAW (and any three letters from SA on).
     {"SA", LabelUse::name, false, &Assembler::areaLine},
+    {"DS", LabelUse::address, false, &Assembler::reserveLine},
+    {"ALIGN", LabelUse::address, false, &Assembler::alignLine},
+    {"IFDEF", LabelUse::refused, true, &Assembler::definedLine},
+    {"IFNDEF", LabelUse::refused, true, &Assembler::definedLine},
 }};
 
-/// The packed words of the directives with a word of their own (all but the area words).
-constexpr std::array<std::uint64_t, rows.size() - 2> wordKeys = [] {
-  std::array<std::uint64_t, rows.size() - 2> keys{};
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    keys[i] = wordKey(rows[i + 1].word);
+constexpr std::size_t areaRow = static_cast<std::size_t>(Directive::area);
+
+/// The packed words of the directives with a word of their own (all but the area words), by
+/// row; 0 for the rest.
+constexpr std::array<std::uint64_t, rows.size()> wordKeys = [] {
+  std::array<std::uint64_t, rows.size()> keys{};
+  for (std::size_t i = 1; i < keys.size(); ++i)
+    keys[i] = i == areaRow ? 0 : wordKey(rows[i].word);
   return keys;
 }();
 
@@ -56,6 +63,8 @@ Directive directiveOf(std::string_view word) {
   // away before the word is packed.
   if (word.size() < 2 || word.size() > 7) return Directive::none;
   switch (word[0]) {
+  case 'A':
+  case 'a':
   case 'D':
   case 'E':
   case 'I':
@@ -71,8 +80,8 @@ Directive directiveOf(std::string_view word) {
     return Directive::none;
   }
   const std::uint64_t key = wordKey(word);
-  for (std::size_t i = 0; i < wordKeys.size(); ++i)
-    if (key == wordKeys[i]) return static_cast<Directive>(i + 1);
+  for (std::size_t i = 1; i < wordKeys.size(); ++i)
+    if (key == wordKeys[i]) return static_cast<Directive>(i);
   // The symbol file's area lines: SA, SAB, SAS, SAW (and any three letters from SA on).
   constexpr std::uint64_t saKey = wordKey("SA");
   constexpr std::uint64_t firstTwoLetters = 0xFFFFull << 48;

@@ -22,6 +22,10 @@ enum class Directive : std::uint8_t {
   elseSection,
   endifSection,
   area,
+  ds,
+  align,
+  ifdef,
+  ifndef,
 };
 
 /// The directive a word names, in any letter case.

@@ -17,8 +17,11 @@ namespace asmcore {
 
 void Assembler::emit(const Statement &statement) {
   const std::uint32_t line = statement.line;
+  here_ = statement.address;
   std::vector<std::uint8_t> &out = bytes_;
+  // A negative value (-128..-1, -32768..-1) gives its two's complement.
   const auto putByte = [&](std::uint32_t value, int operand) {
+    if (value >= 0xFFFFFF80u) value &= 0xFF;
     if (value > 0xFF) {
       error(line, "value " + hexText(value, 2) + " out of range 0..$FF (operand " +
                       std::to_string(operand + 1) + ")");
@@ -27,6 +30,7 @@ void Assembler::emit(const Statement &statement) {
     out.push_back(static_cast<std::uint8_t>(value));
   };
   const auto putWord = [&](std::uint32_t value, int operand) {
+    if (value >= 0xFFFF8000u) value &= 0xFFFF;
     if (value > 0xFFFF) {
       error(line, "value " + hexText(value) + " out of range 0..$FFFF (operand " +
                       std::to_string(operand + 1) + ")");
@@ -76,6 +80,18 @@ void Assembler::emit(const Statement &statement) {
     out.insert(out.end(), pictures_[statement.picture].begin(),
                pictures_[statement.picture].begin() + statement.size);
     break;
+  case StatementKind::fill: {
+    std::uint32_t fill = 0;
+    if (statement.picture != 0) {
+      const Evaluated value = evaluate(operands[1], line);
+      const std::size_t at = out.size();
+      putByte(value.ok ? value.value : 0, 1);
+      fill = out[at];
+      out.pop_back();
+    }
+    out.resize(out.size() + statement.size, static_cast<std::uint8_t>(fill));
+    break;
+  }
   case StatementKind::instruction: {
     const OpcodeEntry &row = *statement.row;
     std::array<std::uint32_t, 2> values{};

@@ -41,6 +41,7 @@ void Assembler::layOutLines(std::uint32_t fileIndex, std::string_view content) {
 }
 
 void Assembler::firstPassLine(std::uint32_t lineIndex) {
+  here_ = cursor_;
   SourceLine line;
   const std::string_view problem = splitSourceLine(lines_[lineIndex].text, line);
   if (!problem.empty()) {
@@ -140,7 +141,7 @@ void Assembler::defineName(std::string_view name, std::string_view expression,
     error(lineIndex, "EQU without a value");
     return;
   }
-  definitions_.push_back({name, lineIndex, false, 0, text});
+  definitions_.push_back({name, lineIndex, false, cursor_, text});
 }
 
 void Assembler::startRegion(std::uint32_t address, std::uint32_t lineIndex) {
@@ -302,6 +303,10 @@ void Assembler::dataLine(const LineParts &line) {
 void Assembler::incbinLine(const LineParts &line) {
   Statement statement = beginStatement(line);
   const std::span<const std::string_view> operands = operandsOf(statement);
+  if (!operands.empty() && operands[0].starts_with('"')) {
+    rawIncbin(statement, line.lineIndex);
+    return;
+  }
   if (operands.size() != 1 || operands[0].size() < 3 || operands[0].front() != '(' ||
       operands[0].back() != ')') {
     error(line.lineIndex, "INCBIN needs a file name in parentheses");
@@ -322,6 +327,90 @@ void Assembler::incbinLine(const LineParts &line) {
   statement.size = static_cast<std::uint32_t>(std::min<std::size_t>(picture->size(), addressSpace));
   statement.picture = static_cast<std::uint32_t>(pictures_.size());
   pictures_.push_back(std::move(*picture));
+  addStatement(statement);
+}
+
+// INCBIN "file"[,offset[,length]]: the bytes of any file, from offset on (0 without), length of
+// them (all that follow without).
+void Assembler::rawIncbin(Statement &statement, std::uint32_t lineIndex) {
+  const std::span<const std::string_view> operands = operandsOf(statement);
+  const std::string_view quoted = operands[0];
+  if (operands.size() > 3 || quoted.size() < 3 || quoted.back() != '"') {
+    error(lineIndex, "INCBIN needs \"file\"[,offset[,length]]");
+    return;
+  }
+  const std::string name(quoted.substr(1, quoted.size() - 2));
+  std::optional<SourceText> bytes = files_.readText(name);
+  if (!bytes) {
+    error(lineIndex, "INCBIN " + name + ": cannot read the file");
+    return;
+  }
+  std::uint32_t offset = 0;
+  if (operands.size() >= 2) {
+    const Evaluated value = evaluate(operands[1], lineIndex, true);
+    if (!value.ok) return;
+    offset = value.value;
+  }
+  if (offset > bytes->size()) {
+    error(lineIndex, "INCBIN " + name + ": offset " + std::to_string(offset) +
+                         " beyond the file's " + std::to_string(bytes->size()) + " bytes");
+    return;
+  }
+  std::size_t length = bytes->size() - offset;
+  if (operands.size() == 3) {
+    const Evaluated value = evaluate(operands[2], lineIndex, true);
+    if (!value.ok) return;
+    if (value.value > length) {
+      error(lineIndex, "INCBIN " + name + ": " + std::to_string(value.value) +
+                           " bytes from offset " + std::to_string(offset) +
+                           " run past the file's " + std::to_string(bytes->size()) + " bytes");
+      return;
+    }
+    length = value.value;
+  }
+  statement.kind = StatementKind::incbin;
+  statement.size = static_cast<std::uint32_t>(std::min<std::size_t>(length, addressSpace));
+  statement.picture = static_cast<std::uint32_t>(pictures_.size());
+  pictures_.emplace_back(bytes->begin() + offset, bytes->begin() + offset + statement.size);
+  addStatement(statement);
+}
+
+// DS n[,fill]: n bytes, of the fill byte or zero. The count must be known at its line.
+void Assembler::reserveLine(const LineParts &line) {
+  Statement statement = beginStatement(line);
+  const std::span<const std::string_view> operands = operandsOf(statement);
+  if (operands.empty() || operands.size() > 2) {
+    error(line.lineIndex, "DS takes a count and an optional fill byte");
+    return;
+  }
+  const Evaluated count = evaluate(operands[0], line.lineIndex, true);
+  if (!count.ok) return;
+  if (count.value > addressSpace) {
+    error(line.lineIndex, "DS count " + hexText(count.value) + " beyond the address space");
+    return;
+  }
+  statement.kind = StatementKind::fill;
+  statement.size = count.value;
+  statement.picture = operands.size() == 2 ? 1 : 0;
+  addStatement(statement);
+}
+
+// ALIGN n: zero bytes up to the next multiple of n.
+void Assembler::alignLine(const LineParts &line) {
+  Statement statement = beginStatement(line);
+  const std::span<const std::string_view> operands = operandsOf(statement);
+  if (operands.size() != 1) {
+    error(line.lineIndex, "ALIGN takes one operand");
+    return;
+  }
+  const Evaluated step = evaluate(operands[0], line.lineIndex, true);
+  if (!step.ok) return;
+  if (step.value == 0 || step.value > addressSpace) {
+    error(line.lineIndex, "ALIGN " + hexText(step.value) + " out of range 1..$10000");
+    return;
+  }
+  statement.kind = StatementKind::fill;
+  statement.size = (step.value - cursor_ % step.value) % step.value;
   addStatement(statement);
 }
 

@@ -63,11 +63,13 @@ void Assembler::clearLastEvaluation() {
 // later definition may still give them a value. No symbol is added meanwhile, so references to
 // them stay valid.
 void Assembler::settle(std::uint32_t root) {
+  const std::uint32_t savedHere = here_;
   settling_.assign(1, root);
   symbols_[root].state = SymbolState::resolving;
   while (!settling_.empty()) {
     Symbol &top = symbols_[settling_.back()];
     clearLastEvaluation();
+    here_ = top.value; // a pending EQU's value holds the address of its line
     const ExpressionResult value = evaluateText(expressions_[top.expression]);
     if (value.status == kOk && !value.undefined) {
       top.state = SymbolState::resolved;
@@ -92,6 +94,7 @@ void Assembler::settle(std::uint32_t root) {
   for (const std::uint32_t index : blocked_)
     symbols_[index].state = SymbolState::pending;
   blocked_.clear();
+  here_ = savedHere;
 }
 
 std::string expressionProblem(int status) {
@@ -196,6 +199,7 @@ void Assembler::enterDefinitions() {
       continue;
     }
     symbol.state = SymbolState::pending;
+    symbol.value = definition.address;
     symbol.expression = static_cast<std::uint32_t>(expressions_.size());
     expressions_.push_back(definition.expression);
     equOrder_.push_back(index);
@@ -211,6 +215,7 @@ void Assembler::resolveNames() {
     Symbol &symbol = symbols_[index];
     if (symbol.state != SymbolState::pending) continue;
     clearLastEvaluation();
+    here_ = symbol.value;
     const ExpressionResult value = evaluateText(expressions_[symbol.expression]);
     symbol.state = SymbolState::failed;
     const std::string name(symbol.name());
@@ -232,6 +237,7 @@ void Assembler::checkRedefinitions() {
     if (first.state != SymbolState::resolved) continue;
     std::uint32_t value = again.address;
     if (!again.isLabel) {
+      here_ = again.address;
       const Evaluated evaluated = evaluate(again.expression, again.line);
       if (!evaluated.ok) continue;
       value = evaluated.value;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "asm/assembler_core.h"
+#include "symbols/messages.h"
+#include "symbols/terms.h"
 
 namespace asmcore {
 
@@ -87,8 +89,7 @@ void Assembler::conditionalLine(const LineParts &line) {
     }
     // The condition is worked out even in a skipped section, as the symbol file does.
     const Evaluated condition = evaluate(operands[0], lineIndex, true);
-    savedSkipping_.push_back(skipping_);
-    if (!skipping_) skipping_ = condition.ok && condition.value == 0;
+    openSection(!condition.ok || condition.value != 0);
     return;
   }
   if (!operands.empty()) {
@@ -106,6 +107,33 @@ void Assembler::conditionalLine(const LineParts &line) {
     skipping_ = savedSkipping_.back();
     savedSkipping_.pop_back();
   }
+}
+
+} // namespace asmcore
+
+namespace asmcore {
+
+// A section whose lines are read when the condition holds (and the enclosing ones are read).
+void Assembler::openSection(bool condition) {
+  savedSkipping_.push_back(skipping_);
+  if (!skipping_) skipping_ = !condition;
+}
+
+// IFDEF NAME, IFNDEF NAME: whether a line before this one defines the name.
+void Assembler::definedLine(const LineParts &line) {
+  const std::vector<std::string> operands = splitOperands(line.operandText);
+  const std::string_view word = line.directive == Directive::ifdef ? "IFDEF" : "IFNDEF";
+  if (operands.size() != 1 || checkLabelName(operands[0]) != kOk) {
+    error(line.lineIndex, std::string(word) + " takes one name");
+    return;
+  }
+  if (savedSkipping_.size() >= maxConditionalDepth) {
+    error(line.lineIndex, "IF sections nested too deeply");
+    return;
+  }
+  if (!definitions_.empty()) enterDefinitions();
+  const bool defined = symbols_.find(operands[0]) != SymbolTable::none;
+  openSection(defined == (line.directive == Directive::ifdef));
 }
 
 } // namespace asmcore
