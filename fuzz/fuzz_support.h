@@ -103,8 +103,8 @@ inline int loadDirect(FuzzRun &f, const FormatCase &format, const std::string &n
   f.run.input = f.platform.open(name, OpenMode::readBinary);
   FUZZ_CHECK(f.run.input != nullptr);
   const int status =
-      formatNamed(format.reader)
-          ->read(*f.run.input, f.platform.messages(), loadAddresses(f.run.settings), f.run.image);
+      readImageStream(*formatNamed(format.reader), *f.run.input, f.platform.messages(),
+                      readOptions(f.run.settings), f.run.image);
   f.run.input.reset();
   FUZZ_CHECK(f.platform.openStreams == 0);
   return status;

@@ -59,8 +59,8 @@ inline const ImageFormat &imageFormat(std::string_view name) {
 /// Loads run.input into run.image with the reader of the named format. 0, or 1 after its message.
 inline int readImage(RunState &run, std::string_view formatName) {
   if (!run.input) return 1;
-  return imageFormat(formatName)
-      .read(*run.input, run.platform.messages(), loadAddresses(run.settings), run.image);
+  return readImageStream(imageFormat(formatName), *run.input, run.platform.messages(),
+                         readOptions(run.settings), run.image);
 }
 
 /// Writes run.image onto the open run.output in the named format, closes it and prints the

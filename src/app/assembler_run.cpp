@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "app/tape_options.h"
 #include "asm/assembler.h"
 #include "asm/listing.h"
 #include "disasm/disasm_context.h"
@@ -39,6 +40,19 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
     const std::string &argument = args[next];
     if (const ImageFormat *format = formatForOption(argument); format && format->assembled) {
       settings.output = format;
+      if (format->takesRate) {
+        ++next;
+        const bool taken = takeWavValues(args, next, settings.tape).empty();
+        --next;
+        if (!taken) return Verdict::rejected;
+      }
+      continue;
+    }
+    if (argument == "/pc" || argument == "/PC") {
+      ++next;
+      const bool taken = takeTapeModel(args, next, settings.tape).empty();
+      --next;
+      if (!taken) return Verdict::rejected;
       continue;
     }
     if (argument == "/l" || argument == "/L") {
@@ -136,6 +150,7 @@ int writeOutput(Platform &platform, const AssemblerSettings &settings, const Mem
   options.outputName = outputName;
   // "DB" source goes out as plain source with tabs, so that it assembles again.
   options.layout = SourceLayout{SourceLayout::Form::plain, true};
+  options.tape = settings.tape;
   // writeImageFile puts a complete file in place; an unfinished one is dropped, and a file of
   // that name keeps its old content.
   return writeImageFile(platform, format, image, options, output, outputName) ? exitWritten
@@ -187,6 +202,10 @@ std::string_view assemblerUsageText() {
          "  /p            PBF (.pbf)\n"
          "  /bas          BASIC DATA program (.bas)\n"
          "  /db           assembler DB source (.s)\n"
+         "  /wav [R [B]]  cassette audio (.wav) at R Hz (8000-96000, default 44100), B bits\n"
+         "                (8 or 16, default 16)\n"
+         "  /pc MODEL     the model /wav writes for (default 1350), as for sc61860dis\n"
+         "  /loader       BASIC loader program that POKEs the bytes (.bas)\n"
          "  /o NAME       write the output to NAME\n"
          "  /l            also write a listing (address, bytes, source line)\n"
          "  -h, --help    this text;  --version  the banner\n"

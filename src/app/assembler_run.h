@@ -15,6 +15,7 @@ struct AssemblerSettings {
   const ImageFormat *output = &rawFormat(); ///< one the assembler writes; raw bytes by default
   std::string outputName;                   ///< from "/o"; empty: the default name
   bool listing = false;
+  TapeWavSettings tape; ///< "/wav RATE BITS", "/pc MODEL"
 };
 
 inline constexpr const char *assemblerTitle = "SC61860 ASSEMBLER ";

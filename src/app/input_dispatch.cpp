@@ -44,8 +44,13 @@ LoadAddresses loadAddresses(const RunSettings &settings) {
   return LoadAddresses{settings.addresses, settings.addressCount};
 }
 
+ReadOptions readOptions(const RunSettings &settings) {
+  return ReadOptions{loadAddresses(settings), settings.tapeName};
+}
+
 WriteOptions writeOptions(const RunSettings &settings, std::string_view outputName) {
   WriteOptions options;
+  options.tape = settings.tape;
   options.outputName = outputName;
   options.drawFrom = settings.bitmapAddress;
   options.layout = sourceLayout(settings);
@@ -115,8 +120,8 @@ DispatchOutcome dispatchInput(RunState &run) {
       run.platform.reportFailure(settings.sourceName, run.platform.failureReason());
     return DispatchOutcome::failed;
   }
-  const int readStatus =
-      format.read(*run.input, run.platform.messages(), loadAddresses(settings), run.image);
+  const int readStatus = readImageStream(format, *run.input, run.platform.messages(),
+                                         readOptions(settings), run.image);
   const bool readFailed = run.input->readFailed();
   const std::string readFailure = run.input->readFailure();
   run.input.reset();

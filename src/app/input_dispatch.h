@@ -27,6 +27,8 @@ std::string outputNameWithExtension(std::string_view sourceName, std::string_vie
 std::string symbolFileNameFor(const RunSettings &settings);
 /// The "/adr" values as the readers take them.
 LoadAddresses loadAddresses(const RunSettings &settings);
+/// What the format's reader is told in this run.
+ReadOptions readOptions(const RunSettings &settings);
 /// What the format's writer is told in this run.
 WriteOptions writeOptions(const RunSettings &settings, std::string_view outputName);
 /// Empties the image, pass state, label and area tables and the symbol reader state.

@@ -18,4 +18,8 @@ struct RunSettings : DisasmSettings {
   bool traceFlow = false; ///< "/f": trace the code from its entry points before the passes
   /// "/sym": a disassembly also writes what it learned (labels, areas) as a symbol file.
   bool writeSymbols = false;
+  /// "/wav", "/pc": how a cassette recording is written.
+  TapeWavSettings tape;
+  /// "/tape": the machine-code file a recording loads; empty: the first.
+  std::string tapeName;
 };

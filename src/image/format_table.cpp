@@ -5,10 +5,13 @@
 #include "image/basic_format.h"
 #include "image/bitmap_format.h"
 #include "image/intel_hex_format.h"
+#include "image/loader_program.h"
 #include "image/pbf_format.h"
 #include "image/pj_hex_format.h"
 #include "image/raw_format.h"
+#include "image/tape_wav_format.h"
 #include "image/text_dump_format.h"
+#include "platform/format.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
 
@@ -50,29 +53,55 @@ void writeBasicFile(const MemoryImage &image, const WriteOptions &options, ByteS
 void writePjHexFile(const MemoryImage &image, const WriteOptions &, ByteStream &out) {
   writePjHex(image, out);
 }
+/// The output name without its path and extension: the name a tape file or loader is given.
+std::string tapeNameSource(std::string_view outputName) {
+  const std::size_t slash = outputName.rfind('/');
+  if (slash != std::string_view::npos) outputName.remove_prefix(slash + 1);
+  const std::size_t dot = outputName.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) outputName = outputName.substr(0, dot);
+  return std::string(outputName);
+}
+void writeTapeWavFile(const MemoryImage &image, const WriteOptions &options, ByteStream &out) {
+  writeTapeWav(image, tapeNameFor(tapeNameSource(options.outputName), options.tape.model),
+               options.tape, out);
+}
+std::string tapeWavCreated(const MemoryImage &, const WriteOptions &options) {
+  const TapeWavSettings &tape = options.tape;
+  const TapeName name = tapeNameFor(tapeNameSource(options.outputName), tape.model);
+  std::string said =
+      formatText("Tape : %.*s, name \"%s\"", static_cast<int>(tape.model.name.size()),
+                 tape.model.name.data(), name.text.c_str());
+  if (name.cut) said += " (cut to 7 characters)";
+  said += formatText(", %u Hz %u-bit\n", tape.rate, static_cast<unsigned>(tape.bits));
+  return said + "WAV format File Created.\n";
+}
+void writeLoaderFile(const MemoryImage &image, const WriteOptions &options, ByteStream &out) {
+  writeLoaderProgram(image, tapeNameSource(options.outputName), out);
+}
 void writeIntelHexFile(const MemoryImage &image, const WriteOptions &, ByteStream &out) {
   writeIntelHex(image, out);
 }
 
-std::string_view bitmapCreated(const MemoryImage &image) {
+std::string bitmapCreated(const MemoryImage &image, const WriteOptions &) {
   return isLargeBitmap(image) ? "Pixel Size = 192 x 64\nBmp File Created.\n"
                               : "Pixel Size = 192 x 32\nBmp File Created.\n";
 }
-std::string_view monoBitmapCreated(const MemoryImage &image) {
+std::string monoBitmapCreated(const MemoryImage &image, const WriteOptions &) {
   return isLargeBitmap(image) ? "Pixel Size = 192 x 64\nBmp(mono) File Created.\n"
                               : "Pixel Size = 192 x 32\nBmp(mono) File Created.\n";
 }
 
 // The rows; the usage texts list the written ones in this order. Rows name only the fields they
 // set: a format that is only read has no option and no writer, one only written no extension.
-const std::array<ImageFormat, 9> formats{{
+const std::array<ImageFormat, 11> formats{{
     {.name = "raw",
      .option = "b",
      .extension = ".BIN",
      .outputExtension = ".bin",
      .read = readRaw,
      .write = writeRawFile,
-     .created = [](const MemoryImage &) { return std::string_view("Bin File Created.\n"); },
+     .created = [](const MemoryImage &,
+                   const WriteOptions &) { return std::string("Bin File Created.\n"); },
      .binary = true,
      .assembled = true},
     {.name = "bitmap",
@@ -95,7 +124,8 @@ const std::array<ImageFormat, 9> formats{{
      .option = "db",
      .outputExtension = ".s",
      .write = writeDbFile,
-     .created = [](const MemoryImage &) { return std::string_view("DB format File Created.\n"); },
+     .created = [](const MemoryImage &,
+                   const WriteOptions &) { return std::string("DB format File Created.\n"); },
      .source = true,
      .assembled = true},
     {.name = "pbf",
@@ -104,7 +134,8 @@ const std::array<ImageFormat, 9> formats{{
      .outputExtension = ".pbf",
      .read = readPbf,
      .write = writePbfFile,
-     .created = [](const MemoryImage &) { return std::string_view("PBF format File Created.\n"); },
+     .created = [](const MemoryImage &,
+                   const WriteOptions &) { return std::string("PBF format File Created.\n"); },
      .assembled = true},
     {.name = "basic",
      .option = "bas",
@@ -112,8 +143,8 @@ const std::array<ImageFormat, 9> formats{{
      .outputExtension = ".bas",
      .read = readBasic,
      .write = writeBasicFile,
-     .created =
-         [](const MemoryImage &) { return std::string_view("BASIC format File Created.\n"); },
+     .created = [](const MemoryImage &,
+                   const WriteOptions &) { return std::string("BASIC format File Created.\n"); },
      .assembled = true},
     {.name = "pjhex",
      .option = "pj",
@@ -122,8 +153,8 @@ const std::array<ImageFormat, 9> formats{{
      .outputExtension = ".hex",
      .read = readPjHexOrIntelHex,
      .write = writePjHexFile,
-     .created =
-         [](const MemoryImage &) { return std::string_view("PJ HEX format File Created.\n"); },
+     .created = [](const MemoryImage &,
+                   const WriteOptions &) { return std::string("PJ HEX format File Created.\n"); },
      .assembled = true},
     {.name = "intelhex",
      .option = "hex",
@@ -132,7 +163,26 @@ const std::array<ImageFormat, 9> formats{{
      .read = readIntelHex,
      .write = writeIntelHexFile,
      .created =
-         [](const MemoryImage &) { return std::string_view("INTEL HEX format File Created.\n"); },
+         [](const MemoryImage &, const WriteOptions &) {
+           return std::string("INTEL HEX format File Created.\n");
+         },
+     .assembled = true},
+    {.name = "wav",
+     .option = "wav",
+     .extension = ".WAV",
+     .outputExtension = ".wav",
+     .readNamed = readTapeWav,
+     .write = writeTapeWavFile,
+     .created = tapeWavCreated,
+     .binary = true,
+     .assembled = true,
+     .takesRate = true},
+    {.name = "loader",
+     .option = "loader",
+     .outputExtension = ".bas",
+     .write = writeLoaderFile,
+     .created = [](const MemoryImage &,
+                   const WriteOptions &) { return std::string("BASIC loader File Created.\n"); },
      .assembled = true},
     {.name = "textdump", .extension = ".TXT", .read = readTextDump},
 }};
@@ -182,7 +232,7 @@ const ImageFormat &formatForSource(std::string_view sourceName) {
   if (dot == std::string_view::npos) return rawFormat();
   const std::string_view extension = sourceName.substr(dot);
   for (const ImageFormat &format : formats) {
-    if (format.read == nullptr) continue;
+    if (format.read == nullptr && format.readNamed == nullptr) continue;
     if ((!format.extension.empty() && equalIgnoringCase(extension, format.extension)) ||
         (!format.otherExtension.empty() && equalIgnoringCase(extension, format.otherExtension)))
       return format;
@@ -207,12 +257,19 @@ const ImageFormat *formatNamed(std::string_view name) {
   return nullptr;
 }
 
+int readImageStream(const ImageFormat &format, ByteStream &in, Console &console,
+                    const ReadOptions &options, MemoryImage &image) {
+  if (format.readNamed != nullptr)
+    return format.readNamed(in, console, options.addresses, image, options.fileName);
+  return format.read(in, console, options.addresses, image);
+}
+
 bool writeImageFile(Platform &platform, const ImageFormat &format, const MemoryImage &image,
                     const WriteOptions &options, std::unique_ptr<ByteStream> &output,
                     const std::string &outputName) {
   if (!output || format.write == nullptr) return false;
   format.write(image, options, *output);
   if (!finishOutput(platform, output, outputName)) return false;
-  platform.console(format.created(image));
+  platform.console(format.created(image, options));
   return true;
 }
