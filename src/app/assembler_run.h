@@ -16,6 +16,7 @@ struct AssemblerSettings {
   AssemblerOutput output = AssemblerOutput::raw;
   std::string outputName; ///< from "/o"; empty: the default name
   bool listing = false;
+  bool quiet = false; ///< "-q": no console messages; reasons on standard error stay
 };
 
 inline constexpr const char *assemblerTitle = "SC61860 ASSEMBLER ";

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,11 @@ constexpr std::uint32_t addressSpace = 0x10000;
 constexpr std::size_t maxIncludeDepth = 64;
 /// Lines read in all, INCLUDE files counted each time: a bound on the work of any source.
 constexpr std::size_t maxSourceLines = 1u << 20;
+/// Longest operand or EQU value; a longer one is an error, never cut.
+constexpr std::size_t maxOperandLength = 256;
+/// Statuses of evaluateText beyond those of the expression reader.
+constexpr int operandTooLong = -100;
+constexpr int operandHoldsNul = -101;
 /// Open IF sections, as many as the symbol file allows.
 constexpr std::size_t maxConditionalDepth = 254;
 /// Bytes a listing row shows.
@@ -360,6 +366,8 @@ private:
   Assembly &result_;
   bool withListing_ = false;
   std::deque<std::string> fileNames_;
+  /// The text of each file name read, so that a file included many times is held once.
+  std::map<std::string, std::string_view, std::less<>> textOf_;
   LargeVector<LineRef> lines_;
   LargeVector<Statement> statements_;
   /// The operands of all statements, one after the other: no list of its own per line.
@@ -442,6 +450,9 @@ std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
 // Most operands are a lone name. Such a text reads as a name in an expression too (a name is no
 // number: it cannot start with a digit, "$", "&" or a quote), so it is looked up directly.
 ExpressionResult Assembler::evaluateText(std::string_view text) {
+  // Never cut: a shortened operand would assemble to other bytes.
+  if (text.size() > maxOperandLength) return {operandTooLong, 0, false};
+  if (text.find('\0') != std::string_view::npos) return {operandHoldsNul, 0, false};
   if (checkLabelName(text) == kOk) {
     const std::optional<std::uint32_t> value = valueOf(text);
     return {kOk, value.value_or(0), !value};
@@ -496,6 +507,10 @@ void Assembler::settle(std::uint32_t root) {
 
 std::string expressionProblem(int status) {
   switch (status) {
+  case operandTooLong:
+    return "operand longer than " + std::to_string(maxOperandLength) + " characters";
+  case operandHoldsNul:
+    return "operand holds a NUL byte";
   case kIllegalOperand:
     return "bad operand";
   case 7:
@@ -593,22 +608,28 @@ void Assembler::run(const std::string &sourceName) {
 }
 
 void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
-  std::optional<SourceText> text = files_.readText(name);
-  if (!text) {
-    if (lines_.empty()) {
-      // The source itself: reported without a line.
-      ++result_.errorCount;
-      result_.errors.push_back(name + ": error: cannot read the source file\n");
-    } else {
-      error(includeLine, "cannot read INCLUDE file " + name);
+  std::string_view content;
+  if (auto known = textOf_.find(name); known != textOf_.end()) {
+    content = known->second;
+  } else {
+    std::optional<SourceText> text = files_.readText(name);
+    if (!text) {
+      if (lines_.empty()) {
+        // The source itself: reported without a line.
+        ++result_.errorCount;
+        result_.errors.push_back(name + ": error: cannot read the source file\n");
+      } else {
+        error(includeLine, "cannot read INCLUDE file " + name);
+      }
+      return;
     }
-    return;
+    result_.texts.push_back(std::move(*text));
+    // Deque elements stay in place, so views into earlier texts stay valid.
+    content = std::string_view(result_.texts.back().data(), result_.texts.back().size());
+    textOf_.emplace(name, content);
   }
   const auto fileIndex = static_cast<std::uint32_t>(fileNames_.size());
   fileNames_.push_back(name);
-  result_.texts.push_back(std::move(*text));
-  // Deque elements stay in place, so views into earlier texts stay valid.
-  const std::string_view content(result_.texts.back().data(), result_.texts.back().size());
   // Room for the lines at once, guessed from the size (the disassembler's lines are longer than
   // 16 bytes), so that the lists are seldom copied as they grow.
   const std::size_t lineCount = lines_.size() + content.size() / 16 + 1;
