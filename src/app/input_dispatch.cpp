@@ -229,6 +229,23 @@ std::uint64_t lineBefore(ByteStream &in, std::int64_t position) {
   return breaks + 1;
 }
 
+/// True when a text reader that ended well stopped before the end of the file right after 256
+/// bytes without a separator: a token longer than the readers take, after which they stop and
+/// keep what came before (stored files may rely on that).
+bool stoppedAtLongToken(ByteStream &in) {
+  constexpr std::int64_t tokenLimit = 256;
+  const std::int64_t position = in.tell();
+  if (position < tokenLimit || !in.seek(0, SeekFrom::end)) return false;
+  const std::int64_t size = in.tell();
+  if (size <= position || !in.seek(position - tokenLimit, SeekFrom::begin)) return false;
+  std::array<char, tokenLimit> last{};
+  if (in.read(last.data(), last.size()) != last.size()) return false;
+  for (const char c : last) {
+    if (c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == ',') return false;
+  }
+  return true;
+}
+
 bool isTextKind(InputKind kind) {
   return kind == InputKind::basicData || kind == InputKind::pjHex || kind == InputKind::textDump ||
          kind == InputKind::intelHex;
@@ -381,6 +398,15 @@ DispatchOutcome dispatchInput(RunState &run) {
   const int readStatus = readerFor(kind)(*run.input, recorder, loadAddresses(settings), run.image);
   const bool readFailed = run.input->readFailed();
   const std::string readFailure = run.input->readFailure();
+  if (readStatus == 0 && !readFailed && isTextKind(kind)) {
+    const std::int64_t stop = run.input->tell();
+    if (stoppedAtLongToken(*run.input)) {
+      run.platform.reportFailure(
+          settings.sourceName + ":" + std::to_string(lineBefore(*run.input, stop)),
+          "warning: a token longer than 256 characters ends the reading; only what came before "
+          "it is loaded");
+    }
+  }
   if (readStatus != 0 && !readFailed) {
     // Where a text file went wrong: the line of the last byte its reader took.
     std::string where = settings.sourceName;

@@ -27,22 +27,29 @@ void Assembler::error(std::uint32_t lineIndex, const std::string &text) {
 }
 
 void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
-  std::optional<SourceText> text = files_.readText(name);
-  if (!text) {
-    if (lines_.empty()) {
-      // The source itself: reported without a line.
-      ++result_.errorCount;
-      result_.errors.push_back(name + ": error: cannot read the source file\n");
-    } else {
-      error(includeLine, "cannot read INCLUDE file " + name);
+  std::string_view content;
+  if (auto known = textOf_.find(name); known != textOf_.end()) {
+    // A file included again is held once.
+    content = known->second;
+  } else {
+    std::optional<SourceText> text = files_.readText(name);
+    if (!text) {
+      if (lines_.empty()) {
+        // The source itself: reported without a line.
+        ++result_.errorCount;
+        result_.errors.push_back(name + ": error: cannot read the source file\n");
+      } else {
+        error(includeLine, "cannot read INCLUDE file " + name);
+      }
+      return;
     }
-    return;
+    result_.texts.push_back(std::move(*text));
+    // Deque elements stay in place, so views into earlier texts stay valid.
+    content = std::string_view(result_.texts.back().data(), result_.texts.back().size());
+    textOf_.emplace(name, content);
   }
   const auto fileIndex = static_cast<std::uint32_t>(fileNames_.size());
   fileNames_.push_back(name);
-  result_.texts.push_back(std::move(*text));
-  // Deque elements stay in place, so views into earlier texts stay valid.
-  const std::string_view content(result_.texts.back().data(), result_.texts.back().size());
   // Room for the lines at once, guessed from the size (the disassembler's lines are longer than
   // 16 bytes), so that the lists are seldom copied as they grow.
   const std::size_t lineCount = lines_.size() + content.size() / 16 + 1;

@@ -254,6 +254,21 @@ TEST(NothingCut, LongOrNulOperandsAreErrorsNamingTheLine) {
   }
 }
 
+TEST(NothingCut, ATextImageThatStopsAtALongTokenKeepsWhatCameBeforeAndSaysSo) {
+  MemoryPlatform platform;
+  platform.putFile("p.txt", "12 34\r\n" + std::string(300, '1') + "\r\n56 78\r\n");
+  ASSERT_EQ(disassemble(platform, {"p.txt", "/adr", "0x4000", "/b"}), 0);
+  EXPECT_EQ(platform.fileText("p.bin").size(), 2u + 128u);
+  EXPECT_NE(platform.err.find("sc61860dis: p.txt:2: warning: a token longer than 256 characters"),
+            std::string::npos)
+      << platform.err;
+  // A file read to its end says nothing.
+  platform.err.clear();
+  platform.putFile("p.txt", "12 34\r\n56 78\r\n");
+  ASSERT_EQ(disassemble(platform, {"p.txt", "/adr", "0x4000", "/b"}), 0);
+  EXPECT_EQ(platform.err, "");
+}
+
 TEST(NothingCut, ALineBreakInTheSourceNameAddsNoLines) {
   MemoryPlatform platform;
   const std::string name = "x\nORG $3FFF\n DB $99";
@@ -281,8 +296,17 @@ TEST(NothingCut, ASymbolNameSpelledLikeAnAutomaticLabelIsNotDefinedTwice) {
 
 // ---- Out of memory ------------------------------------------------------------------------------
 
+/// An address space limit on the tool: not with AddressSanitizer, which reserves terabytes.
+bool memoryLimitsWork() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
+  return std::system("command -v prlimit >/dev/null 2>&1") == 0;
+#endif
+}
+
 TEST(OutOfMemory, EitherTheFullResultOrOneMessageAndNoOutput) {
-  if (std::system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "no prlimit";
+  if (!memoryLimitsWork()) GTEST_SKIP() << "no address space limit here (prlimit, sanitizers)";
   ScratchDirectory dir;
   dir.write("prog.bin", program(0x8000));
   std::string symbols;
@@ -313,7 +337,7 @@ TEST(OutOfMemory, EitherTheFullResultOrOneMessageAndNoOutput) {
 }
 
 TEST(OutOfMemory, AFileIncludedManyTimesIsHeldOnce) {
-  if (std::system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "no prlimit";
+  if (!memoryLimitsWork()) GTEST_SKIP() << "no address space limit here (prlimit, sanitizers)";
   ScratchDirectory dir;
   dir.write("big.h", "; " + std::string(4 << 20, 'x') + "\n");
   std::string source = "\tORG $4000\n";
