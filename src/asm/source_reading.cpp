@@ -26,15 +26,46 @@ void Assembler::error(std::uint32_t lineIndex, const std::string &text) {
   lineErrors_.emplace_back(lineIndex, std::move(message));
 }
 
+std::optional<SourceText> Assembler::readNamedFile(const std::string &name, std::uint32_t lineIndex,
+                                                   std::string &found) {
+  found = name;
+  std::optional<SourceText> text = files_.readText(name);
+  if (text || name.empty() || name.front() == '/') return text;
+  const std::string &including = fileNames_[lines_[lineIndex].file];
+  const std::size_t slash = including.rfind('/');
+  if (slash != std::string::npos) {
+    found = including.substr(0, slash + 1) + name;
+    text = files_.readText(found);
+    if (text) return text;
+  }
+  for (const std::string &folder : options_.includeFolders) {
+    found = folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+    text = files_.readText(found);
+    if (text) return text;
+  }
+  found = name;
+  return std::nullopt;
+}
+
 void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
+  const bool source = includeDepth_ == 0;
+  std::string found = name;
+  // A file included again (the same name from the same folder) is held once.
+  std::string key = name;
+  if (!source) {
+    const std::string &including = fileNames_[lines_[includeLine].file];
+    key += '\n';
+    key += including.substr(0, including.rfind('/') + 1);
+  }
   std::string_view content;
-  if (auto known = textOf_.find(name); known != textOf_.end()) {
-    // A file included again is held once.
-    content = known->second;
+  if (auto known = textOf_.find(key); known != textOf_.end()) {
+    content = known->second.first;
+    found = known->second.second;
   } else {
-    std::optional<SourceText> text = files_.readText(name);
+    std::optional<SourceText> text =
+        source ? files_.readText(name) : readNamedFile(name, includeLine, found);
     if (!text) {
-      if (lines_.empty()) {
+      if (source) {
         // The source itself: reported without a line.
         ++result_.errorCount;
         result_.errors.push_back(name + ": error: cannot read the source file\n");
@@ -46,10 +77,11 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
     result_.texts.push_back(std::move(*text));
     // Deque elements stay in place, so views into earlier texts stay valid.
     content = std::string_view(result_.texts.back().data(), result_.texts.back().size());
-    textOf_.emplace(name, content);
+    textOf_.emplace(key, std::make_pair(content, found));
   }
   const auto fileIndex = static_cast<std::uint32_t>(fileNames_.size());
-  fileNames_.push_back(name);
+  if (source) sourceFile_ = fileIndex;
+  fileNames_.push_back(found);
   // Room for the lines at once, guessed from the size (the disassembler's lines are longer than
   // 16 bytes), so that the lists are seldom copied as they grow.
   const std::size_t lineCount = lines_.size() + content.size() / 16 + 1;
