@@ -151,6 +151,7 @@ public:
   void alignLine(const LineParts &line);
   void definedLine(const LineParts &line);
   void macroLine(const LineParts &line);
+  void baseLine(const LineParts &line);
   void reptLine(const LineParts &line);
   void blockEndLine(const LineParts &line);
 
@@ -224,6 +225,8 @@ private:
   bool inEqu_ = false;                 ///< an EQU is being worked out: it may not name local labels
   std::deque<std::string> localNames_; ///< the table's names of local labels
   std::uint32_t scopeCount_ = 0;       ///< scopes started so far
+  std::vector<std::uint8_t> base_;     ///< BASE: the image the regions patch
+  std::uint32_t baseStart_ = 0;
 
   // Macros and repeat blocks: the lines between MACRO and ENDM, REPT and ENDR are recorded, not
   // laid out; a macro's are laid out at each use, a repeat block's at its ENDR.

@@ -141,7 +141,7 @@ void Assembler::buildImage() {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < regions_.size(); ++i)
     if (regions_[i].size != 0) order.push_back(i);
-  if (order.empty()) {
+  if (order.empty() && base_.empty()) {
     ++result_.errorCount;
     result_.errors.push_back(fileNames_.empty()
                                  ? std::string("error: no bytes\n")
@@ -165,8 +165,13 @@ void Assembler::buildImage() {
   if (result_.errorCount != 0) return;
 
   MemoryImage &image = result_.image;
-  const std::uint32_t start = regions_[order.front()].start;
+  // The base image, where there is one, lies under the regions.
+  std::uint32_t start = order.empty() ? baseStart_ : regions_[order.front()].start;
   std::uint32_t end = start;
+  if (!base_.empty()) {
+    start = std::min(start, baseStart_);
+    end = baseStart_ + static_cast<std::uint32_t>(base_.size()) - 1;
+  }
   for (const std::size_t i : order)
     end = std::max(end, regions_[i].start + regions_[i].size - 1);
   const std::uint32_t execute = image.execute;
@@ -179,6 +184,7 @@ void Assembler::buildImage() {
   image.end = end;
   image.length = end - start + 1;
   image.execute = execute;
+  std::copy(base_.begin(), base_.end(), image.data.begin() + (baseStart_ - start));
   for (const std::size_t i : order) {
     const Region &region = regions_[i];
     std::copy_n(bytes_.begin() + region.imageOffset, region.size,
