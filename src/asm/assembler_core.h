@@ -127,8 +127,9 @@ struct Evaluated {
 
 class Assembler {
 public:
-  Assembler(AssemblerFiles &files, Assembly &result, bool withListing)
-      : files_(files), result_(result), withListing_(withListing) {}
+  Assembler(AssemblerFiles &files, Assembly &result, bool withListing,
+            const AssemblerOptions &options)
+      : files_(files), result_(result), withListing_(withListing), options_(options) {}
 
   void run(const std::string &sourceName);
   std::optional<std::uint32_t> valueOf(std::string_view name);
@@ -158,6 +159,10 @@ public:
 private:
   // Source reading.
   void readFile(const std::string &name, std::uint32_t includeLine);
+  /// A file that a line names: where the name says, else in the folder of the line's file, else
+  /// in the folders of the command line. found is the name it was read by.
+  std::optional<SourceText> readNamedFile(const std::string &name, std::uint32_t lineIndex,
+                                          std::string &found);
   void error(std::uint32_t lineIndex, const std::string &text);
 
   // First pass.
@@ -207,6 +212,9 @@ private:
   AssemblerFiles &files_;
   Assembly &result_;
   bool withListing_ = false;
+  const AssemblerOptions &options_;
+  std::uint32_t sourceFile_ = 0;      ///< the index of the source among the files read
+  std::uint32_t firstSourceLine_ = 0; ///< lines before it are the command line's definitions
   std::deque<std::string> fileNames_;
   LargeVector<LineRef> lines_;
   LargeVector<Statement> statements_;

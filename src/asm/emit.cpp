@@ -143,9 +143,9 @@ void Assembler::buildImage() {
     if (regions_[i].size != 0) order.push_back(i);
   if (order.empty() && base_.empty()) {
     ++result_.errorCount;
-    result_.errors.push_back(fileNames_.empty()
-                                 ? std::string("error: no bytes\n")
-                                 : fileNames_[0] + ": error: the source gives no bytes\n");
+    result_.errors.push_back(fileNames_.empty() ? std::string("error: no bytes\n")
+                                                : fileNames_[sourceFile_] +
+                                                      ": error: the source gives no bytes\n");
     return;
   }
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -177,7 +177,7 @@ void Assembler::buildImage() {
   const std::uint32_t execute = image.execute;
   if (!image.allocate(end - start + 1)) {
     ++result_.errorCount;
-    result_.errors.push_back(fileNames_[0] + ": error: no memory for the image\n");
+    result_.errors.push_back(fileNames_[sourceFile_] + ": error: no memory for the image\n");
     return;
   }
   image.start = start;
@@ -197,7 +197,7 @@ void Assembler::buildListing() {
   // at most one to a line.
   const std::uint32_t start = result_.image.start;
   std::size_t next = 0;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
+  for (std::size_t i = firstSourceLine_; i < lines_.size(); ++i) {
     ListingRow row;
     row.text = lines_[i].text;
     if (next == statements_.size() || statements_[next].line != i) {

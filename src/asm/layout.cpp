@@ -394,7 +394,8 @@ void Assembler::rawIncbin(Statement &statement, std::uint32_t lineIndex) {
     return;
   }
   const std::string name(quoted.substr(1, quoted.size() - 2));
-  std::optional<SourceText> bytes = files_.readText(name);
+  std::string found;
+  std::optional<SourceText> bytes = readNamedFile(name, lineIndex, found);
   if (!bytes) {
     error(lineIndex, "INCBIN " + name + ": cannot read the file");
     return;
@@ -445,7 +446,8 @@ void Assembler::baseLine(const LineParts &line) {
   const std::string name = operands[0].substr(1, operands[0].size() - 2);
   const Evaluated address = evaluate(operands[1], line.lineIndex, true);
   if (!address.ok) return;
-  std::optional<SourceText> bytes = files_.readText(name);
+  std::string found;
+  std::optional<SourceText> bytes = readNamedFile(name, line.lineIndex, found);
   if (!bytes) {
     error(line.lineIndex, "BASE " + name + ": cannot read the file");
     return;
