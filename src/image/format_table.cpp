@@ -145,7 +145,8 @@ const std::array<ImageFormat, 11> formats{{
      .write = writeBasicFile,
      .created = [](const MemoryImage &,
                    const WriteOptions &) { return std::string("BASIC format File Created.\n"); },
-     .assembled = true},
+     .assembled = true,
+     .text = true},
     {.name = "pjhex",
      .option = "pj",
      .extension = ".HEX",
@@ -155,7 +156,8 @@ const std::array<ImageFormat, 11> formats{{
      .write = writePjHexFile,
      .created = [](const MemoryImage &,
                    const WriteOptions &) { return std::string("PJ HEX format File Created.\n"); },
-     .assembled = true},
+     .assembled = true,
+     .text = true},
     {.name = "intelhex",
      .option = "hex",
      .extension = ".IHX",
@@ -166,7 +168,8 @@ const std::array<ImageFormat, 11> formats{{
          [](const MemoryImage &, const WriteOptions &) {
            return std::string("INTEL HEX format File Created.\n");
          },
-     .assembled = true},
+     .assembled = true,
+     .text = true},
     {.name = "wav",
      .option = "wav",
      .extension = ".WAV",
@@ -184,7 +187,7 @@ const std::array<ImageFormat, 11> formats{{
      .created = [](const MemoryImage &,
                    const WriteOptions &) { return std::string("BASIC loader File Created.\n"); },
      .assembled = true},
-    {.name = "textdump", .extension = ".TXT", .read = readTextDump},
+    {.name = "textdump", .extension = ".TXT", .read = readTextDump, .text = true},
 }};
 
 bool equalIgnoringCase(std::string_view text, std::string_view capitals) {

@@ -61,6 +61,7 @@ struct ImageFormat {
   bool source = false;    ///< assembler source: the disassembler names it like its listing
   bool assembled = false; ///< the assembler writes it too
   bool takesRate = false; ///< the option may be followed by a sample rate and size
+  bool text = false;      ///< read as lines of text: a reader's complaint names its line
 };
 
 /// Every format, in the order the usage texts list them.
