@@ -433,7 +433,10 @@ DispatchOutcome dispatchInput(RunState &run) {
     return DispatchOutcome::failed;
   }
   MessageRecorder recorder(run.platform.messages());
-  const int readStatus = readerFor(kind)(*run.input, recorder, loadAddresses(settings), run.image);
+  const int readStatus =
+      kind == InputKind::wav
+          ? readTapeWav(*run.input, recorder, loadAddresses(settings), run.image, settings.tapeName)
+          : readerFor(kind)(*run.input, recorder, loadAddresses(settings), run.image);
   const bool readFailed = run.input->readFailed();
   const std::string readFailure = run.input->readFailure();
   if (readStatus == 0 && !readFailed && isTextKind(kind)) {
