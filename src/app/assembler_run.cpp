@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "app/command_line.h"
 #include "app/tape_options.h"
 #include "asm/assembler.h"
 #include "asm/listing.h"
@@ -32,18 +33,6 @@ std::string_view stemOf(std::string_view name) {
 }
 
 enum class Verdict : std::uint8_t { run, rejected, help, version };
-
-/// An argument as a reason quotes it: control characters as "?", a long one cut.
-std::string quotedArgument(std::string_view argument) {
-  constexpr std::size_t shown = 40;
-  std::string text = "\"";
-  for (std::size_t i = 0; i < argument.size() && i < shown; ++i) {
-    const auto c = static_cast<unsigned char>(argument[i]);
-    text += c < 0x20 || c == 0x7F ? '?' : argument[i];
-  }
-  if (argument.size() > shown) text += "...";
-  return text + "\"";
-}
 
 /// The value of a source option at next ("-D X", "-DX", "--define X", "--define=X"), next moved
 /// to its last argument; nothing when the argument is another option or its value is missing.

@@ -75,19 +75,6 @@ CommandLine rejected(std::string_view message, std::string reason) {
   return result;
 }
 
-/// An argument as it is quoted in a reason: control characters become "?" so the reason stays
-/// one line, and a very long argument is cut.
-std::string quoted(std::string_view argument) {
-  constexpr std::size_t shown = 40;
-  std::string text = "\"";
-  for (std::size_t i = 0; i < argument.size() && i < shown; ++i) {
-    const auto c = static_cast<unsigned char>(argument[i]);
-    text += c < 0x20 || c == 0x7F ? '?' : argument[i];
-  }
-  if (argument.size() > shown) text += "...";
-  return text + "\"";
-}
-
 std::string lowerCopy(std::string_view text) {
   std::string copy(text);
   for (char &c : copy) {
@@ -112,8 +99,9 @@ constexpr std::string_view valueForms =
 std::string reasonFor(std::string_view argument, std::string_view afterValues) {
   const std::string lower = lowerCopy(argument);
   const auto mixedCase = [&](std::string_view lowerForm, std::string_view upperForm) {
-    return "Option " + quoted(argument) + " is written in mixed case: options are all lower or " +
-           "all upper case (" + std::string(lowerForm) + " or " + std::string(upperForm) + ").";
+    return "Option " + quotedArgument(argument) +
+           " is written in mixed case: options are all lower or " + "all upper case (" +
+           std::string(lowerForm) + " or " + std::string(upperForm) + ").";
   };
   for (const ImageFormat &format : imageFormats()) {
     if (format.write == nullptr || format.option.empty()) continue;
@@ -124,13 +112,26 @@ std::string reasonFor(std::string_view argument, std::string_view afterValues) {
     if (lower == form.lower) return mixedCase(form.lower, form.upper);
   }
   if (!afterValues.empty() && !argument.starts_with('/')) {
-    return "Invalid value " + quoted(argument) + " after " + std::string(afterValues) +
+    return "Invalid value " + quotedArgument(argument) + " after " + std::string(afterValues) +
            ": values are " + std::string(valueForms) + ".";
   }
-  return "Unknown option " + quoted(argument) + ".";
+  return "Unknown option " + quotedArgument(argument) + ".";
 }
 
 } // namespace
+
+/// An argument as it is quoted in a reason: control characters become "?" so the reason stays
+/// one line, and a very long argument is cut.
+std::string quotedArgument(std::string_view argument) {
+  constexpr std::size_t shown = 40;
+  std::string text = "\"";
+  for (std::size_t i = 0; i < argument.size() && i < shown; ++i) {
+    const auto c = static_cast<unsigned char>(argument[i]);
+    text += c < 0x20 || c == 0x7F ? '?' : argument[i];
+  }
+  if (argument.size() > shown) text += "...";
+  return text + "\"";
+}
 
 std::optional<std::uint32_t> parseValueText(std::string_view text) {
   std::string value(text);
@@ -173,7 +174,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
         argument == "--symbols") {
       if (next + 1 >= args.size() || args[next + 1].empty())
         return rejected(invalidParameters,
-                        "Option " + quoted(argument) + " needs a file name after it.");
+                        "Option " + quotedArgument(argument) + " needs a file name after it.");
       (argument == "--symbols" ? settings.symbolFile : settings.outputName) = args[next + 1];
       next += 2;
       afterValues = {};
