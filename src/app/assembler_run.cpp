@@ -2,20 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <optional>
 
-#include "app/input_dispatch.h"
-#include "app/run_state.h"
+#include "app/command_line.h"
 #include "app/tape_options.h"
 #include "asm/assembler.h"
 #include "asm/listing.h"
-#include "disasm/byte_lines.h"
-#include "image/basic_format.h"
+#include "disasm/disasm_context.h"
 #include "image/bitmap_format.h"
-#include "image/intel_hex_format.h"
-#include "image/pbf_format.h"
-#include "image/pj_hex_format.h"
-#include "image/raw_format.h"
 #include "platform/huge_page_arena.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
@@ -27,46 +22,6 @@ constexpr int exitRejected = 1;
 constexpr int exitNotWritten = 2;
 
 constexpr std::string_view invalidParameters = "Invalid Parameters.\n";
-
-struct OutputOption {
-  std::string_view lower;
-  std::string_view upper;
-  AssemblerOutput output;
-};
-
-// Only the all-lower and the all-upper spelling exist, as for the disassembler.
-constexpr std::array<OutputOption, 8> outputOptions{{
-    {"/b", "/B", AssemblerOutput::raw},
-    {"/hex", "/HEX", AssemblerOutput::intelHex},
-    {"/pj", "/PJ", AssemblerOutput::pjHex},
-    {"/p", "/P", AssemblerOutput::pbf},
-    {"/bas", "/BAS", AssemblerOutput::basic},
-    {"/db", "/DB", AssemblerOutput::db},
-    {"/wav", "/WAV", AssemblerOutput::wav},
-    {"/loader", "/LOADER", AssemblerOutput::loader},
-}};
-
-std::string_view extensionOf(AssemblerOutput output) {
-  switch (output) {
-  case AssemblerOutput::raw:
-    return ".bin";
-  case AssemblerOutput::intelHex:
-    return ".ihx";
-  case AssemblerOutput::pjHex:
-    return ".hex";
-  case AssemblerOutput::pbf:
-    return ".pbf";
-  case AssemblerOutput::basic:
-    return ".bas";
-  case AssemblerOutput::db:
-    return ".s";
-  case AssemblerOutput::wav:
-    return ".wav";
-  case AssemblerOutput::loader:
-    return ".bas";
-  }
-  return ".bin";
-}
 
 /// The name without the extension of its last path component.
 std::string_view stemOf(std::string_view name) {
@@ -117,52 +72,71 @@ bool addDefine(const std::string &text, AssemblerOptions &options) {
   return true;
 }
 
-Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &settings) {
+Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &settings,
+                       std::string &reason) {
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) return Verdict::help;
   if (args.size() == 2 && args[1] == "--version") return Verdict::version;
-  if (args.size() < 2 || args[1].empty()) return Verdict::rejected;
+  if (args.size() < 2 || args[1].empty()) {
+    reason = "No source file given.";
+    return Verdict::rejected;
+  }
   settings.sourceName = args[1];
   for (std::size_t next = 2; next < args.size(); ++next) {
     const std::string &argument = args[next];
-    bool matched = false;
-    for (const OutputOption &option : outputOptions) {
-      if (argument == option.lower || argument == option.upper) {
-        settings.output = option.output;
-        matched = true;
-      }
-    }
-    if (matched) {
-      if (settings.output == AssemblerOutput::wav) {
+    if (const ImageFormat *format = formatForOption(argument); format && format->assembled) {
+      settings.output = format;
+      if (format->takesRate) {
         ++next;
-        const bool taken = takeWavValues(args, next, settings.tape).empty();
+        reason = takeWavValues(args, next, settings.tape);
         --next;
-        if (!taken) return Verdict::rejected;
+        if (!reason.empty()) return Verdict::rejected;
       }
       continue;
     }
     if (argument == "/pc" || argument == "/PC") {
       ++next;
-      const bool taken = takeTapeModel(args, next, settings.tape).empty();
+      reason = takeTapeModel(args, next, settings.tape);
       --next;
-      if (!taken) return Verdict::rejected;
+      if (!reason.empty()) return Verdict::rejected;
       continue;
     }
     // -D NAME[=VALUE], -I DIR, also written -DNAME, -IDIR, --define=..., --include-dir=...
     if (const auto value = sourceOptionValue(args, next, "-D", "--define")) {
-      if (!addDefine(*value, settings.source)) return Verdict::rejected;
+      if (!addDefine(*value, settings.source)) {
+        reason = "Invalid definition " + quotedArgument(*value) + ": NAME or NAME=VALUE.";
+        return Verdict::rejected;
+      }
       continue;
     }
     if (const auto value = sourceOptionValue(args, next, "-I", "--include-dir")) {
-      if (value->empty()) return Verdict::rejected;
+      if (value->empty()) {
+        reason = "Option " + quotedArgument(argument) + " needs a folder after it.";
+        return Verdict::rejected;
+      }
       settings.source.includeFolders.push_back(*value);
       continue;
     }
     if (argument == "/l" || argument == "/L") {
       settings.listing = true;
-    } else if ((argument == "/o" || argument == "/O") && next + 1 < args.size() &&
-               !args[next + 1].empty()) {
+    } else if (argument == "-q" || argument == "--quiet") {
+      settings.quiet = true;
+    } else if (argument == "/o" || argument == "/O" || argument == "-o" || argument == "--output") {
+      if (next + 1 >= args.size() || args[next + 1].empty()) {
+        reason = "Option " + quotedArgument(argument) + " needs a file name after it.";
+        return Verdict::rejected;
+      }
       settings.outputName = args[++next];
     } else {
+      std::string lower = argument;
+      for (char &c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      bool mixedCase = lower == "/l" || lower == "/o";
+      for (const ImageFormat &format : imageFormats()) {
+        if (format.assembled && lower == "/" + std::string(format.option)) mixedCase = true;
+      }
+      reason = mixedCase ? "Option " + quotedArgument(argument) +
+                               " is written in mixed case: options are all lower or all upper case."
+                         : "Unknown option " + quotedArgument(argument) + ".";
       return Verdict::rejected;
     }
   }
@@ -238,61 +212,33 @@ std::optional<std::vector<std::uint8_t>> PlatformFiles::readPicture(const std::s
   return std::move(image.data);
 }
 
-ConversionKind conversionOf(AssemblerOutput output) {
-  switch (output) {
-  case AssemblerOutput::raw:
-    return ConversionKind::bin;
-  case AssemblerOutput::intelHex:
-    return ConversionKind::intelHex;
-  case AssemblerOutput::pjHex:
-    return ConversionKind::pjHex;
-  case AssemblerOutput::pbf:
-    return ConversionKind::pbf;
-  case AssemblerOutput::basic:
-    return ConversionKind::basic;
-  case AssemblerOutput::db:
-    return ConversionKind::db;
-  case AssemblerOutput::wav:
-    return ConversionKind::wav;
-  case AssemblerOutput::loader:
-    return ConversionKind::loader;
-  }
-  return ConversionKind::bin;
-}
-
-/// Writes the image in the chosen format with the disassembler's converters.
+/// Writes the image in the chosen format.
 int writeOutput(Platform &platform, const AssemblerSettings &settings, const MemoryImage &image,
                 const std::string &outputName) {
-  RunState run(platform);
-  run.image = image;
-  run.outputName = outputName;
-  run.settings.sourceName = settings.sourceName;
-  // "DB" source goes out as plain source with tabs, so that it assembles again.
-  run.settings.sourceMode = SourceMode::plain;
-  run.settings.tape = settings.tape;
-  const bool binary =
-      settings.output == AssemblerOutput::raw || settings.output == AssemblerOutput::wav;
-  run.output = platform.open(outputName, binary ? OpenMode::writeBinary : OpenMode::writeText);
-  if (!run.output) {
-    run.say("File Create Error.\n");
+  const ImageFormat &format = *settings.output;
+  std::unique_ptr<ByteStream> output =
+      platform.open(outputName, format.binary ? OpenMode::writeBinary : OpenMode::writeText);
+  if (!output) {
+    platform.console("File Create Error.\n");
+    platform.reportFailure(outputName, platform.failureReason());
     return exitNotWritten;
   }
-  bool written = writeConversion(run, conversionOf(settings.output));
-  // finishOutput puts a complete file in place; an unfinished one is dropped unclosed, and a
-  // file of that name keeps its old content.
-  if (run.output) {
-    if (written)
-      written = finishOutput(run.platform, run.output, outputName);
-    else
-      run.output.reset();
-  }
-  return written ? exitWritten : exitNotWritten;
+  WriteOptions options;
+  options.outputName = outputName;
+  // "DB" source goes out as plain source with tabs, so that it assembles again.
+  options.layout = SourceLayout{SourceLayout::Form::plain, true};
+  options.tape = settings.tape;
+  // writeImageFile puts a complete file in place; an unfinished one is dropped, and a file of
+  // that name keeps its old content.
+  return writeImageFile(platform, format, image, options, output, outputName) ? exitWritten
+                                                                              : exitNotWritten;
 }
 
 int writeListingFile(Platform &platform, const Assembly &assembly, const std::string &name) {
   std::unique_ptr<ByteStream> out = platform.open(name, OpenMode::writeText);
   if (!out) {
     platform.console("File Create Error.\n");
+    platform.reportFailure(name, platform.failureReason());
     return exitNotWritten;
   }
   const bool written = writeListing(assembly, *out);
@@ -309,12 +255,15 @@ int writeListingFile(Platform &platform, const Assembly &assembly, const std::st
   return exitWritten;
 }
 
+int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
+                     const std::string &outputName, const std::string &listingName);
+
 } // namespace
 
-std::string defaultAssemblerOutputName(std::string_view sourceName, AssemblerOutput output) {
+std::string defaultAssemblerOutputName(std::string_view sourceName, const ImageFormat &output) {
   std::string name(stemOf(sourceName));
   name += "_as";
-  name += extensionOf(output);
+  name += output.outputExtension;
   return name;
 }
 
@@ -338,7 +287,9 @@ std::string_view assemblerUsageText() {
          "                (8 or 16, default 16)\n"
          "  /pc MODEL     the model /wav writes for (default 1350), as for sc61860dis\n"
          "  /loader       BASIC loader program that POKEs the bytes (.bas)\n"
-         "  /o NAME       write the output to NAME\n"
+         "  /o, -o NAME   write the output to NAME (also --output NAME); - is standard output,\n"
+         "                and the messages then go to standard error\n"
+         "  -q, --quiet   no messages on standard output; reasons on standard error stay\n"
          "  /l            also write a listing (address, bytes, source line)\n"
          "  -D NAME[=VALUE], --define NAME[=VALUE]   define NAME (as by EQU; 1 without VALUE)\n"
          "  -I DIR, --include-dir DIR   search DIR for INCLUDE, INCBIN \"file\" and BASE files\n"
@@ -346,16 +297,32 @@ std::string_view assemblerUsageText() {
          "The output is named after SOURCE with \"_as\" and the format's extension (prog.s gives\n"
          "prog_as.bin), the listing with \"_as.prn\"; neither can replace the image that prog.s\n"
          "was disassembled from. ORG gives the load address, START the execute address.\n"
+         "A replaced output of other content is kept as NAME~; no output replaces a file the\n"
+         "run reads or has written.\n"
          "Exit status: 0 written, 1 errors (nothing written), 2 output not written.\n";
 }
 
 int runAssembler(const std::vector<std::string> &args, Platform &platform) {
+  platform.beginRun();
   std::string banner = assemblerTitle;
   banner += bannerRevision;
   banner += '\n';
 
+  platform.setProgramName("sc61860as");
+  platform.setConsoleRoute(ConsoleRoute::standardOutput);
+  platform.writeStandardOutputAs({});
   AssemblerSettings settings;
-  switch (parseArguments(args, settings)) {
+  std::string reason;
+  const Verdict verdict = parseArguments(args, settings, reason);
+  if (verdict == Verdict::run) {
+    // With the output on standard output, the messages go to standard error.
+    if (settings.outputName == "-") {
+      platform.writeStandardOutputAs("-");
+      platform.setConsoleRoute(ConsoleRoute::standardError);
+    }
+    if (settings.quiet) platform.setConsoleRoute(ConsoleRoute::quiet);
+  }
+  switch (verdict) {
   case Verdict::help:
     platform.console(banner);
     platform.console(assemblerUsageText());
@@ -366,23 +333,41 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
   case Verdict::rejected:
     platform.console(banner);
     platform.console(invalidParameters);
+    platform.reportProblem(reason);
     platform.errorConsole(assemblerUsageText());
     return exitRejected;
   case Verdict::run:
     break;
   }
   platform.console(banner);
-  platform.setProgramName("sc61860as");
 
   const std::string outputName =
-      settings.outputName.empty() ? defaultAssemblerOutputName(settings.sourceName, settings.output)
-                                  : settings.outputName;
+      settings.outputName.empty()
+          ? defaultAssemblerOutputName(settings.sourceName, *settings.output)
+          : settings.outputName;
   const std::string listingName = assemblerListingName(settings.sourceName);
   if (outputName == settings.sourceName || (settings.listing && listingName == outputName)) {
     platform.console("Invalid Output File Name.\n");
+    platform.reportFailure(outputName, outputName == settings.sourceName
+                                           ? "is the source file"
+                                           : "is also the name of the listing");
     return exitRejected;
   }
 
+  try {
+    return assembleAndWrite(platform, settings, outputName, listingName);
+  } catch (const std::bad_alloc &) {
+    platform.removeTemporaries();
+    platform.console("Out of memory.\n");
+    platform.reportProblem("out of memory; the run stopped and wrote no unfinished file");
+    return exitOutOfMemory;
+  }
+}
+
+namespace {
+
+int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
+                     const std::string &outputName, const std::string &listingName) {
   // The assembly's texts and lists take their memory from the run's arena; it outlives them.
   HugePageArena arena;
   const DefaultMemoryScope memory(arena);
@@ -404,3 +389,5 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
   if (status != exitWritten || !settings.listing) return status;
   return writeListingFile(platform, assembly, listingName);
 }
+
+} // namespace

@@ -1,11 +1,13 @@
 #include "app/command_line.h"
 
 #include <array>
+#include <new>
 
 #include "app/disassembly_run.h"
 #include "app/run_state.h"
 #include "app/tape_options.h"
 #include "platform/huge_page_arena.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "symbols/terms.h"
 
@@ -14,15 +16,8 @@ namespace {
 constexpr std::string_view invalidParameters = "Invalid Parameters.\n";
 constexpr std::string_view invalidSourceName = "Invalid Source File Name.\n";
 
+/// The options that are no output format; those come from the format table.
 enum class Option : std::uint8_t {
-  intelHex,
-  pjHex,
-  db,
-  basic,
-  pbf,
-  bin,
-  mono,
-  bmp,
   adr,
   nc,
   ac,
@@ -35,9 +30,7 @@ enum class Option : std::uint8_t {
   f,
   sym,
   xref,
-  wav,
   pc,
-  loader,
   tape,
   html,
   art,
@@ -51,15 +44,7 @@ struct OptionForm {
 
 // Only the all-lower and the all-upper spelling exist; "/Hex" is no option.
 // clang-format off
-constexpr std::array<OptionForm, 26> optionForms{{
-    {"/hex",  "/HEX",  Option::intelHex},
-    {"/pj",   "/PJ",   Option::pjHex},
-    {"/db",   "/DB",   Option::db},
-    {"/bas",  "/BAS",  Option::basic},
-    {"/p",    "/P",    Option::pbf},
-    {"/b",    "/B",    Option::bin},
-    {"/mono", "/MONO", Option::mono},
-    {"/bmp",  "/BMP",  Option::bmp},
+constexpr std::array<OptionForm, 16> optionForms{{
     {"/adr",  "/ADR",  Option::adr},
     {"/nc",   "/NC",   Option::nc},
     {"/ac",   "/AC",   Option::ac},
@@ -72,9 +57,7 @@ constexpr std::array<OptionForm, 26> optionForms{{
     {"/f",    "/F",    Option::f},
     {"/sym",  "/SYM",  Option::sym},
     {"/xref", "/XREF", Option::xref},
-    {"/wav",  "/WAV",  Option::wav},
     {"/pc",   "/PC",   Option::pc},
-    {"/loader", "/LOADER", Option::loader},
     {"/tape", "/TAPE", Option::tape},
     {"/html", "/HTML", Option::html},
     {"/art",  "/ART",  Option::art},
@@ -96,23 +79,18 @@ CommandLine rejected(std::string_view message, std::string reason) {
   return result;
 }
 
-/// An argument as it is quoted in a reason: control characters become "?" so the reason stays
-/// one line, and a very long argument is cut.
-std::string quoted(std::string_view argument) {
-  constexpr std::size_t shown = 40;
-  std::string text = "\"";
-  for (std::size_t i = 0; i < argument.size() && i < shown; ++i) {
-    const auto c = static_cast<unsigned char>(argument[i]);
-    text += c < 0x20 || c == 0x7F ? '?' : argument[i];
-  }
-  if (argument.size() > shown) text += "...";
-  return text + "\"";
-}
-
 std::string lowerCopy(std::string_view text) {
   std::string copy(text);
   for (char &c : copy) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return copy;
+}
+
+std::string upperCopy(std::string_view text) {
+  std::string copy(text);
+  for (char &c : copy) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return copy;
 }
@@ -124,20 +102,40 @@ constexpr std::string_view valueForms =
 /// "/mono") whose values it follows, if any.
 std::string reasonFor(std::string_view argument, std::string_view afterValues) {
   const std::string lower = lowerCopy(argument);
+  const auto mixedCase = [&](std::string_view lowerForm, std::string_view upperForm) {
+    return "Option " + quotedArgument(argument) +
+           " is written in mixed case: options are all lower or " + "all upper case (" +
+           std::string(lowerForm) + " or " + std::string(upperForm) + ").";
+  };
+  for (const ImageFormat &format : imageFormats()) {
+    if (format.write == nullptr || format.option.empty()) continue;
+    const std::string form = "/" + std::string(format.option);
+    if (lower == form) return mixedCase(form, upperCopy(form));
+  }
   for (const OptionForm &form : optionForms) {
-    if (lower == form.lower) {
-      return "Option " + quoted(argument) + " is written in mixed case: options are all lower or " +
-             "all upper case (" + std::string(form.lower) + " or " + std::string(form.upper) + ").";
-    }
+    if (lower == form.lower) return mixedCase(form.lower, form.upper);
   }
   if (!afterValues.empty() && !argument.starts_with('/')) {
-    return "Invalid value " + quoted(argument) + " after " + std::string(afterValues) +
+    return "Invalid value " + quotedArgument(argument) + " after " + std::string(afterValues) +
            ": values are " + std::string(valueForms) + ".";
   }
-  return "Unknown option " + quoted(argument) + ".";
+  return "Unknown option " + quotedArgument(argument) + ".";
 }
 
 } // namespace
+
+/// An argument as it is quoted in a reason: control characters become "?" so the reason stays
+/// one line, and a very long argument is cut.
+std::string quotedArgument(std::string_view argument) {
+  constexpr std::size_t shown = 40;
+  std::string text = "\"";
+  for (std::size_t i = 0; i < argument.size() && i < shown; ++i) {
+    const auto c = static_cast<unsigned char>(argument[i]);
+    text += c < 0x20 || c == 0x7F ? '?' : argument[i];
+  }
+  if (argument.size() > shown) text += "...";
+  return text + "\"";
+}
 
 std::optional<std::uint32_t> parseValueText(std::string_view text) {
   std::string value(text);
@@ -174,35 +172,34 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
   // The option whose values the next argument follows, while it may still be one of them.
   std::string_view afterValues;
   while (next < args.size()) {
-    const std::optional<Option> option = optionFor(args[next]);
-    if (!option) return rejected(invalidParameters, reasonFor(args[next], afterValues));
-    const std::string_view written = args[next];
-    afterValues = {};
-    ++next;
-    switch (*option) {
-    case Option::intelHex:
-      settings.conversion = ConversionKind::intelHex;
-      break;
-    case Option::pjHex:
-      settings.conversion = ConversionKind::pjHex;
-      break;
-    case Option::db:
-      settings.conversion = ConversionKind::db;
-      break;
-    case Option::basic:
-      settings.conversion = ConversionKind::basic;
-      break;
-    case Option::pbf:
-      settings.conversion = ConversionKind::pbf;
-      break;
-    case Option::bin:
-      settings.conversion = ConversionKind::bin;
-      break;
-    case Option::mono:
-    case Option::bmp:
-      settings.conversion = *option == Option::mono ? ConversionKind::monoBmp : ConversionKind::bmp;
+    const std::string &argument = args[next];
+    // Options with a name after them, and the long forms.
+    if (argument == "/o" || argument == "/O" || argument == "-o" || argument == "--output" ||
+        argument == "--symbols") {
+      if (next + 1 >= args.size() || args[next + 1].empty())
+        return rejected(invalidParameters,
+                        "Option " + quotedArgument(argument) + " needs a file name after it.");
+      (argument == "--symbols" ? settings.symbolFile : settings.outputName) = args[next + 1];
+      next += 2;
+      afterValues = {};
+      continue;
+    }
+    if (argument == "-q" || argument == "--quiet" || argument == "--no-symbols") {
+      if (argument == "--no-symbols")
+        settings.symbolFile.clear();
+      else
+        settings.quiet = true;
+      ++next;
+      afterValues = {};
+      continue;
+    }
+    if (const ImageFormat *format = formatForOption(argument)) {
+      const std::string_view written = args[next];
+      afterValues = {};
+      ++next;
+      settings.conversion = format;
       // The address is optional: a following argument that is no number stays an option.
-      if (next < args.size()) {
+      if (format->drawAddress && next < args.size()) {
         const std::optional<std::uint32_t> value = parseValueText(args[next]);
         settings.bitmapAddress = value.value_or(0);
         if (value)
@@ -210,7 +207,18 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
         else
           afterValues = written;
       }
-      break;
+      if (format->takesRate) {
+        std::string reason = takeWavValues(args, next, settings.tape);
+        if (!reason.empty()) return rejected(invalidParameters, std::move(reason));
+      }
+      continue;
+    }
+    const std::optional<Option> option = optionFor(args[next]);
+    if (!option) return rejected(invalidParameters, reasonFor(args[next], afterValues));
+    const std::string_view written = args[next];
+    afterValues = {};
+    ++next;
+    switch (*option) {
     case Option::adr:
       // The argument limit keeps the list within its six slots; the bound guards it anyway.
       while (next < args.size() && settings.addressCount < settings.addresses.size()) {
@@ -254,20 +262,11 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
     case Option::xref:
       settings.crossReference = true;
       break;
-    case Option::wav: {
-      settings.conversion = ConversionKind::wav;
-      std::string reason = takeWavValues(args, next, settings.tape);
-      if (!reason.empty()) return rejected(invalidParameters, std::move(reason));
-      break;
-    }
     case Option::pc: {
       std::string reason = takeTapeModel(args, next, settings.tape);
       if (!reason.empty()) return rejected(invalidParameters, std::move(reason));
       break;
     }
-    case Option::loader:
-      settings.conversion = ConversionKind::loader;
-      break;
     case Option::tape:
       if (next >= args.size())
         return rejected(invalidParameters, "/tape needs the name of a file on the tape.");
@@ -285,7 +284,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
 }
 
 std::string_view usageText() {
-  return "Usage: sc61860dis SOURCE [OPTION [VALUE]]...   (at most 8 arguments in all)\n"
+  return "Usage: sc61860dis SOURCE [OPTION [VALUE]]...\n"
          "       sc61860dis -h | --help | --version\n"
          "Options, written all lower or all upper case:\n"
          "  /adr A [B]    load address A, execute address B (A is the execute address of HEX "
@@ -322,6 +321,11 @@ std::string_view usageText() {
          "  /html         write NAME.html instead: the listing (or with /nc, /ac the source) as\n"
          "                one page with links, uses, pictures of bit areas and a memory map\n"
          "  /art          draw each bit area as comment lines of # and . above its bytes\n"
+         "  -o, /o NAME   name the output (listing, source or conversion); - is standard output,\n"
+         "                and the messages then go to standard error (also --output NAME)\n"
+         "  --symbols NAME  read the symbol file NAME instead of symbol.h\n"
+         "  --no-symbols  read no symbol file\n"
+         "  -q, --quiet   no messages on standard output; reasons on standard error stay\n"
          "Values: decimal, $hex, &hex, 0xhex, &Bbinary, \"c\" or \"cc\"; at most $FFFF\n"
          "In a shell, quote a value with $, & or \" ('$4000', '&4000', '\"A\"'), or write "
          "0x4000.\n"
@@ -337,6 +341,7 @@ std::string_view usageText() {
          "  .wav          cassette recording: the first machine code file on it\n"
          "  .bmp          1-bit bitmap\n"
          "A disassembly reads names and data areas from symbol.h in the working directory.\n"
+         "A replaced output of other content is kept as NAME~.\n"
          "Example: sc61860dis prog.bin /adr 0x4000 0x4000 /nc\n";
 }
 
@@ -344,14 +349,27 @@ int runTool(const std::vector<std::string> &args, Platform &platform) {
   // The run's tables take their memory from its arena; it outlives them.
   HugePageArena arena;
   const DefaultMemoryScope memory(arena);
+  platform.beginRun();
+  platform.setProgramName("sc61860dis");
+  platform.setConsoleRoute(ConsoleRoute::standardOutput);
+  platform.writeStandardOutputAs({});
   RunState run(platform);
+  CommandLine commandLine = parseCommandLine(args);
+  if (commandLine.verdict == CommandLineVerdict::run) {
+    const RunSettings &settings = commandLine.settings;
+    // With the output on standard output, the messages go to standard error.
+    if (settings.outputName == "-") {
+      platform.writeStandardOutputAs("-");
+      platform.setConsoleRoute(ConsoleRoute::standardError);
+    }
+    if (settings.quiet) platform.setConsoleRoute(ConsoleRoute::quiet);
+  }
   run.say("%s%s\n", bannerTitle, bannerRevision);
 
-  CommandLine commandLine = parseCommandLine(args);
   switch (commandLine.verdict) {
   case CommandLineVerdict::rejected:
     run.sayText(commandLine.message);
-    platform.errorConsole(commandLine.reason + "\n");
+    platform.reportProblem(commandLine.reason);
     platform.errorConsole(usageText());
     return 1;
   case CommandLineVerdict::help:
@@ -363,5 +381,15 @@ int runTool(const std::vector<std::string> &args, Platform &platform) {
     break;
   }
   run.settings = std::move(commandLine.settings);
-  return runDisassembly(run);
+  try {
+    return runDisassembly(run);
+  } catch (const std::bad_alloc &) {
+    // The streams of unfinished outputs are gone with the stack; their files with them.
+    run.output.reset();
+    run.input.reset();
+    platform.removeTemporaries();
+    run.sayText("Out of memory.\n");
+    platform.reportProblem("out of memory; the run stopped and wrote no unfinished file");
+    return exitOutOfMemory;
+  }
 }

@@ -30,8 +30,9 @@ struct CommandLine {
 
 /// Longest source file name the tool accepts; a longer one is refused, never shortened.
 inline constexpr std::size_t maxSourceNameLength = 255;
-/// Most arguments accepted, the tool's own name included.
-inline constexpr std::size_t maxArgumentCount = 9;
+/// Most arguments accepted, the tool's own name included: room for every option once with all
+/// their values, and to spare.
+inline constexpr std::size_t maxArgumentCount = 65;
 
 /// Turns the argument vector (tool name first) into run settings, or into a rejection.
 CommandLine parseCommandLine(const std::vector<std::string> &args);
@@ -39,3 +40,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &args);
 std::optional<std::uint32_t> parseValueText(std::string_view text);
 /// Options and input formats, one line each; printed after a rejected command line.
 std::string_view usageText();
+
+/// An argument as a reason quotes it: in double quotes, control characters as "?", a long one
+/// cut.
+std::string quotedArgument(std::string_view argument);

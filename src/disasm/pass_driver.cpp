@@ -25,6 +25,12 @@ constexpr int maxAnalysisPasses = 100;
 /// Exit status of a disassembly whose output was written completely.
 constexpr int exitDisassembled = 0;
 
+/// The folder part of a name with its closing "/"; empty for a name in the working folder.
+std::string folderOf(const std::string &name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
 void setPosition(DisasmContext &run, std::uint32_t offset) {
   run.pass.currentOffset = offset;
   run.pass.currentAddress = run.image.start + offset;
@@ -180,7 +186,7 @@ void writeMapEntries(ByteStream &out, const LabelEntries &entries) {
 std::string crossReferenceText(const DisasmContext &run) {
   if (!run.settings.crossReference || run.labels.empty()) return {};
   const std::string title = std::string(bannerTitle) + bannerRevision + " - CROSS REFERENCE OF [" +
-                            run.settings.sourceName + "]";
+                            headerName(run.settings.sourceName) + "]";
   return crossReferenceSection(run.labels.entries(), run.xref.references, title);
 }
 
@@ -190,7 +196,7 @@ void writeListingTrailer(DisasmContext &run) {
   const LabelTable &labels = run.labels;
   if (!labels.empty()) {
     out.writeFormatted("\n%s%s - ", bannerTitle, bannerRevision);
-    out.writeFormatted("MAP LIST OF [%s]\n", run.settings.sourceName.c_str());
+    out.writeFormatted("MAP LIST OF [%s]\n", headerName(run.settings.sourceName).c_str());
     out.writeText(" LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n");
     out.writeText("------------------------------------------------------------------\n");
     writeMapEntries(out, labels.entries());
@@ -326,7 +332,7 @@ int finishSourceFile(DisasmContext &run, bool copied, const std::string &bodyNam
 void writeSourceHead(DisasmContext &run) {
   ByteStream &out = *run.output;
   out.writeFormatted("\n;%s%s - ", bannerTitle, bannerRevision);
-  out.writeFormatted("DISASSEMBLY LIST OF [%s]\n\n", run.settings.sourceName.c_str());
+  out.writeFormatted("DISASSEMBLY LIST OF [%s]\n\n", headerName(run.settings.sourceName).c_str());
   bool startEqu = false;
   const std::string start = run.image.execute != 0 ? startOperand(run, startEqu) : "";
   if (!run.labels.empty() || startEqu) writeEquBlock(run, startEqu);
@@ -349,7 +355,7 @@ int writeHtmlPage(DisasmContext &run, int passCount) {
   std::string before;
   if (run.settings.sourceMode == SourceMode::listing) {
     before = escapedText(formatText("%s%s - DISASSEMBLY LIST OF [%s]\n", bannerTitle,
-                                    bannerRevision, run.settings.sourceName.c_str()));
+                                    bannerRevision, headerName(run.settings.sourceName).c_str()));
   } else {
     // The head is laid out as the source file has it, then marked up.
     std::unique_ptr<ByteStream> page = std::move(run.output);
@@ -368,9 +374,12 @@ int writeHtmlPage(DisasmContext &run, int passCount) {
   return exitDisassembled;
 }
 
-/// Builds the ".s" file: header, EQU block, ORG and START lines, then the body. When the ".s"
-/// file cannot be made, the body's temporary file stays and the console names it.
-int writeSourceFile(DisasmContext &run, const std::string &bodyName) {
+/// Builds the ".s" file: header, EQU block, ORG and START lines, then the body, read back
+/// through the stream that wrote it (never reopened by name, which another user could have
+/// swapped for a link meanwhile). When the ".s" file cannot be made, the body's temporary file
+/// stays and the console names it.
+int writeSourceFile(DisasmContext &run, std::unique_ptr<ByteStream> body,
+                    const std::string &bodyName) {
   run.output = run.platform.open(run.outputName, OpenMode::writeText);
   if (!run.output) {
     run.say("File Create Error.\n");
@@ -380,15 +389,6 @@ int writeSourceFile(DisasmContext &run, const std::string &bodyName) {
   }
   writeSourceHead(run);
 
-  auto body = run.platform.open(bodyName, OpenMode::readText);
-  if (!body) {
-    run.say("File Create Error.\n");
-    run.platform.reportFailure(bodyName, run.platform.failureReason());
-    // A source file without its body is not kept: the unclosed output is dropped.
-    run.output.reset();
-    run.platform.remove(bodyName);
-    return exitWriteFailed;
-  }
   const bool copied = copyTemporaryBody(run, *body);
   if (body->readFailed()) {
     // A body cut short is no source file: it is dropped, like the body.
@@ -418,33 +418,43 @@ int disassemble(DisasmContext &run) {
   if (run.settings.htmlPage) return writeHtmlPage(run, passCount);
 
   // A listing is written straight to its file; a source body goes to a temporary file of this
-  // run's own, created where no other run or planted name can interfere.
+  // run's own beside the output, created where no other run or planted name can interfere.
   const bool listing = run.settings.sourceMode == SourceMode::listing;
   std::string bodyName = run.outputName;
-  run.output =
-      listing ? run.platform.open(bodyName, OpenMode::writeText)
-              : run.platform.createUnique(temporarySourcePrefix, temporarySourceSuffix, bodyName);
+  const std::string bodyPrefix = folderOf(run.outputName) + temporarySourcePrefix;
+  run.output = listing ? run.platform.open(bodyName, OpenMode::writeText)
+                       : run.platform.createUnique(bodyPrefix, temporarySourceSuffix, bodyName);
   if (!run.output) {
     run.say("File Create Error.\n");
-    run.platform.reportFailure(
-        listing ? bodyName : std::string(temporarySourcePrefix) + "*" + temporarySourceSuffix,
-        run.platform.failureReason());
+    run.platform.reportFailure(listing ? bodyName : bodyPrefix + "*" + temporarySourceSuffix,
+                               run.platform.failureReason());
     return exitWriteFailed;
   }
   run.xref.enabled = run.settings.crossReference;
   if (listing) {
     run.output->writeFormatted("%s%s - ", bannerTitle, bannerRevision);
-    run.output->writeFormatted("DISASSEMBLY LIST OF [%s]\n", run.settings.sourceName.c_str());
+    run.output->writeFormatted("DISASSEMBLY LIST OF [%s]\n",
+                               headerName(run.settings.sourceName).c_str());
   }
   outputPass(run);
 
   // The console reports completion only once the file is known to be complete.
-  if (listing) writeListingTrailer(run);
-  if (!finishOutput(run.platform, run.output, bodyName)) {
-    if (!listing) run.platform.remove(bodyName);
-    return exitWriteFailed;
+  std::unique_ptr<ByteStream> body;
+  if (listing) {
+    writeListingTrailer(run);
+    if (!finishOutput(run.platform, run.output, bodyName)) return exitWriteFailed;
+  } else {
+    body = std::move(run.output);
+    if (!body->rewindForReading()) {
+      run.say("File Write Error.\n");
+      const std::string reason = body->writeFailureReason();
+      run.platform.reportFailure(bodyName, reason.empty() ? "cannot be read back" : reason);
+      body.reset();
+      run.platform.remove(bodyName);
+      return exitWriteFailed;
+    }
   }
   run.say(" PASS %d END\n", passCount + 1);
   run.say("DISASSEMBLY COMPLETE\n");
-  return listing ? exitDisassembled : writeSourceFile(run, bodyName);
+  return listing ? exitDisassembled : writeSourceFile(run, std::move(body), bodyName);
 }

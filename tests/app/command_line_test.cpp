@@ -23,7 +23,7 @@ std::vector<std::string> argv(std::vector<std::string> rest) {
 /// only the fields it sets.
 struct ExpectedSettings {
   std::string sourceName;
-  ConversionKind conversion = ConversionKind::none;
+  std::string_view conversion = "";
   std::uint32_t bitmapAddress = 0;
   std::array<std::uint32_t, 6> addresses{};
   std::uint32_t addressCount = 0;
@@ -47,7 +47,7 @@ struct AcceptedCase {
 
 void expectSameSettings(const ExpectedSettings &want, const RunSettings &got) {
   EXPECT_EQ(got.sourceName, want.sourceName);
-  EXPECT_EQ(got.conversion, want.conversion);
+  EXPECT_EQ(got.conversion == nullptr ? "" : got.conversion->name, want.conversion);
   EXPECT_EQ(got.bitmapAddress, want.bitmapAddress);
   EXPECT_EQ(got.addressCount, want.addressCount);
   EXPECT_EQ(got.addresses, want.addresses);
@@ -62,38 +62,37 @@ void expectSameSettings(const ExpectedSettings &want, const RunSettings &got) {
 }
 
 TEST(CommandLine, AcceptedArgumentsGiveTheirSettings) {
-  using CK = ConversionKind;
   const std::string longest(255, 'n');
   const std::vector<AcceptedCase> cases = {
       {{"prog.bin"}, {.sourceName = "prog.bin"}},
       {{"/b"}, {.sourceName = "/b"}}, // the first argument is always the name
-      {{"p", "/hex"}, {.sourceName = "p", .conversion = CK::intelHex}},
-      {{"p", "/HEX"}, {.sourceName = "p", .conversion = CK::intelHex}},
-      {{"p", "/pj"}, {.sourceName = "p", .conversion = CK::pjHex}},
-      {{"p", "/PJ"}, {.sourceName = "p", .conversion = CK::pjHex}},
-      {{"p", "/db"}, {.sourceName = "p", .conversion = CK::db}},
-      {{"p", "/DB"}, {.sourceName = "p", .conversion = CK::db}},
-      {{"p", "/bas"}, {.sourceName = "p", .conversion = CK::basic}},
-      {{"p", "/BAS"}, {.sourceName = "p", .conversion = CK::basic}},
-      {{"p", "/p"}, {.sourceName = "p", .conversion = CK::pbf}},
-      {{"p", "/P"}, {.sourceName = "p", .conversion = CK::pbf}},
-      {{"p", "/b"}, {.sourceName = "p", .conversion = CK::bin}},
-      {{"p", "/B"}, {.sourceName = "p", .conversion = CK::bin}},
-      {{"p", "/b", "/db"}, {.sourceName = "p", .conversion = CK::db}},
-      {{"p", "/mono"}, {.sourceName = "p", .conversion = CK::monoBmp}},
-      {{"p", "/MONO"}, {.sourceName = "p", .conversion = CK::monoBmp}},
-      {{"p", "/bmp"}, {.sourceName = "p", .conversion = CK::bmp}},
-      {{"p", "/mono", "/bmp"}, {.sourceName = "p", .conversion = CK::bmp}},
+      {{"p", "/hex"}, {.sourceName = "p", .conversion = "intelhex"}},
+      {{"p", "/HEX"}, {.sourceName = "p", .conversion = "intelhex"}},
+      {{"p", "/pj"}, {.sourceName = "p", .conversion = "pjhex"}},
+      {{"p", "/PJ"}, {.sourceName = "p", .conversion = "pjhex"}},
+      {{"p", "/db"}, {.sourceName = "p", .conversion = "db"}},
+      {{"p", "/DB"}, {.sourceName = "p", .conversion = "db"}},
+      {{"p", "/bas"}, {.sourceName = "p", .conversion = "basic"}},
+      {{"p", "/BAS"}, {.sourceName = "p", .conversion = "basic"}},
+      {{"p", "/p"}, {.sourceName = "p", .conversion = "pbf"}},
+      {{"p", "/P"}, {.sourceName = "p", .conversion = "pbf"}},
+      {{"p", "/b"}, {.sourceName = "p", .conversion = "raw"}},
+      {{"p", "/B"}, {.sourceName = "p", .conversion = "raw"}},
+      {{"p", "/b", "/db"}, {.sourceName = "p", .conversion = "db"}},
+      {{"p", "/mono"}, {.sourceName = "p", .conversion = "mono"}},
+      {{"p", "/MONO"}, {.sourceName = "p", .conversion = "mono"}},
+      {{"p", "/bmp"}, {.sourceName = "p", .conversion = "bitmap"}},
+      {{"p", "/mono", "/bmp"}, {.sourceName = "p", .conversion = "bitmap"}},
       {{"p", "/BMP", "/mono", "$10"},
-       {.sourceName = "p", .conversion = CK::monoBmp, .bitmapAddress = 0x10}},
+       {.sourceName = "p", .conversion = "mono", .bitmapAddress = 0x10}},
       {{"p", "/bmp", "0x4000"},
-       {.sourceName = "p", .conversion = CK::bmp, .bitmapAddress = 0x4000}},
+       {.sourceName = "p", .conversion = "bitmap", .bitmapAddress = 0x4000}},
       // A following non-number clears the address and is read as the next option.
       {{"p", "/bmp", "12", "/bmp", "/nc"},
-       {.sourceName = "p", .conversion = CK::bmp, .sourceMode = SourceMode::plain}},
+       {.sourceName = "p", .conversion = "bitmap", .sourceMode = SourceMode::plain}},
       // With nothing after it, the address given earlier stays.
       {{"p", "/bmp", "12", "/bmp"},
-       {.sourceName = "p", .conversion = CK::bmp, .bitmapAddress = 12}},
+       {.sourceName = "p", .conversion = "bitmap", .bitmapAddress = 12}},
       {{"p", "/adr", "0x4000", "$4010", "/s"},
        {.sourceName = "p",
         .addresses = {0x4000, 0x4010},
@@ -141,7 +140,7 @@ TEST(CommandLine, AcceptedArgumentsGiveTheirSettings) {
         .traceFlow = true}},
       {{"p", "/db", "/nc", "/lo", "/s", "/d", "/ntab", "/c"},
        {.sourceName = "p",
-        .conversion = CK::db,
+        .conversion = "db",
         .sourceMode = SourceMode::plain,
         .labelOffsets = true,
         .startAtExecute = true,
@@ -149,8 +148,8 @@ TEST(CommandLine, AcceptedArgumentsGiveTheirSettings) {
         .useTabs = false,
         .explain = true}},
       {{longest}, {.sourceName = longest}},
-      {{"--help", "/b"}, {.sourceName = "--help", .conversion = CK::bin}},
-      {{"-h", "/b"}, {.sourceName = "-h", .conversion = CK::bin}},
+      {{"--help", "/b"}, {.sourceName = "--help", .conversion = "raw"}},
+      {{"-h", "/b"}, {.sourceName = "-h", .conversion = "raw"}},
       {{"./--version"}, {.sourceName = "./--version"}},
   };
   for (const AcceptedCase &c : cases) {
@@ -198,16 +197,18 @@ TEST(CommandLine, RejectedArgumentsPrintTheirMessageAndReasonAndExitWithOne) {
       // Control characters do not break the line, and a long argument is cut.
       {{"p", "/a\nb"}, params, "Unknown option \"/a?b\"."},
       {{"p", std::string(50, 'x')}, params, "Unknown option \"" + std::string(40, 'x') + "...\"."},
-      // Nine arguments after the name are too many even when each is valid.
-      {{"p", "/b", "/s", "/d", "/c", "/lo", "/img", "/ntab", "/nc"},
+      // Sixty-five arguments after the name are too many even when each is valid.
+      {{"p",   "/b",  "/s",   "/d",    "/c",  "/lo", "/img", "/ntab", "/nc", "/b",  "/s",   "/d",
+        "/c",  "/lo", "/img", "/ntab", "/nc", "/b",  "/s",   "/d",    "/c",  "/lo", "/img", "/ntab",
+        "/nc", "/b",  "/s",   "/d",    "/c",  "/lo", "/img", "/ntab", "/nc", "/b",  "/s",   "/d",
+        "/c",  "/lo", "/img", "/ntab", "/nc", "/b",  "/s",   "/d",    "/c",  "/lo", "/img", "/ntab",
+        "/nc", "/b",  "/s",   "/d",    "/c",  "/lo", "/img", "/ntab", "/nc", "/b",  "/s",   "/d",
+        "/c",  "/lo", "/img", "/ntab", "/nc"},
        params,
-       "Too many arguments: 9 given, at most 8."},
-      {{"p", "/adr", "1", "2", "3", "4", "5", "6", "7"},
-       params,
-       "Too many arguments: 9 given, at most 8."},
-      {{"p", "/adr", "1", "2", "3", "4", "5", "6", "/f"},
-       params,
-       "Too many arguments: 9 given, at most 8."},
+       "Too many arguments: 65 given, at most 64."},
+      {{"p", "/o"}, params, "Option \"/o\" needs a file name after it."},
+      {{"p", "-o", ""}, params, "Option \"-o\" needs a file name after it."},
+      {{"p", "--symbols"}, params, "Option \"--symbols\" needs a file name after it."},
       {{"p", "/f", "/fo"}, params, "Unknown option \"/fo\"."},
       {{"p", "/Sym"},
        params,
@@ -225,9 +226,29 @@ TEST(CommandLine, RejectedArgumentsPrintTheirMessageAndReasonAndExitWithOne) {
     platform.putFile("p", "\x37");
     EXPECT_EQ(runTool(argv(c.args), platform), 1);
     EXPECT_EQ(platform.out, banner + c.message);
-    EXPECT_EQ(platform.err, c.reason + "\n" + std::string(usageText()));
+    EXPECT_EQ(platform.err, "sc61860dis: " + c.reason + "\n" + std::string(usageText()));
     EXPECT_EQ(platform.files.size(), 1u); // nothing was written
   }
+}
+
+TEST(CommandLine, EveryOptionOnceWithAllAddressValuesIsAccepted) {
+  const CommandLine all =
+      parseCommandLine({"sc61860dis", "play.bin", "/adr", "0x60E8", "0x60E8",    "0x6200", "0x6300",
+                        "0x6400",     "0x6500",   "/f",   "/nc",    "/ac",       "/xref",  "/sym",
+                        "/lo",        "/s",       "/d",   "/ntab",  "/c",        "/img",   "/hex",
+                        "/pj",        "/db",      "/bas", "/p",     "/b",        "/mono",  "0",
+                        "/bmp",       "0",        "-o",   "out",    "--symbols", "my.h",   "-q"});
+  ASSERT_EQ(all.verdict, CommandLineVerdict::run) << all.reason;
+  EXPECT_EQ(all.settings.addressCount, 6u);
+  EXPECT_EQ(all.settings.outputName, "out");
+  EXPECT_EQ(all.settings.symbolFile, "my.h");
+  EXPECT_TRUE(all.settings.quiet);
+  const CommandLine none =
+      parseCommandLine({"sc61860dis", "p", "--no-symbols", "--output", "x.lst", "--quiet"});
+  ASSERT_EQ(none.verdict, CommandLineVerdict::run);
+  EXPECT_EQ(none.settings.symbolFile, "");
+  EXPECT_EQ(none.settings.outputName, "x.lst");
+  EXPECT_TRUE(none.settings.quiet);
 }
 
 TEST(CommandLine, EmptyArgumentVectorIsRejectedLikeAMissingName) {
