@@ -11,7 +11,8 @@ seconds="${FUZZ_SECONDS:-180}"
 here="$(cd "$(dirname "$0")" && pwd)"
 harnesses=("$@")
 if [[ ${#harnesses[@]} -eq 0 ]]; then
-  harnesses=(raw pbf basic pj_hex intel_hex bitmap text_dump symbols expression whole_run assembler)
+  harnesses=(raw pbf basic pj_hex intel_hex bitmap text_dump symbols expression whole_run assembler
+    tape_wav loader)
 fi
 
 options_for() {
@@ -21,6 +22,8 @@ options_for() {
   whole_run) echo "-max_len=300000 -dict=$here/dict/symbols.dict" ;;
   assembler) echo "-max_len=20000 -dict=$here/dict/assembler.dict" ;;
   pbf | basic | pj_hex | intel_hex | text_dump) echo "-max_len=70000 -dict=$here/dict/text_formats.dict" ;;
+  tape_wav) echo "-max_len=100000" ;;
+  loader) echo "-max_len=20000 -dict=$here/dict/loader.dict" ;;
   *) echo "-max_len=70000" ;;
   esac
 }

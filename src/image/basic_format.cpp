@@ -96,17 +96,22 @@ struct FirstLook {
   std::optional<HeaderAddresses> header; ///< the first header line's
   bool dataLines = false;
   bool pokes = false;
+  bool reads = false;
 };
 
-/// True when a token may hold a POKE statement (the word in any case).
-bool mentionsPoke(const std::string &token) {
+/// True when a token may hold the word (of four capitals, written in any case).
+bool mentions(const std::string &token, std::string_view word) {
   for (std::size_t i = 0; i + 4 <= token.size(); ++i) {
     bool same = true;
     for (std::size_t k = 0; k < 4 && same; ++k)
-      same = (token[i + k] & ~0x20) == "POKE"[k];
+      same = (token[i + k] & ~0x20) == word[k];
     if (same) return true;
   }
   return false;
+}
+
+bool mentionsPoke(const std::string &token) {
+  return mentions(token, "POKE");
 }
 
 FirstLook lookAtFile(ByteStream &in) {
@@ -117,6 +122,7 @@ FirstLook lookAtFile(ByteStream &in) {
     result = readToken(in, token);
     if (token.empty()) continue;
     if (mentionsPoke(token)) look.pokes = true;
+    if (mentions(token, "READ")) look.reads = true;
     const auto body = dataBody(token);
     if (!body) continue;
     if (!endsWithAddressFields(*body, 3))
@@ -202,10 +208,11 @@ int readAsPokeLoader(ByteStream &in, Console &console, const LoadAddresses &addr
 int readBasic(ByteStream &in, Console &console, const LoadAddresses &addresses,
               MemoryImage &image) {
   // Without "/adr" the addresses come from the header line this tool writes; a program without
-  // data lines may be a loader that POKEs the bytes into place.
+  // data lines, or one that READs its DATA lines, may be a loader that POKEs the bytes into place.
+  const FirstLook look = lookAtFile(in);
+  if (look.pokes && (look.reads || !look.dataLines))
+    return readAsPokeLoader(in, console, addresses, image);
   if (addresses.count == 0) {
-    const FirstLook look = lookAtFile(in);
-    if (!look.dataLines && look.pokes) return readAsPokeLoader(in, console, addresses, image);
     if (!look.header) {
       console.say("Address not defined.\n");
       return 1;
@@ -221,6 +228,9 @@ int readBasic(ByteStream &in, Console &console, const LoadAddresses &addresses,
       return 1;
     }
   } else if (!takeLoadAddress(console, addresses, image, AddressMessage::plain)) {
+    return 1;
+  } else if (!in.seek(0, SeekFrom::begin)) {
+    console.say("File seek error.\n");
     return 1;
   }
   const std::uint32_t capacity = addressSpace - image.start;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/basic_interpreter.h"
 #include "platform/byte_stream.h"
 #include "platform/console.h"
 
@@ -35,30 +36,48 @@ char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-/// The lines of the program without their line ends, up to the end of the stream or the
+/// The lines of the program without their line ends, up to the end of the text or the
 /// end-of-file mark.
 class ProgramLines {
 public:
-  explicit ProgramLines(ByteStream &in) : in_(in) {}
+  explicit ProgramLines(std::string_view text) : text_(text) {}
 
   /// The next line; false when the program has ended before it.
   bool next(std::string &line) {
     line.clear();
     while (!ended_) {
-      const int c = in_.getByte();
-      if (c < 0 || c == endOfFileMark) {
+      if (at_ >= text_.size() || text_[at_] == endOfFileMark) {
         ended_ = true;
         return !line.empty();
       }
+      const char c = text_[at_++];
       if (c == '\n') return true;
-      if (c != '\r') line += static_cast<char>(c);
+      if (c != '\r') line += c;
     }
     return false;
   }
 
 private:
-  ByteStream &in_;
+  std::string_view text_;
+  std::size_t at_ = 0;
   bool ended_ = false;
+};
+
+/// The number a program line starts with; -1 without one.
+long lineNumber(std::string_view line) {
+  std::size_t p = line.find_first_not_of(" \t");
+  if (p == std::string_view::npos || !isDigit(line[p])) return -1;
+  long number = 0;
+  for (; p < line.size() && isDigit(line[p]); ++p)
+    number = std::min(number * 10 + (line[p] - '0'), 999999L);
+  return number;
+}
+
+/// Keeps what is said, to be printed or dropped later.
+class HeldConsole : public Console {
+public:
+  void write(std::string_view text) override { held += text; }
+  std::string held;
 };
 
 /// Walks the statements of one line.
@@ -203,11 +222,36 @@ PokeStatus readLineStatements(const std::string &line, Console &console, PokedBy
 
 std::optional<MemoryImage> readPokeLoader(ByteStream &in, Console &console,
                                           std::span<const std::uint32_t> addresses) {
+  std::string program;
+  char block[1 << 16];
+  for (std::size_t got = 0; (got = in.read(block, sizeof block)) > 0;)
+    program.append(block, got);
+
+  // A program of plain POKE statements reads as it always has: every POKE counts, wherever it
+  // stands. Anything else is run.
   PokedBytes poked;
   std::string line;
-  ProgramLines lines(in);
-  while (lines.next(line)) {
-    if (readLineStatements(line, console, poked) == PokeStatus::failed) return std::nullopt;
+  ProgramLines lines(program);
+  HeldConsole held;
+  std::optional<std::uint32_t> called;
+  bool plain = true;
+  while (plain && lines.next(line))
+    plain = readLineStatements(line, held, poked) == PokeStatus::stored;
+  if (!plain) {
+    BasicRun run = runBasicLoader(program);
+    if (!run.ok) {
+      // Where the run stops at the line the POKE reading stopped at, that message says it.
+      if (run.errorLine >= 0 && run.errorLine == lineNumber(line))
+        console.write(held.held);
+      else
+        console.say("Loader not run: %s.\n", run.error.c_str());
+      return std::nullopt;
+    }
+    poked.memory = std::move(run.memory);
+    poked.lowest = run.lowest;
+    poked.highest = run.highest;
+    poked.any = run.poked;
+    if (run.called) called = run.callAddress;
   }
   MemoryImage image;
   if (!poked.any) return image;
@@ -220,6 +264,9 @@ std::optional<MemoryImage> readPokeLoader(ByteStream &in, Console &console,
   image.start = poked.lowest;
   image.end = poked.highest;
   image.length = length;
-  if (!addresses.empty()) image.execute = addresses.front();
+  if (!addresses.empty())
+    image.execute = addresses.front();
+  else if (called)
+    image.execute = *called;
   return image;
 }

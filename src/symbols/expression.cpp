@@ -192,6 +192,13 @@ Operand Evaluator::multiplicative() {
 }
 
 Operand Evaluator::operand() {
+  if ((peek() == '-' || peek() == '+') && names_.signsBeforeOperands()) {
+    const char sign = peek();
+    advance();
+    Operand signed_ = operand();
+    if (signed_.status == kOk && sign == '-') signed_.value = 0u - signed_.value;
+    return signed_;
+  }
   bool logicalNot = false;
   if (peek() == '!') {
     logicalNot = true;
@@ -204,6 +211,9 @@ Operand Evaluator::operand() {
     if (result.status != kOk) return result;
     if (peek() != ')') return {kIllegalParenthesis, 0};
     advance();
+  } else if (peek() == '*' && names_.currentAddress()) {
+    advance();
+    result.value = *names_.currentAddress();
   } else {
     result = term();
     if (result.status != kOk) return result;
@@ -233,7 +243,11 @@ Operand Evaluator::term() {
     if (c == '&' && pos_ != begin) break;
     ++pos_;
   }
-  return termValue(names_, text_.substr(begin, pos_ - begin), undefined_);
+  const std::string_view text = text_.substr(begin, pos_ - begin);
+  if (text == "$") {
+    if (const auto here = names_.currentAddress()) return {kOk, *here};
+  }
+  return termValue(names_, text, undefined_);
 }
 
 } // namespace

@@ -14,6 +14,11 @@ struct ExpressionResult {
 class NameValues {
 public:
   virtual std::optional<std::uint32_t> valueOf(std::string_view name) const = 0;
+  /// The address of the line being assembled, for "$" alone and for "*" where an operand
+  /// starts; nothing where the text has no such address (the symbol file).
+  virtual std::optional<std::uint32_t> currentAddress() const { return std::nullopt; }
+  /// Whether "-" and "+" may stand before an operand (negation, and nothing).
+  virtual bool signsBeforeOperands() const { return false; }
 
 protected:
   ~NameValues() = default;

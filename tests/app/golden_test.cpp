@@ -1,8 +1,11 @@
 // Runs every folder tests/golden/<area>/<case>/ through the tool in-process.
 //
-//   args                  one argument a line (the tool name is supplied by the runner)
+//   args                  one argument a line (the tool name is supplied by the runner); the
+//                         folders of areas named as_* run the assembler, the others the
+//                         disassembler
 //   in/                   input files; NAME.bytes holds hex pairs (# comments) for binary NAME
 //   expected/stdout       the exact console text
+//   expected/stderr       optional: the exact text on standard error
 //   expected/files/NAME   exact bytes of every file the run creates or changes (or NAME.bytes)
 //   expected/exit         optional exit status
 //   expected/absent       optional names, one a line, that must not exist after the run
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/assembler_run.h"
 #include "app/command_line.h"
 #include "platform/memory_platform.h"
 
@@ -229,7 +233,8 @@ TEST_P(Golden, MatchesExpectedOutput) {
   ASSERT_TRUE(fs::exists(folder / "args")) << folder << " has no args file";
   ASSERT_TRUE(fs::exists(folder / "expected" / "stdout")) << folder << " has no expected/stdout";
 
-  std::vector<std::string> args{"sc61860dis"};
+  const bool assembler = folder.parent_path().filename().string().starts_with("as_");
+  std::vector<std::string> args{assembler ? "sc61860as" : "sc61860dis"};
   for (const std::string &line : readLines(folder / "args"))
     args.push_back(line);
 
@@ -238,12 +243,19 @@ TEST_P(Golden, MatchesExpectedOutput) {
   for (const auto &[name, bytes] : inputs)
     platform.files[name] = bytes;
 
-  const int status = runTool(args, platform);
+  const int status = assembler ? runAssembler(args, platform) : runTool(args, platform);
 
   const Bytes expectedOut = readFileBytes(folder / "expected" / "stdout");
   const Bytes actualOut(platform.out.begin(), platform.out.end());
   EXPECT_TRUE(expectedOut == actualOut) << "console output differs:\n"
                                         << describeDifference(expectedOut, actualOut);
+
+  if (fs::exists(folder / "expected" / "stderr")) {
+    const Bytes expectedErr = readFileBytes(folder / "expected" / "stderr");
+    const Bytes actualErr(platform.err.begin(), platform.err.end());
+    EXPECT_TRUE(expectedErr == actualErr) << "standard error differs:\n"
+                                          << describeDifference(expectedErr, actualErr);
+  }
 
   if (fs::exists(folder / "expected" / "exit")) {
     const int expectedStatus = std::stoi(readFileText(folder / "expected" / "exit"));

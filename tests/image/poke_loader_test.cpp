@@ -141,12 +141,12 @@ TEST(PokeLoader, RejectsWhatCannotBeLoadedExactly) {
       {"address above 65535", "10 POKE 65536,1\r\n", "10 POKE 65536,1\nIlligal Address\n"},
       {"hex address above FFFF", "10 POKE &H10000,1\n", "10 POKE &H10000,1\nIlligal Address\n"},
       {"bytes beyond FFFF", "10 POKE 65534,1,2,3\n", "10 POKE 65534,1,2,3\nBuffer over flow.\n"},
-      {"variable address", "10 POKE A,1\n", "10 POKE A,1Illigal data\n"},
-      {"expression as a byte", "10 POKE 100,1+2\n", "10 POKE 100,1+2Illigal data\n"},
       {"no byte", "10 POKE 100\n", "10 POKE 100Illigal data\n"},
       {"nothing after the keyword", "10 POKE\n", "10 POKEIlligal data\n"},
       {"empty value", "10 POKE 100,,1\n", "10 POKE 100,,1Illigal data\n"},
       {"&H without digits", "10 POKE 100,&H\n", "10 POKE 100,&HIlligal data\n"},
+      {"a statement the loader cannot run", "10 POKE A,1\n20 INPUT B\n",
+       "Loader not run: line 20: cannot run \"INPUT B\".\n"},
   };
   for (const BadInput &c : cases) {
     PokeRun run(c.text);

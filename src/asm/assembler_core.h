@@ -1,0 +1,233 @@
+#pragma once
+
+// The assembler's parts share this state: source reading (source_reading.cpp), the table of
+// directives (directives.cpp), the first pass's layout (layout.cpp), the names and their EQUs
+// (names.cpp) and the second pass, which emits the image and the listing (emit.cpp).
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "asm/assembler.h"
+#include "asm/directives.h"
+#include "asm/name_table.h"
+#include "asm/source_line.h"
+#include "cpu/opcode_table.h"
+#include "platform/format.h"
+#include "symbols/expression.h"
+
+namespace asmcore {
+
+constexpr std::uint32_t addressSpace = 0x10000;
+/// Open INCLUDE files at once; a file that includes itself stops there.
+constexpr std::size_t maxIncludeDepth = 64;
+/// Lines read in all, INCLUDE files counted each time: a bound on the work of any source.
+constexpr std::size_t maxSourceLines = 1u << 20;
+/// Open IF sections, as many as the symbol file allows.
+constexpr std::size_t maxConditionalDepth = 254;
+/// Bytes a listing row shows.
+constexpr std::uint32_t listingRowBytes = 4;
+
+inline std::string hexText(std::uint32_t value, int digits = 4) {
+  std::string text = "$";
+  appendHex(text, value, digits);
+  return text;
+}
+
+/// A line of a file read in the first pass.
+struct LineRef {
+  std::uint32_t file = 0;
+  std::uint32_t number = 0;
+  std::string_view text;
+};
+
+enum class StatementKind : std::uint8_t { instruction, db, dw, dl, incbin, start, fill };
+
+/// A line that gives bytes (or the execute address), laid out in the first pass.
+struct Statement {
+  const OpcodeEntry *row = nullptr;
+  std::uint32_t address = 0;
+  std::uint32_t size = 0;
+  std::uint32_t line = 0;
+  std::uint32_t region = 0;
+  /// The operands are operandCount texts of the assembler's operand store from firstOperand on.
+  std::uint32_t firstOperand = 0;
+  std::uint32_t operandCount = 0;
+  std::uint32_t picture = 0; ///< INCBIN: index of its bytes among the pictures read; DS with a
+                             ///< fill byte: 1, ALIGN and DS without one: 0
+  StatementKind kind = StatementKind::db;
+};
+
+struct Region {
+  std::uint32_t start = 0;
+  std::uint32_t size = 0;
+  std::uint32_t line = 0; ///< the ORG line
+  std::uint32_t imageOffset = 0;
+};
+
+/// A definition of a name: a label at an address, or an EQU with its expression and the address
+/// of its line ("$" in it). A further
+/// definition of a name is accepted when it gives the same value.
+struct Definition {
+  std::string_view name;
+  std::uint32_t line = 0;
+  bool isLabel = false;
+  std::uint32_t address = 0;
+  std::string_view expression;
+};
+
+/// A line of the first pass, cut into the parts its directive's handler needs.
+struct LineParts {
+  std::string_view label;       ///< empty without one
+  std::string_view word;        ///< the directive or the mnemonic
+  std::string_view operandText; ///< after the word
+  std::uint32_t lineIndex = 0;
+  Directive directive = Directive::none;
+};
+
+class Assembler;
+
+/// The names of the source for the expression evaluator; a pending EQU is worked out when it is
+/// first asked for.
+class SourceNames final : public NameValues {
+public:
+  explicit SourceNames(Assembler &assembler) : assembler_(assembler) {}
+  std::optional<std::uint32_t> valueOf(std::string_view name) const override;
+  std::optional<std::uint32_t> currentAddress() const override;
+  bool signsBeforeOperands() const override { return true; }
+
+private:
+  Assembler &assembler_;
+};
+
+struct Evaluated {
+  bool ok = false;
+  std::uint32_t value = 0;
+};
+
+class Assembler {
+public:
+  Assembler(AssemblerFiles &files, Assembly &result, bool withListing)
+      : files_(files), result_(result), withListing_(withListing) {}
+
+  void run(const std::string &sourceName);
+  std::optional<std::uint32_t> valueOf(std::string_view name);
+  void settle(std::uint32_t root);
+  /// The address "$" and "*" stand for: of the line being laid out or emitted, or of the EQU
+  /// being worked out.
+  std::uint32_t here() const { return here_; }
+
+  // The handlers of the directive table (directives.cpp), one line each.
+  void instructionLine(const LineParts &line);
+  void orgLine(const LineParts &line);
+  void startLine(const LineParts &line);
+  void equLine(const LineParts &line);
+  void dataLine(const LineParts &line);
+  void incbinLine(const LineParts &line);
+  void includeLine(const LineParts &line);
+  void conditionalLine(const LineParts &line);
+  void areaLine(const LineParts &line);
+  void reserveLine(const LineParts &line);
+  void alignLine(const LineParts &line);
+  void definedLine(const LineParts &line);
+
+private:
+  // Source reading.
+  void readFile(const std::string &name, std::uint32_t includeLine);
+  void error(std::uint32_t lineIndex, const std::string &text);
+
+  // First pass.
+  void layOutLines(std::uint32_t fileIndex, std::string_view content);
+  /// These two are used in the first pass's file only, where they are defined.
+  [[gnu::always_inline]] inline void firstPassLine(std::uint32_t lineIndex);
+  [[gnu::always_inline]] inline void layOutInstruction(const LineParts &line);
+  /// A statement of the line with its operands in the store, its label defined.
+  Statement beginStatement(const LineParts &line);
+  /// The operands of a statement; valid until the store grows.
+  std::span<const std::string_view> operandsOf(const Statement &statement) const {
+    return {operands_.data() + statement.firstOperand, statement.operandCount};
+  }
+  void rawIncbin(Statement &statement, std::uint32_t lineIndex);
+  void openSection(bool condition);
+  void defineLabel(std::string_view name, std::uint32_t lineIndex);
+  void defineName(std::string_view name, std::string_view expression, std::uint32_t lineIndex);
+  void enterDefinitions();
+  void addStatement(Statement statement);
+  std::optional<std::uint32_t> sizeOf(StatementKind kind, std::span<const std::string_view> ops,
+                                      std::uint32_t lineIndex);
+  void startRegion(std::uint32_t address, std::uint32_t lineIndex);
+
+  // Between the passes and second pass.
+  void resolveNames();
+  void checkRedefinitions();
+  void secondPass();
+  void emit(const Statement &statement);
+  void buildImage();
+  void buildListing();
+
+  Evaluated evaluate(std::string_view text, std::uint32_t lineIndex, bool mustBeKnownNow = false);
+  ExpressionResult evaluateText(std::string_view text);
+  void clearLastEvaluation();
+  [[gnu::always_inline]] inline std::string_view withoutBlanks(std::string_view text);
+
+  AssemblerFiles &files_;
+  Assembly &result_;
+  bool withListing_ = false;
+  std::deque<std::string> fileNames_;
+  LargeVector<LineRef> lines_;
+  LargeVector<Statement> statements_;
+  /// The operands of all statements, one after the other: no list of its own per line.
+  OperandStore operands_;
+  std::vector<std::vector<std::uint8_t>> pictures_; ///< the bytes of each INCBIN
+  std::vector<Statement> startStatements_;
+  std::vector<Region> regions_;
+  bool inRegion_ = false;
+  std::uint32_t cursor_ = 0;
+  std::uint32_t here_ = 0;
+  bool beyondReported_ = false;
+
+  SymbolTable symbols_;
+  std::vector<std::uint32_t> equOrder_; ///< the pending EQUs, in the order of their lines
+  /// Definitions read and not yet entered in the table; see enterDefinitions.
+  LargeVector<Definition> definitions_;
+  std::vector<Definition> redefinitions_;
+  std::vector<std::string_view> expressions_; ///< of the pending EQUs
+  std::deque<std::string> copies_; ///< EQU expressions without their blanks, where they had some
+  // What the last evaluation met; the names are symbol indexes.
+  std::string missingName_;                     ///< a name no definition has
+  bool brokenName_ = false;                     ///< a name whose own definition failed
+  std::uint32_t waitingOn_ = SymbolTable::none; ///< a pending name
+  std::uint32_t cycleAt_ = SymbolTable::none;   ///< a name being worked out, met again
+  std::vector<std::uint32_t> settling_;
+  std::vector<std::uint32_t> blocked_;
+
+  std::size_t includeDepth_ = 0;
+  bool stopped_ = false; ///< reading ended early: no further line is read
+  bool skipping_ = false;
+  std::vector<bool> savedSkipping_;
+
+  std::vector<std::uint8_t> bytes_; ///< all regions, one after the other
+  std::vector<std::pair<std::uint32_t, std::string>> lineErrors_; ///< by line index
+};
+
+inline std::optional<std::uint32_t> SourceNames::valueOf(std::string_view name) const {
+  return assembler_.valueOf(name);
+}
+
+inline std::optional<std::uint32_t> SourceNames::currentAddress() const {
+  return assembler_.here();
+}
+
+/// The text of an evaluator status, for "... in \"TEXT\"".
+std::string expressionProblem(int status);
+/// "$" or "&H" with one to eight hex digits: an address of the source that may exceed 16 bits,
+/// as relative targets below 0 or above $FFFF are written.
+std::optional<std::uint32_t> wideHexNumber(std::string_view text);
+
+} // namespace asmcore

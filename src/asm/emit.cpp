@@ -1,0 +1,216 @@
+// The second pass: the operands evaluated and the bytes of every statement emitted, then the
+// regions put together into the image, and the listing rows.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "asm/assembler_core.h"
+#include "asm/operand_fields.h"
+#include "cpu/instruction.h"
+
+namespace asmcore {
+
+void Assembler::emit(const Statement &statement) {
+  const std::uint32_t line = statement.line;
+  here_ = statement.address;
+  std::vector<std::uint8_t> &out = bytes_;
+  // A negative value (-128..-1, -32768..-1) gives its two's complement.
+  const auto putByte = [&](std::uint32_t value, int operand) {
+    if (value >= 0xFFFFFF80u) value &= 0xFF;
+    if (value > 0xFF) {
+      error(line, "value " + hexText(value, 2) + " out of range 0..$FF (operand " +
+                      std::to_string(operand + 1) + ")");
+      value = 0;
+    }
+    out.push_back(static_cast<std::uint8_t>(value));
+  };
+  const auto putWord = [&](std::uint32_t value, int operand) {
+    if (value >= 0xFFFF8000u) value &= 0xFFFF;
+    if (value > 0xFFFF) {
+      error(line, "value " + hexText(value) + " out of range 0..$FFFF (operand " +
+                      std::to_string(operand + 1) + ")");
+      value = 0;
+    }
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+  };
+  const std::size_t before = out.size();
+  const std::span<const std::string_view> operands = operandsOf(statement);
+
+  switch (statement.kind) {
+  case StatementKind::start: {
+    const Evaluated value = evaluate(operands[0], line);
+    if (!value.ok) break;
+    if (value.value > 0xFFFF)
+      error(line, "START " + hexText(value.value) + " out of range 0..$FFFF");
+    else
+      result_.image.execute = value.value;
+    break;
+  }
+  case StatementKind::db:
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      const std::string_view operand = operands[i];
+      if (operand.size() >= 2 && operand.front() == '"' && operand.back() == '"') {
+        out.insert(out.end(), operand.begin() + 1, operand.end() - 1);
+        continue;
+      }
+      const Evaluated value = evaluate(operand, line);
+      putByte(value.ok ? value.value : 0, static_cast<int>(i));
+    }
+    break;
+  case StatementKind::dw:
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      const Evaluated value = evaluate(operands[i], line);
+      putWord(value.ok ? value.value : 0, static_cast<int>(i));
+    }
+    break;
+  case StatementKind::dl: {
+    const Evaluated key = evaluate(operands[0], line);
+    putByte(key.ok ? key.value : 0, 0);
+    const Evaluated target = evaluate(operands[1], line);
+    putWord(target.ok ? target.value : 0, 1);
+    break;
+  }
+  case StatementKind::incbin:
+    out.insert(out.end(), pictures_[statement.picture].begin(),
+               pictures_[statement.picture].begin() + statement.size);
+    break;
+  case StatementKind::fill: {
+    std::uint32_t fill = 0;
+    if (statement.picture != 0) {
+      const Evaluated value = evaluate(operands[1], line);
+      const std::size_t at = out.size();
+      putByte(value.ok ? value.value : 0, 1);
+      fill = out[at];
+      out.pop_back();
+    }
+    out.resize(out.size() + statement.size, static_cast<std::uint8_t>(fill));
+    break;
+  }
+  case StatementKind::instruction: {
+    const OpcodeEntry &row = *statement.row;
+    std::array<std::uint32_t, 2> values{};
+    bool known = true;
+    for (std::size_t i = 0; i < operands.size() && i < values.size(); ++i) {
+      const Evaluated value = evaluate(operands[i], line);
+      known = known && value.ok;
+      values[i] = value.value;
+    }
+    if (!known) {
+      out.resize(out.size() + row.length, 0);
+      break;
+    }
+    const auto count = static_cast<int>(operands.size());
+    const EncodedInstruction encoded = encodeRow(
+        row, std::span<const std::uint32_t>(values.data(), operands.size()), statement.address);
+    if (encoded.status != EncodeStatus::ok) {
+      error(line, fieldProblem(row, statement.address, values.data(), count));
+      out.resize(out.size() + row.length, 0);
+      break;
+    }
+    out.insert(out.end(), encoded.bytes.begin(), encoded.bytes.begin() + row.length);
+    break;
+  }
+  }
+  // Every statement fills exactly the room the first pass gave it.
+  out.resize(before + statement.size, 0);
+}
+
+void Assembler::secondPass() {
+  // A region's statements follow each other, so its bytes are one run of bytes_.
+  std::size_t lastRegion = regions_.size();
+  for (std::size_t k = 0; k < statements_.size(); ++k) {
+    const Statement &statement = statements_[k];
+    if (statement.region != lastRegion) {
+      lastRegion = statement.region;
+      regions_[lastRegion].imageOffset = static_cast<std::uint32_t>(bytes_.size());
+    }
+    emit(statement);
+  }
+  for (const Statement &statement : startStatements_)
+    emit(statement);
+}
+
+void Assembler::buildImage() {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < regions_.size(); ++i)
+    if (regions_[i].size != 0) order.push_back(i);
+  if (order.empty()) {
+    ++result_.errorCount;
+    result_.errors.push_back(fileNames_.empty()
+                                 ? std::string("error: no bytes\n")
+                                 : fileNames_[0] + ": error: the source gives no bytes\n");
+    return;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return regions_[a].start < regions_[b].start;
+  });
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const Region &before = regions_[order[k - 1]];
+    const Region &later = regions_[order[k]];
+    const std::uint32_t beforeEnd = before.start + before.size - 1;
+    if (later.start > beforeEnd) continue;
+    const LineRef &where = lines_[before.line];
+    error(later.line, "region " + hexText(later.start) + "-" +
+                          hexText(later.start + later.size - 1) + " overlaps region " +
+                          hexText(before.start) + "-" + hexText(beforeEnd) + " of " +
+                          fileNames_[where.file] + ":" + std::to_string(where.number));
+  }
+  if (result_.errorCount != 0) return;
+
+  MemoryImage &image = result_.image;
+  const std::uint32_t start = regions_[order.front()].start;
+  std::uint32_t end = start;
+  for (const std::size_t i : order)
+    end = std::max(end, regions_[i].start + regions_[i].size - 1);
+  const std::uint32_t execute = image.execute;
+  if (!image.allocate(end - start + 1)) {
+    ++result_.errorCount;
+    result_.errors.push_back(fileNames_[0] + ": error: no memory for the image\n");
+    return;
+  }
+  image.start = start;
+  image.end = end;
+  image.length = end - start + 1;
+  image.execute = execute;
+  for (const std::size_t i : order) {
+    const Region &region = regions_[i];
+    std::copy_n(bytes_.begin() + region.imageOffset, region.size,
+                image.data.begin() + (region.start - start));
+  }
+}
+
+void Assembler::buildListing() {
+  // Every line read, with the bytes it gave. The statements are in the order of their lines,
+  // at most one to a line.
+  const std::uint32_t start = result_.image.start;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    ListingRow row;
+    row.text = lines_[i].text;
+    if (next == statements_.size() || statements_[next].line != i) {
+      result_.listing.push_back(row);
+      continue;
+    }
+    const Statement &statement = statements_[next++];
+    if (statement.size == 0) {
+      result_.listing.push_back(row);
+      continue;
+    }
+    const std::uint32_t offset = statement.address - start;
+    for (std::uint32_t done = 0; done < statement.size; done += listingRowBytes) {
+      row.address = statement.address + done;
+      row.offset = offset + done;
+      row.count = std::min(listingRowBytes, statement.size - done);
+      row.hasText = done == 0;
+      result_.listing.push_back(row);
+    }
+  }
+}
+
+} // namespace asmcore

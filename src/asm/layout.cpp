@@ -1,0 +1,421 @@
+// The first pass: each line read is cut into its parts, handed to its directive's handler, and
+// laid out: ORG regions, the addresses and sizes of the statements, the labels.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "asm/assembler_core.h"
+#include "asm/operand_fields.h"
+#include "cpu/instruction.h"
+#include "symbols/messages.h"
+#include "symbols/terms.h"
+
+namespace asmcore {
+
+// Every line is laid out as soon as it is read: an INCLUDE reads its file at its own line.
+void Assembler::layOutLines(std::uint32_t fileIndex, std::string_view content) {
+  std::uint32_t number = 0;
+  std::size_t at = 0;
+  while (at < content.size() && !stopped_) {
+    if (lines_.size() >= maxSourceLines) {
+      error(static_cast<std::uint32_t>(lines_.size() - 1),
+            "more than " + std::to_string(maxSourceLines) + " lines read; reading stops here");
+      stopped_ = true;
+      break;
+    }
+    std::size_t end = content.find('\n', at);
+    if (end == std::string_view::npos) end = content.size();
+    std::string_view line = content.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at = end + 1;
+    const auto lineIndex = static_cast<std::uint32_t>(lines_.size());
+    lines_.push_back({fileIndex, ++number, line});
+    firstPassLine(lineIndex);
+  }
+}
+
+void Assembler::firstPassLine(std::uint32_t lineIndex) {
+  here_ = cursor_;
+  SourceLine line;
+  const std::string_view problem = splitSourceLine(lines_[lineIndex].text, line);
+  if (!problem.empty()) {
+    if (!skipping_) error(lineIndex, std::string(problem));
+    return;
+  }
+
+  // Which word is the line's: "NAME:", "NAME EQU", a label without colon at column 0 before
+  // a word, or the word itself.
+  std::string_view label;
+  std::string_view word = line.lead;
+  std::string_view operandText = line.rest;
+  if (line.leadColon) {
+    label = line.lead;
+    word = line.second;
+    operandText = line.afterSecond;
+  } else if (!line.lead.empty()) {
+    const std::string_view second = line.second;
+    // Only EQU and the area words, of two or three letters, make the lead word a name.
+    const Directive secondDirective = second.size() <= 3 ? directiveOf(second) : Directive::none;
+    // Only a word at column 0 before another word needs the look at the tables.
+    const auto leadIsWord = [&] {
+      return directiveOf(line.lead) != Directive::none || rowOfMnemonic(line.lead) != nullptr;
+    };
+    if (secondDirective == Directive::equ || secondDirective == Directive::area ||
+        (line.leadAtColumn0 && !second.empty() && !leadIsWord())) {
+      label = line.lead;
+      word = second;
+      operandText = line.afterSecond;
+    }
+  }
+  const Directive directive = directiveOf(word);
+  // Most lines are instructions: their row (taking a label, not read while skipping) is known
+  // without the look into the table, and they are laid out here, without the call through it.
+  const DirectiveRow *row = directive == Directive::none ? nullptr : &directiveRow(directive);
+  if (row == nullptr || !row->whenSkipping) {
+    if (skipping_) return;
+    if (word.empty()) {
+      if (operandText.find_first_not_of(" \t") != std::string_view::npos) {
+        error(lineIndex, "expected a label, a directive or a mnemonic");
+        return;
+      }
+      if (!label.empty()) defineLabel(label, lineIndex);
+      return;
+    }
+  }
+  const LineParts parts{label, word, operandText, lineIndex, directive};
+  if (row == nullptr) {
+    layOutInstruction(parts);
+    return;
+  }
+  if (row->label == LabelUse::refused && !label.empty()) {
+    const bool ifWord = directive == Directive::ifSection || directive == Directive::elseSection ||
+                        directive == Directive::endifSection;
+    error(lineIndex,
+          ifWord ? "IF, ELSE and ENDIF take no label" : std::string(row->word) + " takes no label");
+    return;
+  }
+  (this->*row->handler)(parts);
+}
+
+// Names reach defineLabel and defineName as words of label characters.
+void Assembler::defineLabel(std::string_view name, std::uint32_t lineIndex) {
+  if (checkLabelNameOfLabelCharacters(name) != kOk) {
+    error(lineIndex, "bad label name " + std::string(name));
+    return;
+  }
+  if (!inRegion_) {
+    error(lineIndex, "label " + std::string(name) + " before the first ORG");
+    return;
+  }
+  definitions_.push_back({name, lineIndex, true, cursor_, {}});
+}
+
+std::string_view Assembler::withoutBlanks(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && blank(text.back()))
+    text.remove_suffix(1);
+  if (std::none_of(text.begin(), text.end(), blank)) return text;
+  std::string &kept = copies_.emplace_back();
+  for (const char c : text)
+    if (!blank(c)) kept.push_back(c);
+  return kept;
+}
+
+void Assembler::defineName(std::string_view name, std::string_view expression,
+                           std::uint32_t lineIndex) {
+  if (checkLabelNameOfLabelCharacters(name) != kOk) {
+    error(lineIndex, "bad label name " + std::string(name));
+    return;
+  }
+  // Blanks go, also those inside quotes.
+  const std::string_view text = withoutBlanks(expression);
+  if (text.empty()) {
+    error(lineIndex, "EQU without a value");
+    return;
+  }
+  definitions_.push_back({name, lineIndex, false, cursor_, text});
+}
+
+void Assembler::startRegion(std::uint32_t address, std::uint32_t lineIndex) {
+  if (address >= addressSpace) {
+    error(lineIndex, "ORG " + hexText(address) + " beyond $FFFF");
+    inRegion_ = false;
+    return;
+  }
+  regions_.push_back({address, 0, lineIndex, 0});
+  inRegion_ = true;
+  cursor_ = address;
+  beyondReported_ = false;
+}
+
+std::optional<std::uint32_t> Assembler::sizeOf(StatementKind kind,
+                                               std::span<const std::string_view> operands,
+                                               std::uint32_t lineIndex) {
+  if (operands.empty()) {
+    error(lineIndex, "missing operand");
+    return std::nullopt;
+  }
+  for (const std::string_view operand : operands) {
+    if (operand.empty()) {
+      error(lineIndex, "empty operand");
+      return std::nullopt;
+    }
+  }
+  switch (kind) {
+  case StatementKind::db: {
+    std::uint32_t size = 0;
+    for (const std::string_view operand : operands) {
+      const bool string = operand.size() >= 2 && operand.front() == '"' && operand.back() == '"';
+      if (string && operand.size() == 2) {
+        error(lineIndex, "empty string");
+        return std::nullopt;
+      }
+      size += string ? static_cast<std::uint32_t>(operand.size() - 2) : 1;
+    }
+    return size;
+  }
+  case StatementKind::dw:
+    return static_cast<std::uint32_t>(2 * operands.size());
+  case StatementKind::dl:
+    if (operands.size() != 2) {
+      error(lineIndex, "DL takes a byte and an address");
+      return std::nullopt;
+    }
+    return 3;
+  default:
+    return 0;
+  }
+}
+
+void Assembler::addStatement(Statement statement) {
+  if (statement.kind == StatementKind::start) {
+    startStatements_.push_back(std::move(statement));
+    return;
+  }
+  if (!inRegion_) {
+    error(statement.line, "no ORG before the first byte");
+    return;
+  }
+  statement.address = cursor_;
+  const std::uint64_t end = std::uint64_t{cursor_} + statement.size;
+  if (end > addressSpace) {
+    if (!beyondReported_)
+      error(statement.line,
+            "address beyond $FFFF (" +
+                hexText(static_cast<std::uint32_t>(std::min<std::uint64_t>(end - 1, 0xFFFFFFFFu))) +
+                ")");
+    beyondReported_ = true;
+    return;
+  }
+  cursor_ = static_cast<std::uint32_t>(end);
+  regions_.back().size += statement.size;
+  statement.region = static_cast<std::uint32_t>(regions_.size() - 1);
+  statements_.push_back(std::move(statement));
+}
+
+Statement Assembler::beginStatement(const LineParts &line) {
+  if (!line.label.empty()) defineLabel(line.label, line.lineIndex);
+  Statement statement;
+  statement.line = line.lineIndex;
+  statement.firstOperand = static_cast<std::uint32_t>(operands_.size());
+  operands_.append(line.operandText);
+  statement.operandCount = static_cast<std::uint32_t>(operands_.size() - statement.firstOperand);
+  return statement;
+}
+
+void Assembler::instructionLine(const LineParts &line) {
+  layOutInstruction(line);
+}
+
+void Assembler::layOutInstruction(const LineParts &line) {
+  Statement statement = beginStatement(line);
+  const std::span<const std::string_view> operands = operandsOf(statement);
+  const OpcodeEntry *row = rowOfMnemonic(line.word);
+  if (row == nullptr) {
+    error(line.lineIndex, "unknown mnemonic " + std::string(line.word));
+    return;
+  }
+  const int expected = operandCount(*row);
+  if (static_cast<int>(operands.size()) != expected) {
+    error(line.lineIndex, std::string(row->mnemonic) + " takes " + std::to_string(expected) +
+                              (expected == 1 ? " operand" : " operands"));
+    return;
+  }
+  statement.kind = StatementKind::instruction;
+  statement.row = row;
+  statement.size = row->length;
+  addStatement(statement);
+}
+
+void Assembler::orgLine(const LineParts &line) {
+  const std::vector<std::string> operands = splitOperands(line.operandText);
+  if (operands.size() != 1) {
+    error(line.lineIndex, "ORG takes one address");
+    return;
+  }
+  const Evaluated address = evaluate(operands[0], line.lineIndex, true);
+  if (!address.ok) {
+    inRegion_ = false;
+    return;
+  }
+  startRegion(address.value, line.lineIndex);
+  if (!line.label.empty()) defineLabel(line.label, line.lineIndex);
+}
+
+void Assembler::startLine(const LineParts &line) {
+  Statement statement = beginStatement(line);
+  if (statement.operandCount != 1) {
+    error(line.lineIndex, "START takes one address");
+    return;
+  }
+  statement.kind = StatementKind::start;
+  addStatement(statement);
+}
+
+void Assembler::equLine(const LineParts &line) {
+  if (line.label.empty()) {
+    error(line.lineIndex, "EQU without a name");
+    return;
+  }
+  defineName(line.label, line.operandText, line.lineIndex);
+}
+
+void Assembler::dataLine(const LineParts &line) {
+  Statement statement = beginStatement(line);
+  statement.kind = line.directive == Directive::db   ? StatementKind::db
+                   : line.directive == Directive::dw ? StatementKind::dw
+                                                     : StatementKind::dl;
+  const std::optional<std::uint32_t> size =
+      sizeOf(statement.kind, operandsOf(statement), line.lineIndex);
+  if (!size) return;
+  statement.size = *size;
+  addStatement(statement);
+}
+
+void Assembler::incbinLine(const LineParts &line) {
+  Statement statement = beginStatement(line);
+  const std::span<const std::string_view> operands = operandsOf(statement);
+  if (!operands.empty() && operands[0].starts_with('"')) {
+    rawIncbin(statement, line.lineIndex);
+    return;
+  }
+  if (operands.size() != 1 || operands[0].size() < 3 || operands[0].front() != '(' ||
+      operands[0].back() != ')') {
+    error(line.lineIndex, "INCBIN needs a file name in parentheses");
+    return;
+  }
+  const std::string name(operands[0].substr(1, operands[0].size() - 2));
+  std::string why;
+  std::optional<std::vector<std::uint8_t>> picture = files_.readPicture(name, why);
+  if (!picture) {
+    error(line.lineIndex, "INCBIN " + name + ": " + why);
+    return;
+  }
+  if (picture->empty()) {
+    error(line.lineIndex, "INCBIN " + name + ": the picture holds no bytes");
+    return;
+  }
+  statement.kind = StatementKind::incbin;
+  statement.size = static_cast<std::uint32_t>(std::min<std::size_t>(picture->size(), addressSpace));
+  statement.picture = static_cast<std::uint32_t>(pictures_.size());
+  pictures_.push_back(std::move(*picture));
+  addStatement(statement);
+}
+
+// INCBIN "file"[,offset[,length]]: the bytes of any file, from offset on (0 without), length of
+// them (all that follow without).
+void Assembler::rawIncbin(Statement &statement, std::uint32_t lineIndex) {
+  const std::span<const std::string_view> operands = operandsOf(statement);
+  const std::string_view quoted = operands[0];
+  if (operands.size() > 3 || quoted.size() < 3 || quoted.back() != '"') {
+    error(lineIndex, "INCBIN needs \"file\"[,offset[,length]]");
+    return;
+  }
+  const std::string name(quoted.substr(1, quoted.size() - 2));
+  std::optional<SourceText> bytes = files_.readText(name);
+  if (!bytes) {
+    error(lineIndex, "INCBIN " + name + ": cannot read the file");
+    return;
+  }
+  std::uint32_t offset = 0;
+  if (operands.size() >= 2) {
+    const Evaluated value = evaluate(operands[1], lineIndex, true);
+    if (!value.ok) return;
+    offset = value.value;
+  }
+  if (offset > bytes->size()) {
+    error(lineIndex, "INCBIN " + name + ": offset " + std::to_string(offset) +
+                         " beyond the file's " + std::to_string(bytes->size()) + " bytes");
+    return;
+  }
+  std::size_t length = bytes->size() - offset;
+  if (operands.size() == 3) {
+    const Evaluated value = evaluate(operands[2], lineIndex, true);
+    if (!value.ok) return;
+    if (value.value > length) {
+      error(lineIndex, "INCBIN " + name + ": " + std::to_string(value.value) +
+                           " bytes from offset " + std::to_string(offset) +
+                           " run past the file's " + std::to_string(bytes->size()) + " bytes");
+      return;
+    }
+    length = value.value;
+  }
+  statement.kind = StatementKind::incbin;
+  statement.size = static_cast<std::uint32_t>(std::min<std::size_t>(length, addressSpace));
+  statement.picture = static_cast<std::uint32_t>(pictures_.size());
+  pictures_.emplace_back(bytes->begin() + offset, bytes->begin() + offset + statement.size);
+  addStatement(statement);
+}
+
+// DS n[,fill]: n bytes, of the fill byte or zero. The count must be known at its line.
+void Assembler::reserveLine(const LineParts &line) {
+  Statement statement = beginStatement(line);
+  const std::span<const std::string_view> operands = operandsOf(statement);
+  if (operands.empty() || operands.size() > 2) {
+    error(line.lineIndex, "DS takes a count and an optional fill byte");
+    return;
+  }
+  const Evaluated count = evaluate(operands[0], line.lineIndex, true);
+  if (!count.ok) return;
+  if (count.value > addressSpace) {
+    error(line.lineIndex, "DS count " + hexText(count.value) + " beyond the address space");
+    return;
+  }
+  statement.kind = StatementKind::fill;
+  statement.size = count.value;
+  statement.picture = operands.size() == 2 ? 1 : 0;
+  addStatement(statement);
+}
+
+// ALIGN n: zero bytes up to the next multiple of n.
+void Assembler::alignLine(const LineParts &line) {
+  Statement statement = beginStatement(line);
+  const std::span<const std::string_view> operands = operandsOf(statement);
+  if (operands.size() != 1) {
+    error(line.lineIndex, "ALIGN takes one operand");
+    return;
+  }
+  const Evaluated step = evaluate(operands[0], line.lineIndex, true);
+  if (!step.ok) return;
+  if (step.value == 0 || step.value > addressSpace) {
+    error(line.lineIndex, "ALIGN " + hexText(step.value) + " out of range 1..$10000");
+    return;
+  }
+  statement.kind = StatementKind::fill;
+  statement.size = (step.value - cursor_ % step.value) % step.value;
+  addStatement(statement);
+}
+
+// Data areas of a symbol file describe the image for the disassembler; the source holds the
+// bytes and the labels of those areas already.
+void Assembler::areaLine(const LineParts &) {}
+
+} // namespace asmcore

@@ -1,0 +1,12 @@
+	ORG	$4001
+	DB	1
+BUF:	DS	3
+	DS	2,$AA
+	DS	0
+	ALIGN	8
+	DB	2
+	ALIGN	$10
+	ALIGN	$10
+	DS	2,"x"
+LEN	EQU	2
+	DW	BUF

@@ -1,0 +1,6 @@
+	ORG	0
+	IFDEF
+	IFDEF	1
+	IFNDEF	A,B
+X:	IFDEF	X
+	DB	1

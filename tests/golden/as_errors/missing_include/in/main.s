@@ -1,0 +1,3 @@
+	INCLUDE	(gone.s)
+	ORG	0
+	NOP

@@ -1,0 +1,9 @@
+	ORG	$4000
+HERE	EQU	$
+HERE2	EQU	*+2
+START:	LIA	$-START+5
+	JRNZM	*
+	JRNZP	$+3
+	DW	$,*,HERE,HERE2
+	LIDP	*
+	DB	(2**).L,($*2).H

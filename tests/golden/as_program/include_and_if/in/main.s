@@ -1,0 +1,11 @@
+	INCLUDE	(defs.s)
+	ORG	BASE
+	IF	FAST
+	LII	1
+	ELSE
+	LII	2
+	ENDIF
+	IF	FAST=0
+	NOP
+	ENDIF
+	RTN
