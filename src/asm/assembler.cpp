@@ -10,10 +10,11 @@ namespace asmcore {
 
 void Assembler::run(const std::string &sourceName) {
   readFile(sourceName, 0);
+  finishReading();
   enterDefinitions();
-  if (!savedSkipping_.empty() && !lines_.empty())
-    error(static_cast<std::uint32_t>(lines_.size() - 1),
-          "IF without ENDIF at the end of the source");
+  // Each section still open is reported at its own IF.
+  for (const std::uint32_t line : openSectionLines_)
+    error(line, "IF without ENDIF (the source ends first)");
   resolveNames();
   checkRedefinitions();
   secondPass();

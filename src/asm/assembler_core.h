@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,6 +60,7 @@ struct Statement {
   /// The operands are operandCount texts of the assembler's operand store from firstOperand on.
   std::uint32_t firstOperand = 0;
   std::uint32_t operandCount = 0;
+  std::uint32_t scope = 0;   ///< of the local labels its operands name
   std::uint32_t picture = 0; ///< INCBIN: index of its bytes among the pictures read; DS with a
                              ///< fill byte: 1, ALIGN and DS without one: 0
   StatementKind kind = StatementKind::db;
@@ -82,6 +84,18 @@ struct Definition {
   std::string_view expression;
 };
 
+/// A line of a macro or repeat block: where it was read, and its text.
+struct BodyLine {
+  std::uint32_t file = 0;
+  std::uint32_t number = 0;
+  std::string_view text;
+};
+
+struct Macro {
+  std::vector<std::string> params;
+  std::vector<BodyLine> body;
+};
+
 /// A line of the first pass, cut into the parts its directive's handler needs.
 struct LineParts {
   std::string_view label;       ///< empty without one
@@ -100,7 +114,7 @@ public:
   explicit SourceNames(Assembler &assembler) : assembler_(assembler) {}
   std::optional<std::uint32_t> valueOf(std::string_view name) const override;
   std::optional<std::uint32_t> currentAddress() const override;
-  bool signsBeforeOperands() const override { return true; }
+  bool assemblerSyntax() const override { return true; }
 
 private:
   Assembler &assembler_;
@@ -136,6 +150,9 @@ public:
   void reserveLine(const LineParts &line);
   void alignLine(const LineParts &line);
   void definedLine(const LineParts &line);
+  void macroLine(const LineParts &line);
+  void reptLine(const LineParts &line);
+  void blockEndLine(const LineParts &line);
 
 private:
   // Source reading.
@@ -144,6 +161,8 @@ private:
 
   // First pass.
   void layOutLines(std::uint32_t fileIndex, std::string_view content);
+  /// A line of a macro or repeat block.
+  void layOutLine(std::uint32_t file, std::uint32_t number, std::string_view text);
   /// These two are used in the first pass's file only, where they are defined.
   [[gnu::always_inline]] inline void firstPassLine(std::uint32_t lineIndex);
   [[gnu::always_inline]] inline void layOutInstruction(const LineParts &line);
@@ -154,8 +173,16 @@ private:
     return {operands_.data() + statement.firstOperand, statement.operandCount};
   }
   void rawIncbin(Statement &statement, std::uint32_t lineIndex);
-  void openSection(bool condition);
+  // Macros and repeat blocks (expansion.cpp).
+  void recordLine(std::uint32_t lineIndex, Directive directive);
+  void expandMacro(const LineParts &line, const Macro &macro);
+  void layOutBody(const std::vector<BodyLine> &body, const std::vector<std::string> &params,
+                  const std::vector<std::string> &args);
+  void finishReading();
+  void openSection(bool condition, std::uint32_t lineIndex);
   void defineLabel(std::string_view name, std::uint32_t lineIndex);
+  /// The table's name of a local label in a scope.
+  std::string_view scopedName(std::string_view local, std::uint32_t scope);
   void defineName(std::string_view name, std::string_view expression, std::uint32_t lineIndex);
   void enterDefinitions();
   void addStatement(Statement statement);
@@ -190,6 +217,26 @@ private:
   bool inRegion_ = false;
   std::uint32_t cursor_ = 0;
   std::uint32_t here_ = 0;
+  /// Local labels belong to the scope between two global labels: each global label starts one.
+  std::uint32_t scope_ = 0;
+  /// The scope that local names in the expression being evaluated belong to.
+  std::uint32_t lookupScope_ = 0;
+  bool inEqu_ = false;                 ///< an EQU is being worked out: it may not name local labels
+  std::deque<std::string> localNames_; ///< the table's names of local labels
+  std::uint32_t scopeCount_ = 0;       ///< scopes started so far
+
+  // Macros and repeat blocks: the lines between MACRO and ENDM, REPT and ENDR are recorded, not
+  // laid out; a macro's are laid out at each use, a repeat block's at its ENDR.
+  enum class Recording : std::uint8_t { none, macro, rept };
+  Recording recording_ = Recording::none;
+  std::uint32_t recordingLine_ = 0;  ///< the MACRO or REPT line
+  std::uint32_t recordingDepth_ = 0; ///< blocks opened inside the recorded one
+  std::uint32_t repeatCount_ = 0;
+  std::string recordingName_;
+  std::vector<std::string> recordingParams_;
+  std::vector<BodyLine> recordingBody_;
+  std::map<std::string, Macro, std::less<>> macros_;
+  std::size_t expansionDepth_ = 0;
   bool beyondReported_ = false;
 
   SymbolTable symbols_;
@@ -211,6 +258,7 @@ private:
   bool stopped_ = false; ///< reading ended early: no further line is read
   bool skipping_ = false;
   std::vector<bool> savedSkipping_;
+  std::vector<std::uint32_t> openSectionLines_; ///< the IF lines of the open sections
 
   std::vector<std::uint8_t> bytes_; ///< all regions, one after the other
   std::vector<std::pair<std::uint32_t, std::string>> lineErrors_; ///< by line index
@@ -223,6 +271,16 @@ inline std::optional<std::uint32_t> SourceNames::valueOf(std::string_view name) 
 inline std::optional<std::uint32_t> SourceNames::currentAddress() const {
   return assembler_.here();
 }
+
+/// Macro uses and repeat blocks open at once.
+constexpr std::size_t maxExpansionDepth = 64;
+
+/// A local label's name has at most this many characters after its dot.
+constexpr std::size_t maxLocalNameLength = 12;
+/// A name of the table as the source writes it: a local label's without its scope.
+std::string sourceName(std::string_view tableName);
+/// The table's name of a local label (with its dot) in a scope.
+std::string localKey(std::string_view local, std::uint32_t scope);
 
 /// The text of an evaluator status, for "... in \"TEXT\"".
 std::string expressionProblem(int status);

@@ -24,7 +24,7 @@ constexpr std::uint64_t wordKey(std::string_view word) {
 }
 
 // In the order of the enumerators.
-constexpr std::array<DirectiveRow, 17> rows{{
+constexpr std::array<DirectiveRow, 21> rows{{
     {"", LabelUse::address, false, &Assembler::instructionLine},
     {"ORG", LabelUse::address, false, &Assembler::orgLine},
     {"START", LabelUse::address, false, &Assembler::startLine},
@@ -43,6 +43,10 @@ constexpr std::array<DirectiveRow, 17> rows{{
     {"ALIGN", LabelUse::address, false, &Assembler::alignLine},
     {"IFDEF", LabelUse::refused, true, &Assembler::definedLine},
     {"IFNDEF", LabelUse::refused, true, &Assembler::definedLine},
+    {"MACRO", LabelUse::refused, false, &Assembler::macroLine},
+    {"ENDM", LabelUse::refused, false, &Assembler::blockEndLine},
+    {"REPT", LabelUse::refused, false, &Assembler::reptLine},
+    {"ENDR", LabelUse::refused, false, &Assembler::blockEndLine},
 }};
 
 constexpr std::size_t areaRow = static_cast<std::size_t>(Directive::area);
@@ -65,6 +69,10 @@ Directive directiveOf(std::string_view word) {
   switch (word[0]) {
   case 'A':
   case 'a':
+  case 'M':
+  case 'm':
+  case 'R':
+  case 'r':
   case 'D':
   case 'E':
   case 'I':

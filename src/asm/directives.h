@@ -26,6 +26,10 @@ enum class Directive : std::uint8_t {
   align,
   ifdef,
   ifndef,
+  macro,
+  endm,
+  rept,
+  endr,
 };
 
 /// The directive a word names, in any letter case.

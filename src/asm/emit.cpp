@@ -18,6 +18,7 @@ namespace asmcore {
 void Assembler::emit(const Statement &statement) {
   const std::uint32_t line = statement.line;
   here_ = statement.address;
+  lookupScope_ = statement.scope;
   std::vector<std::uint8_t> &out = bytes_;
   // A negative value (-128..-1, -32768..-1) gives its two's complement.
   const auto putByte = [&](std::uint32_t value, int operand) {

@@ -40,8 +40,15 @@ void Assembler::layOutLines(std::uint32_t fileIndex, std::string_view content) {
   }
 }
 
+void Assembler::layOutLine(std::uint32_t file, std::uint32_t number, std::string_view text) {
+  const auto lineIndex = static_cast<std::uint32_t>(lines_.size());
+  lines_.push_back({file, number, text});
+  firstPassLine(lineIndex);
+}
+
 void Assembler::firstPassLine(std::uint32_t lineIndex) {
   here_ = cursor_;
+  lookupScope_ = scope_;
   SourceLine line;
   const std::string_view problem = splitSourceLine(lines_[lineIndex].text, line);
   if (!problem.empty()) {
@@ -64,7 +71,8 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     const Directive secondDirective = second.size() <= 3 ? directiveOf(second) : Directive::none;
     // Only a word at column 0 before another word needs the look at the tables.
     const auto leadIsWord = [&] {
-      return directiveOf(line.lead) != Directive::none || rowOfMnemonic(line.lead) != nullptr;
+      return directiveOf(line.lead) != Directive::none || rowOfMnemonic(line.lead) != nullptr ||
+             (!macros_.empty() && macros_.contains(line.lead));
     };
     if (secondDirective == Directive::equ || secondDirective == Directive::area ||
         (line.leadAtColumn0 && !second.empty() && !leadIsWord())) {
@@ -74,6 +82,10 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     }
   }
   const Directive directive = directiveOf(word);
+  if (recording_ != Recording::none) {
+    recordLine(lineIndex, directive);
+    return;
+  }
   // Most lines are instructions: their row (taking a label, not read while skipping) is known
   // without the look into the table, and they are laid out here, without the call through it.
   const DirectiveRow *row = directive == Directive::none ? nullptr : &directiveRow(directive);
@@ -90,6 +102,12 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
   }
   const LineParts parts{label, word, operandText, lineIndex, directive};
   if (row == nullptr) {
+    if (!macros_.empty()) {
+      if (const auto macro = macros_.find(word); macro != macros_.end()) {
+        expandMacro(parts, macro->second);
+        return;
+      }
+    }
     layOutInstruction(parts);
     return;
   }
@@ -103,8 +121,42 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
   (this->*row->handler)(parts);
 }
 
-// Names reach defineLabel and defineName as words of label characters.
+// The local name without its dot, a byte no name holds, and the scope in three bytes: at most
+// sixteen bytes, as every name of the table.
+std::string localKey(std::string_view local, std::uint32_t scope) {
+  std::string name(local.substr(1));
+  name += '\xFF';
+  for (int shift = 16; shift >= 0; shift -= 8)
+    name += static_cast<char>((scope >> shift) & 0xFF);
+  return name;
+}
+
+std::string sourceName(std::string_view tableName) {
+  const std::size_t mark = tableName.find('\xFF');
+  if (mark == std::string_view::npos) return std::string(tableName);
+  return "." + std::string(tableName.substr(0, mark));
+}
+
+std::string_view Assembler::scopedName(std::string_view local, std::uint32_t scope) {
+  return localNames_.emplace_back(localKey(local, scope));
+}
+
+// Names reach defineLabel and defineName as words of label characters (and a leading dot).
 void Assembler::defineLabel(std::string_view name, std::uint32_t lineIndex) {
+  if (name.starts_with('.')) {
+    if (name.size() - 1 > maxLocalNameLength) {
+      error(lineIndex, "local label " + std::string(name) + " longer than " +
+                           std::to_string(maxLocalNameLength) + " characters after its dot");
+      return;
+    }
+    if (!inRegion_) {
+      error(lineIndex, "label " + std::string(name) + " before the first ORG");
+      return;
+    }
+    definitions_.push_back({scopedName(name, scope_), lineIndex, true, cursor_, {}});
+    return;
+  }
+  scope_ = ++scopeCount_;
   if (checkLabelNameOfLabelCharacters(name) != kOk) {
     error(lineIndex, "bad label name " + std::string(name));
     return;
@@ -225,6 +277,8 @@ Statement Assembler::beginStatement(const LineParts &line) {
   if (!line.label.empty()) defineLabel(line.label, line.lineIndex);
   Statement statement;
   statement.line = line.lineIndex;
+  statement.scope = scope_;
+  lookupScope_ = scope_;
   statement.firstOperand = static_cast<std::uint32_t>(operands_.size());
   operands_.append(line.operandText);
   statement.operandCount = static_cast<std::uint32_t>(operands_.size() - statement.firstOperand);

@@ -15,9 +15,16 @@
 namespace asmcore {
 
 std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
-  const std::uint32_t index = symbols_.find(name);
+  std::uint32_t index = SymbolTable::none;
+  if (!name.starts_with('.'))
+    index = symbols_.find(name);
+  else if (!inEqu_ && name.size() - 1 <= maxLocalNameLength)
+    index = symbols_.find(localKey(name, lookupScope_));
   if (index == SymbolTable::none) {
-    if (missingName_.empty()) missingName_ = name;
+    if (missingName_.empty()) {
+      missingName_ = name;
+      if (inEqu_ && name.starts_with('.')) missingName_ += " (an EQU names no local label)";
+    }
     return std::nullopt;
   }
   const Symbol &symbol = symbols_[index];
@@ -64,6 +71,8 @@ void Assembler::clearLastEvaluation() {
 // them stay valid.
 void Assembler::settle(std::uint32_t root) {
   const std::uint32_t savedHere = here_;
+  const bool savedInEqu = inEqu_;
+  inEqu_ = true;
   settling_.assign(1, root);
   symbols_[root].state = SymbolState::resolving;
   while (!settling_.empty()) {
@@ -95,6 +104,7 @@ void Assembler::settle(std::uint32_t root) {
     symbols_[index].state = SymbolState::pending;
   blocked_.clear();
   here_ = savedHere;
+  inEqu_ = savedInEqu;
 }
 
 std::string expressionProblem(int status) {
@@ -216,6 +226,7 @@ void Assembler::resolveNames() {
     if (symbol.state != SymbolState::pending) continue;
     clearLastEvaluation();
     here_ = symbol.value;
+    inEqu_ = true;
     const ExpressionResult value = evaluateText(expressions_[symbol.expression]);
     symbol.state = SymbolState::failed;
     const std::string name(symbol.name());
@@ -229,6 +240,7 @@ void Assembler::resolveNames() {
     else
       error(symbol.line, name + " is defined through a name without a value");
   }
+  inEqu_ = false;
 }
 
 void Assembler::checkRedefinitions() {
@@ -238,13 +250,15 @@ void Assembler::checkRedefinitions() {
     std::uint32_t value = again.address;
     if (!again.isLabel) {
       here_ = again.address;
+      inEqu_ = true;
       const Evaluated evaluated = evaluate(again.expression, again.line);
+      inEqu_ = false;
       if (!evaluated.ok) continue;
       value = evaluated.value;
     }
     if (value == first.value) continue;
     const LineRef &where = lines_[first.line];
-    error(again.line, "label " + std::string(again.name) + " defined twice: " + hexText(value) +
+    error(again.line, "label " + sourceName(again.name) + " defined twice: " + hexText(value) +
                           " here, " + hexText(first.value) + " at " + fileNames_[where.file] + ":" +
                           std::to_string(where.number));
   }

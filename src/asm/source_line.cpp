@@ -72,7 +72,14 @@ std::string_view splitSourceLine(std::string_view line, SourceLine &out) {
       ++i;
     return line.substr(first, i - first);
   };
+  // A local label's name starts with a dot.
+  while (i < size && isBlank(line[i]))
+    ++i;
+  const bool dot =
+      i + 1 < size && line[i] == '.' && labelCharacters[static_cast<unsigned char>(line[i + 1])];
+  if (dot) ++i;
   out.lead = word();
+  if (dot) out.lead = line.substr(i - out.lead.size() - 1, out.lead.size() + 1);
   out.leadAtColumn0 = !out.lead.empty() && out.lead.data() == line.data();
   if (!out.lead.empty() && i < size && line[i] == ':') {
     out.leadColon = true;

@@ -89,7 +89,7 @@ void Assembler::conditionalLine(const LineParts &line) {
     }
     // The condition is worked out even in a skipped section, as the symbol file does.
     const Evaluated condition = evaluate(operands[0], lineIndex, true);
-    openSection(!condition.ok || condition.value != 0);
+    openSection(!condition.ok || condition.value != 0, lineIndex);
     return;
   }
   if (!operands.empty()) {
@@ -106,6 +106,7 @@ void Assembler::conditionalLine(const LineParts &line) {
   } else {
     skipping_ = savedSkipping_.back();
     savedSkipping_.pop_back();
+    openSectionLines_.pop_back();
   }
 }
 
@@ -114,8 +115,9 @@ void Assembler::conditionalLine(const LineParts &line) {
 namespace asmcore {
 
 // A section whose lines are read when the condition holds (and the enclosing ones are read).
-void Assembler::openSection(bool condition) {
+void Assembler::openSection(bool condition, std::uint32_t lineIndex) {
   savedSkipping_.push_back(skipping_);
+  openSectionLines_.push_back(lineIndex);
   if (!skipping_) skipping_ = !condition;
 }
 
@@ -133,7 +135,7 @@ void Assembler::definedLine(const LineParts &line) {
   }
   if (!definitions_.empty()) enterDefinitions();
   const bool defined = symbols_.find(operands[0]) != SymbolTable::none;
-  openSection(defined == (line.directive == Directive::ifdef));
+  openSection(defined == (line.directive == Directive::ifdef), line.lineIndex);
 }
 
 } // namespace asmcore

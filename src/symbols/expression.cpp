@@ -192,7 +192,7 @@ Operand Evaluator::multiplicative() {
 }
 
 Operand Evaluator::operand() {
-  if ((peek() == '-' || peek() == '+') && names_.signsBeforeOperands()) {
+  if ((peek() == '-' || peek() == '+') && names_.assemblerSyntax()) {
     const char sign = peek();
     advance();
     Operand signed_ = operand();
@@ -237,6 +237,15 @@ Operand Evaluator::operand() {
 
 Operand Evaluator::term() {
   const std::size_t begin = pos_;
+  if (peek() == '.' && isLabelCharacter(peek(1)) && names_.assemblerSyntax()) {
+    // A local label: the dot and the label characters after it.
+    ++pos_;
+    while (pos_ < text_.size() && isLabelCharacter(text_[pos_]))
+      ++pos_;
+    if (const auto value = names_.valueOf(text_.substr(begin, pos_ - begin))) return {kOk, *value};
+    undefined_ = true;
+    return {kOk, 0};
+  }
   while (pos_ < text_.size()) {
     const char c = text_[pos_];
     if (endsTerm(c)) break;

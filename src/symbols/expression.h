@@ -17,8 +17,9 @@ public:
   /// The address of the line being assembled, for "$" alone and for "*" where an operand
   /// starts; nothing where the text has no such address (the symbol file).
   virtual std::optional<std::uint32_t> currentAddress() const { return std::nullopt; }
-  /// Whether "-" and "+" may stand before an operand (negation, and nothing).
-  virtual bool signsBeforeOperands() const { return false; }
+  /// Whether "-" and "+" may stand before an operand (negation, and nothing), and a name may
+  /// start with "." (a local label, looked up by valueOf with its dot).
+  virtual bool assemblerSyntax() const { return false; }
 
 protected:
   ~NameValues() = default;

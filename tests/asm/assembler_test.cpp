@@ -243,7 +243,7 @@ TEST(AssemblerErrors, GoldenTable) {
       {"IF UNKNOWN\nENDIF\n\tORG 0\n\tRTN\n",
        {"prog.s:1: error: label not defined before this line: UNKNOWN"}},
       {"ELSE\n\tORG 0\n\tRTN\n", {"prog.s:1: error: ELSE without IF"}},
-      {"IF 1\n\tORG 0\n\tRTN\n", {"prog.s:3: error: IF without ENDIF at the end of the source"}},
+      {"IF 1\n\tORG 0\n\tRTN\n", {"prog.s:1: error: IF without ENDIF (the source ends first)"}},
       {"\tORG 0\n\tSTART $10000\n\tRTN\n", {"prog.s:2: error: START $10000 out of range 0..$FFFF"}},
       {"; nothing but a comment\n", {"prog.s: error: the source gives no bytes"}},
       {"\tORG 0\n\t$12\n", {"prog.s:2: error: expected a label, a directive or a mnemonic"}},

@@ -1,0 +1,7 @@
+	ORG	0
+	IF	1
+	IFDEF	X
+	DB	1
+	ENDIF
+	IFNDEF	X
+	DB	2

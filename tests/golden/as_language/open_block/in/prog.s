@@ -1,0 +1,5 @@
+	ORG	0
+	REPT	2
+	DB	1
+	MACRO	M
+	DB	2
