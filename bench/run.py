@@ -32,6 +32,9 @@ FLOOR_LIMIT = 2.5
 ASSEMBLER_FLOOR_LIMIT = 2.0
 # Flow tracing ("/f") on the dense 64 KiB image costs at most this much of the same run without.
 FLOW_LIMIT = 1.5
+# A 64 KiB image as cassette audio (44.1 kHz, 16-bit, about 160 MB): written, and read back, in
+# at most this many times the copy of the WAV file.
+WAV_LIMIT = 4.0
 
 
 def log(text):
@@ -186,6 +189,19 @@ def prepare():
         if not same:
             log("  fmt.%s does not read back to dense64.bin" % ext)
             ok = False
+    # Cassette audio of the 64 KiB image, read back.
+    subprocess.run([TOOL, "conv.bin", "/adr", "0", "/wav"], cwd=plain, stdout=subprocess.DEVNULL)
+    if os.path.exists(os.path.join(plain, "conv.wav")):
+        os.replace(os.path.join(plain, "conv.wav"), os.path.join(plain, "tape.wav"))
+        subprocess.run([TOOL, "tape.wav", "/b"], cwd=plain, stdout=subprocess.DEVNULL)
+        back = os.path.join(plain, "tape.bin")
+        if not (os.path.exists(back) and open(back, "rb").read() == open(
+                os.path.join(OUT, "dense64.bin"), "rb").read()):
+            log("  tape.wav does not read back to dense64.bin")
+            ok = False
+    else:
+        log("  /wav: the tool wrote no conv.wav")
+        ok = False
     if ok:
         log("  every input format reads back to the same 64 KiB")
     # The assembler's inputs: the source of the dense image with the large symbol file.
@@ -231,6 +247,12 @@ def cases(startmove_args):
              ["-a", "-l", "-g", "0", "-t", "-o", "densez80.asm", "densez80.bin"], "densez80.asm",
              tool=shutil.which("z80dasm")),
     ]
+    tape = [Case("bin -> /wav (44.1 kHz 16-bit)", "plain", ["conv.bin", "/adr", "0", "/wav"],
+                 "conv.wav")]
+    if os.path.exists(os.path.join(OUT, "run", "plain", "tape.wav")):
+        case = Case("read .wav (44.1 kHz 16-bit) -> /b", "plain", ["tape.wav", "/b"], "tape.bin")
+        case.floor_of = "tape.wav"
+        tape.append(case)
     assemble = []
     for mode in ("nc", "ac"):
         case = Case("sc61860as dense64 + symbol.h /%s .s" % mode, "sym", ["asm%s.s" % mode],
@@ -242,7 +264,7 @@ def cases(startmove_args):
     trip = Case("round trip dense64 + symbol.h /nc", "sym", ["-c", script], "dense64.s",
                 tool="/bin/sh")
     assemble.append(trip)
-    return listing, convert + read + assemble, others
+    return listing, convert + read + tape + assemble, others
 
 
 def ms(seconds):
@@ -310,6 +332,14 @@ def main():
         log("Goal, %s: %.2f x copy floor of its input (at most %.1f): %s" % (
             case.name, median / floor, ASSEMBLER_FLOOR_LIMIT,
             "met" if median / floor <= ASSEMBLER_FLOOR_LIMIT else "MISSED"))
+    for case in formats:
+        if "wav" not in case.name:
+            continue
+        median = statistics.median(case.times)
+        floor = statistics.median(case.floor)
+        log("Goal, %s: %.2f x copy floor of the WAV file (at most %.1f): %s" % (
+            case.name, median / floor, WAV_LIMIT, "met" if median / floor <= WAV_LIMIT else
+            "MISSED"))
     sym = os.path.join(OUT, "run", "sym")
     image = open(os.path.join(sym, "dense64.bin"), "rb").read()
     for made in ("asmnc_as.bin", "asmac_as.bin", "trip.bin"):

@@ -5,6 +5,7 @@
 
 #include "app/input_dispatch.h"
 #include "app/run_state.h"
+#include "app/tape_options.h"
 #include "asm/assembler.h"
 #include "asm/listing.h"
 #include "disasm/byte_lines.h"
@@ -33,13 +34,15 @@ struct OutputOption {
 };
 
 // Only the all-lower and the all-upper spelling exist, as for the disassembler.
-constexpr std::array<OutputOption, 6> outputOptions{{
+constexpr std::array<OutputOption, 8> outputOptions{{
     {"/b", "/B", AssemblerOutput::raw},
     {"/hex", "/HEX", AssemblerOutput::intelHex},
     {"/pj", "/PJ", AssemblerOutput::pjHex},
     {"/p", "/P", AssemblerOutput::pbf},
     {"/bas", "/BAS", AssemblerOutput::basic},
     {"/db", "/DB", AssemblerOutput::db},
+    {"/wav", "/WAV", AssemblerOutput::wav},
+    {"/loader", "/LOADER", AssemblerOutput::loader},
 }};
 
 std::string_view extensionOf(AssemblerOutput output) {
@@ -56,6 +59,10 @@ std::string_view extensionOf(AssemblerOutput output) {
     return ".bas";
   case AssemblerOutput::db:
     return ".s";
+  case AssemblerOutput::wav:
+    return ".wav";
+  case AssemblerOutput::loader:
+    return ".bas";
   }
   return ".bin";
 }
@@ -85,7 +92,22 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
         matched = true;
       }
     }
-    if (matched) continue;
+    if (matched) {
+      if (settings.output == AssemblerOutput::wav) {
+        ++next;
+        const bool taken = takeWavValues(args, next, settings.tape).empty();
+        --next;
+        if (!taken) return Verdict::rejected;
+      }
+      continue;
+    }
+    if (argument == "/pc" || argument == "/PC") {
+      ++next;
+      const bool taken = takeTapeModel(args, next, settings.tape).empty();
+      --next;
+      if (!taken) return Verdict::rejected;
+      continue;
+    }
     if (argument == "/l" || argument == "/L") {
       settings.listing = true;
     } else if ((argument == "/o" || argument == "/O") && next + 1 < args.size() &&
@@ -181,6 +203,10 @@ ConversionKind conversionOf(AssemblerOutput output) {
     return ConversionKind::basic;
   case AssemblerOutput::db:
     return ConversionKind::db;
+  case AssemblerOutput::wav:
+    return ConversionKind::wav;
+  case AssemblerOutput::loader:
+    return ConversionKind::loader;
   }
   return ConversionKind::bin;
 }
@@ -194,7 +220,9 @@ int writeOutput(Platform &platform, const AssemblerSettings &settings, const Mem
   run.settings.sourceName = settings.sourceName;
   // "DB" source goes out as plain source with tabs, so that it assembles again.
   run.settings.sourceMode = SourceMode::plain;
-  const bool binary = settings.output == AssemblerOutput::raw;
+  run.settings.tape = settings.tape;
+  const bool binary =
+      settings.output == AssemblerOutput::raw || settings.output == AssemblerOutput::wav;
   run.output = platform.open(outputName, binary ? OpenMode::writeBinary : OpenMode::writeText);
   if (!run.output) {
     run.say("File Create Error.\n");
@@ -257,6 +285,10 @@ std::string_view assemblerUsageText() {
          "  /p            PBF (.pbf)\n"
          "  /bas          BASIC DATA program (.bas)\n"
          "  /db           assembler DB source (.s)\n"
+         "  /wav [R [B]]  cassette audio (.wav) at R Hz (8000-96000, default 44100), B bits\n"
+         "                (8 or 16, default 16)\n"
+         "  /pc MODEL     the model /wav writes for (default 1350), as for sc61860dis\n"
+         "  /loader       BASIC loader program that POKEs the bytes (.bas)\n"
          "  /o NAME       write the output to NAME\n"
          "  /l            also write a listing (address, bytes, source line)\n"
          "  -h, --help    this text;  --version  the banner\n"

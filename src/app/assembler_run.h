@@ -5,10 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "image/tape_wav_format.h"
+
 class Platform;
 
 /// Output format of the assembler; raw bytes unless an option asks for another.
-enum class AssemblerOutput : std::uint8_t { raw, intelHex, pjHex, pbf, basic, db };
+enum class AssemblerOutput : std::uint8_t { raw, intelHex, pjHex, pbf, basic, db, wav, loader };
 
 /// The options of one assembler run.
 struct AssemblerSettings {
@@ -16,6 +18,7 @@ struct AssemblerSettings {
   AssemblerOutput output = AssemblerOutput::raw;
   std::string outputName; ///< from "/o"; empty: the default name
   bool listing = false;
+  TapeWavSettings tape; ///< "/wav RATE BITS", "/pc MODEL"
 };
 
 inline constexpr const char *assemblerTitle = "SC61860 ASSEMBLER ";

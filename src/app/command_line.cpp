@@ -4,6 +4,7 @@
 
 #include "app/disassembly_run.h"
 #include "app/run_state.h"
+#include "app/tape_options.h"
 #include "platform/huge_page_arena.h"
 #include "platform/platform.h"
 #include "symbols/terms.h"
@@ -34,6 +35,10 @@ enum class Option : std::uint8_t {
   f,
   sym,
   xref,
+  wav,
+  pc,
+  loader,
+  tape,
 };
 
 struct OptionForm {
@@ -44,7 +49,7 @@ struct OptionForm {
 
 // Only the all-lower and the all-upper spelling exist; "/Hex" is no option.
 // clang-format off
-constexpr std::array<OptionForm, 20> optionForms{{
+constexpr std::array<OptionForm, 24> optionForms{{
     {"/hex",  "/HEX",  Option::intelHex},
     {"/pj",   "/PJ",   Option::pjHex},
     {"/db",   "/DB",   Option::db},
@@ -65,6 +70,10 @@ constexpr std::array<OptionForm, 20> optionForms{{
     {"/f",    "/F",    Option::f},
     {"/sym",  "/SYM",  Option::sym},
     {"/xref", "/XREF", Option::xref},
+    {"/wav",  "/WAV",  Option::wav},
+    {"/pc",   "/PC",   Option::pc},
+    {"/loader", "/LOADER", Option::loader},
+    {"/tape", "/TAPE", Option::tape},
 }};
 // clang-format on
 
@@ -241,6 +250,25 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
     case Option::xref:
       settings.crossReference = true;
       break;
+    case Option::wav: {
+      settings.conversion = ConversionKind::wav;
+      std::string reason = takeWavValues(args, next, settings.tape);
+      if (!reason.empty()) return rejected(invalidParameters, std::move(reason));
+      break;
+    }
+    case Option::pc: {
+      std::string reason = takeTapeModel(args, next, settings.tape);
+      if (!reason.empty()) return rejected(invalidParameters, std::move(reason));
+      break;
+    }
+    case Option::loader:
+      settings.conversion = ConversionKind::loader;
+      break;
+    case Option::tape:
+      if (next >= args.size())
+        return rejected(invalidParameters, "/tape needs the name of a file on the tape.");
+      settings.tapeName = args[next++];
+      break;
     }
   }
   return result;
@@ -260,6 +288,13 @@ std::string_view usageText() {
          "  /bas          convert to a BASIC DATA program (.bas)\n"
          "  /pj           convert to PJ HEX (.hex)\n"
          "  /hex          convert to Intel HEX (.ihx)\n"
+         "  /wav [R [B]]  convert to cassette audio (.wav) at R Hz (8000-96000, default 44100)\n"
+         "                and B bits (8 or 16, default 16)\n"
+         "  /pc MODEL     the model /wav writes for (default 1350); by group:\n"
+         "                old 1245 1250 1251 1255; new 1260 1261 1262 1350 1401 1402 1403\n"
+         "                1421 1425 1445 1450 1460; extended 1280 1360 1475\n"
+         "  /loader       convert to a BASIC loader program that POKEs the bytes (.bas)\n"
+         "  /tape NAME    load the machine code file NAME from a .wav recording\n"
          "  /nc           disassemble to assembler source (.s) instead of a listing (.lst)\n"
          "  /ac           disassemble to assembler source with address comments (.s)\n"
          "  /lo           write labels inside instructions as base label + offset\n"
@@ -284,7 +319,9 @@ std::string_view usageText() {
          "loader\n"
          "  .hex, .dmp    PJ HEX dump, or Intel HEX when the file starts with ':'\n"
          "  .ihx          Intel HEX\n"
-         "  .txt          text hex dump at the /adr address\n"
+         "  .txt          text hex dump at the /adr address, or xxd, hexdump -C, od -A x -t x1z\n"
+         "                or \"ADDR: bytes\" dump at its own address\n"
+         "  .wav          cassette recording: the first machine code file on it\n"
          "  .bmp          1-bit bitmap\n"
          "A disassembly reads names and data areas from symbol.h in the working directory.\n"
          "Example: sc61860dis prog.bin /adr 0x4000 0x4000 /nc\n";

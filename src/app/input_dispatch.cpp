@@ -6,10 +6,13 @@
 #include "image/basic_format.h"
 #include "image/bitmap_format.h"
 #include "image/intel_hex_format.h"
+#include "image/loader_program.h"
 #include "image/pbf_format.h"
 #include "image/pj_hex_format.h"
 #include "image/raw_format.h"
+#include "image/tape_wav_format.h"
 #include "image/text_dump_format.h"
+#include "platform/format.h"
 #include "platform/output_file.h"
 #include "symbols/symbol_reader.h"
 
@@ -23,7 +26,7 @@ struct ExtensionKind {
 constexpr ExtensionKind extensionKinds[] = {
     {".PBF", InputKind::pbf},    {".BAS", InputKind::basicData}, {".HEX", InputKind::pjHex},
     {".DMP", InputKind::pjHex},  {".BIN", InputKind::raw},       {".TXT", InputKind::textDump},
-    {".BMP", InputKind::bitmap}, {".IHX", InputKind::intelHex},
+    {".BMP", InputKind::bitmap}, {".IHX", InputKind::intelHex},  {".WAV", InputKind::wav},
 };
 
 std::string_view outputExtension(const RunSettings &settings) {
@@ -42,6 +45,10 @@ std::string_view outputExtension(const RunSettings &settings) {
     return ".hex";
   case ConversionKind::intelHex:
     return ".ihx";
+  case ConversionKind::wav:
+    return ".wav";
+  case ConversionKind::loader:
+    return ".bas";
   case ConversionKind::none:
   case ConversionKind::db:
     return ".lst";
@@ -79,14 +86,25 @@ ImageReader readerFor(InputKind kind) {
     return readBitmap;
   case InputKind::intelHex:
     return readIntelHex;
+  case InputKind::wav:
+    break; // readImage reads recordings: they take the name of the file to load
   }
   return readRaw;
 }
 
 OpenMode outputMode(ConversionKind conversion) {
   const bool binary = conversion == ConversionKind::bin || conversion == ConversionKind::bmp ||
-                      conversion == ConversionKind::monoBmp;
+                      conversion == ConversionKind::monoBmp || conversion == ConversionKind::wav;
   return binary ? OpenMode::writeBinary : OpenMode::writeText;
+}
+
+/// The output name without its path and extension: the name a tape file or loader is given.
+std::string tapeNameSource(std::string_view outputName) {
+  const std::size_t slash = outputName.rfind('/');
+  if (slash != std::string_view::npos) outputName.remove_prefix(slash + 1);
+  const std::size_t dot = outputName.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) outputName = outputName.substr(0, dot);
+  return std::string(outputName);
 }
 
 /// "/f": traces the code before the passes, so that the bytes no path reaches are written as
@@ -113,6 +131,9 @@ LoadAddresses loadAddresses(const RunSettings &settings) {
 
 int readImage(RunState &run, InputKind kind) {
   if (!run.input) return 1;
+  if (kind == InputKind::wav)
+    return readTapeWav(*run.input, run.platform.messages(), loadAddresses(run.settings), run.image,
+                       run.settings.tapeName);
   return readerFor(kind)(*run.input, run.platform.messages(), loadAddresses(run.settings),
                          run.image);
 }
@@ -124,6 +145,7 @@ bool writeConversion(RunState &run, ConversionKind conversion) {
   ByteStream &out = *run.output;
   const bool large = isLargeBitmap(image);
   std::string_view message;
+  std::string tapeMessage;
   switch (conversion) {
   case ConversionKind::bin:
     writeRaw(image, out);
@@ -154,6 +176,23 @@ bool writeConversion(RunState &run, ConversionKind conversion) {
   case ConversionKind::intelHex:
     writeIntelHex(image, out);
     message = "INTEL HEX format File Created.\n";
+    break;
+  case ConversionKind::wav: {
+    const TapeWavSettings &tape = run.settings.tape;
+    const TapeName name = tapeNameFor(tapeNameSource(run.outputName), tape.model);
+    writeTapeWav(image, name, tape, out);
+    std::string said =
+        formatText("Tape : %.*s, name \"%s\"", static_cast<int>(tape.model.name.size()),
+                   tape.model.name.data(), name.text.c_str());
+    if (name.cut) said += " (cut to 7 characters)";
+    said += formatText(", %u Hz %u-bit\n", tape.rate, static_cast<unsigned>(tape.bits));
+    tapeMessage = said + "WAV format File Created.\n";
+    message = tapeMessage;
+    break;
+  }
+  case ConversionKind::loader:
+    writeLoaderProgram(image, tapeNameSource(run.outputName), out);
+    message = "BASIC loader File Created.\n";
     break;
   case ConversionKind::db:
   case ConversionKind::none:

@@ -18,6 +18,7 @@ enum class InputKind : std::uint8_t {
   textDump = 4,
   bitmap = 5,
   intelHex = 6,
+  wav = 7,
 };
 
 /// How input dispatch ended.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "disasm/disasm_context.h"
+#include "image/tape_wav_format.h"
 
 /// Which conversion replaces the disassembly.
 enum class ConversionKind : std::uint8_t {
@@ -16,7 +17,9 @@ enum class ConversionKind : std::uint8_t {
   pbf,
   basic,
   pjHex,
-  intelHex
+  intelHex,
+  wav,
+  loader
 };
 
 /// The option values of the command line; filled once, read by everything else. The
@@ -29,6 +32,10 @@ struct RunSettings : DisasmSettings {
   bool traceFlow = false; ///< "/f": trace the code from its entry points before the passes
   /// "/sym": a disassembly also writes what it learned (labels, areas) as a symbol file.
   bool writeSymbols = false;
+  /// "/wav", "/pc": how a cassette recording is written.
+  TapeWavSettings tape;
+  /// "/tape": the machine-code file a recording loads; empty: the first.
+  std::string tapeName;
 
   bool isBitmapConversion() const {
     return conversion == ConversionKind::bmp || conversion == ConversionKind::monoBmp;
