@@ -1,5 +1,6 @@
 // The assembler's source reader and both passes. The fuzz input is "prog.s"; it may include
-// "inc.h" (names, an area line, an IF section) and itself, and read the picture "pic.bmp".
+// "inc.h" (names, an area line, an IF section) and itself, and read the picture "pic.bmp" and the
+// raw file "raw.bin" (INCBIN "raw.bin", BASE "raw.bin",address).
 #include "app/assembler_run.h"
 #include "fuzz_support.h"
 
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   files.putFile("inc.h", "ROM EQU $1D12 ; a name\nTBL SAW $4010,$4011\nIF ROM>$1000\n"
                          "FAST: EQU 1\nELSE\nFAST EQU 0\nENDIF\n");
   files.files["pic.bmp"] = picture();
+  files.putFile("raw.bin", "RAW");
   files.files["prog_as.bin"] = old;
   const std::size_t before = files.files.size();
 

@@ -1,5 +1,6 @@
 #include "app/assembler_run.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -78,6 +79,44 @@ std::string_view stemOf(std::string_view name) {
 
 enum class Verdict : std::uint8_t { run, rejected, help, version };
 
+/// The value of a source option at next ("-D X", "-DX", "--define X", "--define=X"), next moved
+/// to its last argument; nothing when the argument is another option or its value is missing.
+std::optional<std::string> sourceOptionValue(const std::vector<std::string> &args,
+                                             std::size_t &next, std::string_view shortName,
+                                             std::string_view longName) {
+  const std::string &argument = args[next];
+  for (const std::string_view name : {shortName, longName}) {
+    if (argument == name) {
+      if (next + 1 >= args.size()) return std::nullopt;
+      return args[++next];
+    }
+    const std::string attached = name == longName ? std::string(name) + "=" : std::string(name);
+    if (argument.size() > attached.size() && argument.starts_with(attached))
+      return argument.substr(attached.size());
+  }
+  return std::nullopt;
+}
+
+/// NAME or NAME=VALUE (1 without a value): a name of the source and a value of one line.
+bool addDefine(const std::string &text, AssemblerOptions &options) {
+  const std::size_t equals = text.find('=');
+  const std::string name = text.substr(0, equals);
+  const std::string value = equals == std::string::npos ? "1" : text.substr(equals + 1);
+  if (name.empty() || name.size() > 16 || value.empty()) return false;
+  const auto labelCharacter = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@' ||
+           c == '_';
+  };
+  if (!std::all_of(name.begin(), name.end(), labelCharacter) || (name[0] >= '0' && name[0] <= '9'))
+    return false;
+  if (std::any_of(value.begin(), value.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == ';' || c == '#';
+      }))
+    return false;
+  options.defines.emplace_back(name, value);
+  return true;
+}
+
 Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &settings) {
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) return Verdict::help;
   if (args.size() == 2 && args[1] == "--version") return Verdict::version;
@@ -106,6 +145,16 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
       const bool taken = takeTapeModel(args, next, settings.tape).empty();
       --next;
       if (!taken) return Verdict::rejected;
+      continue;
+    }
+    // -D NAME[=VALUE], -I DIR, also written -DNAME, -IDIR, --define=..., --include-dir=...
+    if (const auto value = sourceOptionValue(args, next, "-D", "--define")) {
+      if (!addDefine(*value, settings.source)) return Verdict::rejected;
+      continue;
+    }
+    if (const auto value = sourceOptionValue(args, next, "-I", "--include-dir")) {
+      if (value->empty()) return Verdict::rejected;
+      settings.source.includeFolders.push_back(*value);
       continue;
     }
     if (argument == "/l" || argument == "/L") {
@@ -291,6 +340,8 @@ std::string_view assemblerUsageText() {
          "  /loader       BASIC loader program that POKEs the bytes (.bas)\n"
          "  /o NAME       write the output to NAME\n"
          "  /l            also write a listing (address, bytes, source line)\n"
+         "  -D NAME[=VALUE], --define NAME[=VALUE]   define NAME (as by EQU; 1 without VALUE)\n"
+         "  -I DIR, --include-dir DIR   search DIR for INCLUDE, INCBIN \"file\" and BASE files\n"
          "  -h, --help    this text;  --version  the banner\n"
          "The output is named after SOURCE with \"_as\" and the format's extension (prog.s gives\n"
          "prog_as.bin), the listing with \"_as.prn\"; neither can replace the image that prog.s\n"
@@ -336,7 +387,7 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
   HugePageArena arena;
   const DefaultMemoryScope memory(arena);
   PlatformFiles files(platform);
-  Assembly assembly = assemble(settings.sourceName, files, settings.listing);
+  Assembly assembly = assemble(settings.sourceName, files, settings.listing, settings.source);
   if (!assembly.ok()) {
     for (const std::string &message : assembly.errors)
       platform.errorConsole(message);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "asm/assembler.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +20,8 @@ struct AssemblerSettings {
   AssemblerOutput output = AssemblerOutput::raw;
   std::string outputName; ///< from "/o"; empty: the default name
   bool listing = false;
-  TapeWavSettings tape; ///< "/wav RATE BITS", "/pc MODEL"
+  TapeWavSettings tape;    ///< "/wav RATE BITS", "/pc MODEL"
+  AssemblerOptions source; ///< "-D NAME[=VALUE]", "-I DIR"
 };
 
 inline constexpr const char *assemblerTitle = "SC61860 ASSEMBLER ";

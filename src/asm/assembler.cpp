@@ -9,6 +9,17 @@
 namespace asmcore {
 
 void Assembler::run(const std::string &sourceName) {
+  if (!options_.defines.empty()) {
+    // The definitions of the command line, as lines of a file of their own before the source.
+    std::string text;
+    for (const auto &[name, value] : options_.defines)
+      text += name + "\tEQU\t" + value + "\n";
+    const auto fileIndex = static_cast<std::uint32_t>(fileNames_.size());
+    fileNames_.push_back("-D");
+    SourceText &block = result_.texts.emplace_back(text.begin(), text.end());
+    layOutLines(fileIndex, std::string_view(block.data(), block.size()));
+    firstSourceLine_ = static_cast<std::uint32_t>(lines_.size());
+  }
   readFile(sourceName, 0);
   finishReading();
   enterDefinitions();
@@ -29,9 +40,10 @@ void Assembler::run(const std::string &sourceName) {
 
 } // namespace asmcore
 
-Assembly assemble(const std::string &sourceName, AssemblerFiles &files, bool withListing) {
+Assembly assemble(const std::string &sourceName, AssemblerFiles &files, bool withListing,
+                  const AssemblerOptions &options) {
   Assembly result;
-  asmcore::Assembler assembler(files, result, withListing);
+  asmcore::Assembler assembler(files, result, withListing, options);
   assembler.run(sourceName);
   if (!result.ok()) {
     result.image.reset();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "image/memory_image.h"
@@ -53,8 +54,18 @@ struct Assembly {
 /// Errors reported in full; the count goes on beyond them.
 inline constexpr std::size_t maxReportedErrors = 100;
 
+/// What the command line adds to a source.
+struct AssemblerOptions {
+  /// Names defined before the first line, each with the text of its value ("NAME EQU VALUE").
+  std::vector<std::pair<std::string, std::string>> defines;
+  /// Folders searched, in order, for an INCLUDE, INCBIN or BASE file that is neither where its
+  /// name says nor in the folder of the file that names it.
+  std::vector<std::string> includeFolders;
+};
+
 /// Assembles the source file in two passes: the first lays out every line (ORG regions,
 /// labels, INCLUDE and IF sections), the second evaluates operands, with forward references,
 /// and writes the bytes. Gaps between regions are zero. No image on any error. The listing rows
 /// are made only withListing.
-Assembly assemble(const std::string &sourceName, AssemblerFiles &files, bool withListing);
+Assembly assemble(const std::string &sourceName, AssemblerFiles &files, bool withListing,
+                  const AssemblerOptions &options = {});

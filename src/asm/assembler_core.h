@@ -127,8 +127,9 @@ struct Evaluated {
 
 class Assembler {
 public:
-  Assembler(AssemblerFiles &files, Assembly &result, bool withListing)
-      : files_(files), result_(result), withListing_(withListing) {}
+  Assembler(AssemblerFiles &files, Assembly &result, bool withListing,
+            const AssemblerOptions &options)
+      : files_(files), result_(result), withListing_(withListing), options_(options) {}
 
   void run(const std::string &sourceName);
   std::optional<std::uint32_t> valueOf(std::string_view name);
@@ -151,12 +152,17 @@ public:
   void alignLine(const LineParts &line);
   void definedLine(const LineParts &line);
   void macroLine(const LineParts &line);
+  void baseLine(const LineParts &line);
   void reptLine(const LineParts &line);
   void blockEndLine(const LineParts &line);
 
 private:
   // Source reading.
   void readFile(const std::string &name, std::uint32_t includeLine);
+  /// A file that a line names: where the name says, else in the folder of the line's file, else
+  /// in the folders of the command line. found is the name it was read by.
+  std::optional<SourceText> readNamedFile(const std::string &name, std::uint32_t lineIndex,
+                                          std::string &found);
   void error(std::uint32_t lineIndex, const std::string &text);
 
   // First pass.
@@ -206,6 +212,9 @@ private:
   AssemblerFiles &files_;
   Assembly &result_;
   bool withListing_ = false;
+  const AssemblerOptions &options_;
+  std::uint32_t sourceFile_ = 0;      ///< the index of the source among the files read
+  std::uint32_t firstSourceLine_ = 0; ///< lines before it are the command line's definitions
   std::deque<std::string> fileNames_;
   LargeVector<LineRef> lines_;
   LargeVector<Statement> statements_;
@@ -224,6 +233,8 @@ private:
   bool inEqu_ = false;                 ///< an EQU is being worked out: it may not name local labels
   std::deque<std::string> localNames_; ///< the table's names of local labels
   std::uint32_t scopeCount_ = 0;       ///< scopes started so far
+  std::vector<std::uint8_t> base_;     ///< BASE: the image the regions patch
+  std::uint32_t baseStart_ = 0;
 
   // Macros and repeat blocks: the lines between MACRO and ENDM, REPT and ENDR are recorded, not
   // laid out; a macro's are laid out at each use, a repeat block's at its ENDR.

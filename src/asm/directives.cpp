@@ -24,7 +24,7 @@ constexpr std::uint64_t wordKey(std::string_view word) {
 }
 
 // In the order of the enumerators.
-constexpr std::array<DirectiveRow, 21> rows{{
+constexpr std::array<DirectiveRow, 22> rows{{
     {"", LabelUse::address, false, &Assembler::instructionLine},
     {"ORG", LabelUse::address, false, &Assembler::orgLine},
     {"START", LabelUse::address, false, &Assembler::startLine},
@@ -47,6 +47,7 @@ constexpr std::array<DirectiveRow, 21> rows{{
     {"ENDM", LabelUse::refused, false, &Assembler::blockEndLine},
     {"REPT", LabelUse::refused, false, &Assembler::reptLine},
     {"ENDR", LabelUse::refused, false, &Assembler::blockEndLine},
+    {"BASE", LabelUse::refused, false, &Assembler::baseLine},
 }};
 
 constexpr std::size_t areaRow = static_cast<std::size_t>(Directive::area);
@@ -69,6 +70,8 @@ Directive directiveOf(std::string_view word) {
   switch (word[0]) {
   case 'A':
   case 'a':
+  case 'B':
+  case 'b':
   case 'M':
   case 'm':
   case 'R':

@@ -30,6 +30,7 @@ enum class Directive : std::uint8_t {
   endm,
   rept,
   endr,
+  base,
 };
 
 /// The directive a word names, in any letter case.

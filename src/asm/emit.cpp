@@ -141,11 +141,11 @@ void Assembler::buildImage() {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < regions_.size(); ++i)
     if (regions_[i].size != 0) order.push_back(i);
-  if (order.empty()) {
+  if (order.empty() && base_.empty()) {
     ++result_.errorCount;
-    result_.errors.push_back(fileNames_.empty()
-                                 ? std::string("error: no bytes\n")
-                                 : fileNames_[0] + ": error: the source gives no bytes\n");
+    result_.errors.push_back(fileNames_.empty() ? std::string("error: no bytes\n")
+                                                : fileNames_[sourceFile_] +
+                                                      ": error: the source gives no bytes\n");
     return;
   }
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -165,20 +165,26 @@ void Assembler::buildImage() {
   if (result_.errorCount != 0) return;
 
   MemoryImage &image = result_.image;
-  const std::uint32_t start = regions_[order.front()].start;
+  // The base image, where there is one, lies under the regions.
+  std::uint32_t start = order.empty() ? baseStart_ : regions_[order.front()].start;
   std::uint32_t end = start;
+  if (!base_.empty()) {
+    start = std::min(start, baseStart_);
+    end = baseStart_ + static_cast<std::uint32_t>(base_.size()) - 1;
+  }
   for (const std::size_t i : order)
     end = std::max(end, regions_[i].start + regions_[i].size - 1);
   const std::uint32_t execute = image.execute;
   if (!image.allocate(end - start + 1)) {
     ++result_.errorCount;
-    result_.errors.push_back(fileNames_[0] + ": error: no memory for the image\n");
+    result_.errors.push_back(fileNames_[sourceFile_] + ": error: no memory for the image\n");
     return;
   }
   image.start = start;
   image.end = end;
   image.length = end - start + 1;
   image.execute = execute;
+  std::copy(base_.begin(), base_.end(), image.data.begin() + (baseStart_ - start));
   for (const std::size_t i : order) {
     const Region &region = regions_[i];
     std::copy_n(bytes_.begin() + region.imageOffset, region.size,
@@ -191,7 +197,7 @@ void Assembler::buildListing() {
   // at most one to a line.
   const std::uint32_t start = result_.image.start;
   std::size_t next = 0;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
+  for (std::size_t i = firstSourceLine_; i < lines_.size(); ++i) {
     ListingRow row;
     row.text = lines_[i].text;
     if (next == statements_.size() || statements_[next].line != i) {

@@ -394,7 +394,8 @@ void Assembler::rawIncbin(Statement &statement, std::uint32_t lineIndex) {
     return;
   }
   const std::string name(quoted.substr(1, quoted.size() - 2));
-  std::optional<SourceText> bytes = files_.readText(name);
+  std::string found;
+  std::optional<SourceText> bytes = readNamedFile(name, lineIndex, found);
   if (!bytes) {
     error(lineIndex, "INCBIN " + name + ": cannot read the file");
     return;
@@ -427,6 +428,37 @@ void Assembler::rawIncbin(Statement &statement, std::uint32_t lineIndex) {
   statement.picture = static_cast<std::uint32_t>(pictures_.size());
   pictures_.emplace_back(bytes->begin() + offset, bytes->begin() + offset + statement.size);
   addStatement(statement);
+}
+
+// BASE "file",address: the image that the ORG regions patch; the bytes they do not give keep
+// the file's.
+void Assembler::baseLine(const LineParts &line) {
+  const std::vector<std::string> operands = splitOperands(line.operandText);
+  if (operands.size() != 2 || operands[0].size() < 3 || operands[0].front() != '"' ||
+      operands[0].back() != '"') {
+    error(line.lineIndex, "BASE needs \"file\",address");
+    return;
+  }
+  if (!base_.empty()) {
+    error(line.lineIndex, "a second BASE");
+    return;
+  }
+  const std::string name = operands[0].substr(1, operands[0].size() - 2);
+  const Evaluated address = evaluate(operands[1], line.lineIndex, true);
+  if (!address.ok) return;
+  std::string found;
+  std::optional<SourceText> bytes = readNamedFile(name, line.lineIndex, found);
+  if (!bytes) {
+    error(line.lineIndex, "BASE " + name + ": cannot read the file");
+    return;
+  }
+  if (bytes->empty() || address.value + bytes->size() > addressSpace) {
+    error(line.lineIndex, "BASE " + name + ": " + std::to_string(bytes->size()) + " bytes at " +
+                              hexText(address.value) + " do not fit $0000-$FFFF");
+    return;
+  }
+  base_.assign(bytes->begin(), bytes->end());
+  baseStart_ = address.value;
 }
 
 // DS n[,fill]: n bytes, of the fill byte or zero. The count must be known at its line.

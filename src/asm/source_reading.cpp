@@ -26,10 +26,34 @@ void Assembler::error(std::uint32_t lineIndex, const std::string &text) {
   lineErrors_.emplace_back(lineIndex, std::move(message));
 }
 
-void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
+std::optional<SourceText> Assembler::readNamedFile(const std::string &name, std::uint32_t lineIndex,
+                                                   std::string &found) {
+  found = name;
   std::optional<SourceText> text = files_.readText(name);
+  if (text || name.empty() || name.front() == '/') return text;
+  const std::string &including = fileNames_[lines_[lineIndex].file];
+  const std::size_t slash = including.rfind('/');
+  if (slash != std::string::npos) {
+    found = including.substr(0, slash + 1) + name;
+    text = files_.readText(found);
+    if (text) return text;
+  }
+  for (const std::string &folder : options_.includeFolders) {
+    found = folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+    text = files_.readText(found);
+    if (text) return text;
+  }
+  found = name;
+  return std::nullopt;
+}
+
+void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
+  const bool source = includeDepth_ == 0;
+  std::string found = name;
+  std::optional<SourceText> text =
+      source ? files_.readText(name) : readNamedFile(name, includeLine, found);
   if (!text) {
-    if (lines_.empty()) {
+    if (source) {
       // The source itself: reported without a line.
       ++result_.errorCount;
       result_.errors.push_back(name + ": error: cannot read the source file\n");
@@ -39,7 +63,8 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
     return;
   }
   const auto fileIndex = static_cast<std::uint32_t>(fileNames_.size());
-  fileNames_.push_back(name);
+  if (source) sourceFile_ = fileIndex;
+  fileNames_.push_back(found);
   result_.texts.push_back(std::move(*text));
   // Deque elements stay in place, so views into earlier texts stay valid.
   const std::string_view content(result_.texts.back().data(), result_.texts.back().size());

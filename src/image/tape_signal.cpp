@@ -13,8 +13,9 @@ constexpr std::uint32_t halvesPerZero = 8;
 constexpr std::uint32_t trailingOnes = 2;
 constexpr std::size_t renderBlock = 4096;
 
-/// Crossings: the tone is low-passed at this frequency where the rate leaves room for it.
-constexpr float lowPassHz = 8000.0f;
+/// Crossings: from this rate up the samples are low-passed (1, 2, 1: half the level at a sixth of
+/// the rate, 8 kHz at 48 kHz); below it the filter would take the high tone too.
+constexpr std::uint32_t lowestSmoothedRate = 24000;
 /// The level tracker forgets a peak over this time.
 constexpr float peakMemorySeconds = 0.004f;
 /// Hysteresis, as a share of the tracked peak-to-peak level, on either side of the middle.
@@ -59,14 +60,12 @@ void renderTapeSignal(std::span<const TapeSymbol> symbols, std::uint32_t rate, f
   std::array<float, renderBlock> block{};
   std::size_t used = 0;
   const std::uint64_t frames = tapeSignalFrames(symbols.size(), rate);
-  std::uint64_t written = 0;
-  double cursor = 0;
-  double sampleEnd = 1;
+  std::uint64_t index = 0; // the sample being summed: the time from index to index + 1
+  double cursor = 0;       // how far it is summed
   float sum = 0;
-  const auto emit = [&] {
-    block[used++] = sum;
-    sum = 0;
-    ++written;
+  const auto emit = [&](float value) {
+    block[used++] = value;
+    ++index;
     if (used == block.size()) {
       sink.samples(block);
       used = 0;
@@ -75,14 +74,17 @@ void renderTapeSignal(std::span<const TapeSymbol> symbols, std::uint32_t rate, f
   // One level up to end (in samples from the start), sample values being the mean level over
   // each sample's time.
   const auto segment = [&](double end, float level) {
-    while (end >= sampleEnd) {
-      sum += level * static_cast<float>(sampleEnd - cursor);
-      cursor = sampleEnd;
-      sampleEnd += 1;
-      emit();
+    if (end < static_cast<double>(index + 1)) {
+      sum += level * static_cast<float>(end - cursor);
+      cursor = end;
+      return;
     }
-    sum += level * static_cast<float>(end - cursor);
+    emit(sum + level * static_cast<float>(static_cast<double>(index + 1) - cursor));
+    const auto whole = static_cast<std::uint64_t>(end);
+    while (index < whole)
+      emit(level);
     cursor = end;
+    sum = level * static_cast<float>(end - static_cast<double>(index));
   };
   const double bit = static_cast<double>(rate) / tapeBitRate;
   for (std::size_t k = 0; k < symbols.size(); ++k) {
@@ -105,52 +107,81 @@ void renderTapeSignal(std::span<const TapeSymbol> symbols, std::uint32_t rate, f
       break;
     }
   }
-  if (written < frames) emit();
+  if (index < frames) emit(sum);
   if (used != 0) sink.samples(std::span<const float>(block.data(), used));
 }
 
 CrossingDetector::CrossingDetector(std::uint32_t rate)
-    : smoothing_(static_cast<float>(rate) < 3 * lowPassHz
-                     ? 1.0f
-                     : 1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * lowPassHz /
-                                       static_cast<float>(rate))),
+    : smooth_(rate >= lowestSmoothedRate),
       decay_(1.0f / (peakMemorySeconds * static_cast<float>(rate))) {}
 
 void CrossingDetector::feed(std::span<const float> samples, std::vector<double> &crossings) {
-  float lowPass = lowPass_;
+  // The level and the thresholds are set anew every few samples (a fraction of a period of the
+  // high tone at 44.1 kHz), the crossings are noted without a branch and placed afterwards, and
+  // the low pass is a short filter without feedback: the loop over the samples carries no long
+  // chain from one sample to the next.
+  constexpr std::size_t stride = 8;
+  const std::size_t n = samples.size();
+  raw_.resize(n + 2);
+  filtered_.resize(n + 1);
+  hits_.resize(n + 1);
+  middles_.resize(n + 1);
+  raw_[0] = beforeLast_;
+  raw_[1] = last_;
+  std::copy(samples.begin(), samples.end(), raw_.begin() + 2);
+  filtered_[0] = previous_;
+  if (smooth_) {
+    for (std::size_t i = 0; i < n; ++i)
+      filtered_[i + 1] = (raw_[i] + 2.0f * raw_[i + 1] + raw_[i + 2]) * 0.25f;
+  } else {
+    std::copy(samples.begin(), samples.end(), filtered_.begin() + 1);
+  }
   float high = high_;
   float low = low_;
-  float previous = previous_;
-  bool above = above_;
-  const float smoothing = smoothing_;
-  const float decay = decay_;
-  const std::uint64_t first = index_;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    lowPass += (samples[i] - lowPass) * smoothing;
-    const float y = lowPass;
-    const float span = high - low;
-    high = y > high ? y : high - span * decay;
-    low = y < low ? y : low + span * decay;
+  unsigned above = above_ ? 1u : 0u;
+  std::size_t found = 0;
+  for (std::size_t from = 0; from < n; from += stride) {
+    const std::size_t to = std::min(n, from + stride);
     const float level = high - low;
     const float middle = (high + low) * 0.5f;
     const float margin = level * hysteresis;
-    const bool crossed = above ? y < middle - margin : y > middle + margin;
-    if (crossed && level > quietLevel) {
-      above = !above;
-      // Where the straight line between the last two samples passes the middle.
-      const float step = y - previous;
-      float part = step != 0 ? (middle - previous) / step : 1.0f;
-      part = std::clamp(part, 0.0f, 1.0f);
-      crossings.push_back(static_cast<double>(first + i) - 1.0 + part);
+    const float upper = level > quietLevel ? middle + margin : 2.0f;
+    const float lower = level > quietLevel ? middle - margin : -2.0f;
+    float most = -2.0f;
+    float least = 2.0f;
+    for (std::size_t i = from; i < to; ++i) {
+      const float y = filtered_[i + 1];
+      most = std::max(most, y);
+      least = std::min(least, y);
+      const unsigned crossed = (above & static_cast<unsigned>(y < lower)) |
+                               (~above & 1u & static_cast<unsigned>(y > upper));
+      hits_[found] = static_cast<std::uint32_t>(i);
+      middles_[found] = middle;
+      found += crossed;
+      above ^= crossed;
     }
-    previous = y;
+    const float fall = level * decay_ * static_cast<float>(to - from);
+    high = std::max(most, high - fall);
+    low = std::min(least, low + fall);
   }
-  index_ = first + samples.size();
-  lowPass_ = lowPass;
+  const std::uint64_t first = index_;
+  for (std::size_t k = 0; k < found; ++k) {
+    const std::size_t i = hits_[k];
+    const float y = filtered_[i + 1];
+    const float before = filtered_[i];
+    // Where the straight line between the last two samples passes the middle.
+    const float step = y - before;
+    float part = step != 0 ? (middles_[k] - before) / step : 1.0f;
+    part = std::clamp(part, 0.0f, 1.0f);
+    crossings.push_back(static_cast<double>(first + i) - 1.0 + part);
+  }
+  index_ = first + n;
   high_ = high;
   low_ = low;
-  previous_ = previous;
-  above_ = above;
+  previous_ = filtered_[n];
+  beforeLast_ = raw_[n];
+  last_ = raw_[n + 1];
+  above_ = above != 0;
 }
 
 TapeBitReader::TapeBitReader(CrossingSource &source, std::uint32_t rate)

@@ -42,14 +42,19 @@ public:
   void feed(std::span<const float> samples, std::vector<double> &crossings);
 
 private:
-  float smoothing_;
+  bool smooth_;
   float decay_;
-  float lowPass_ = 0;
+  float last_ = 0;       ///< the last sample of the block before
+  float beforeLast_ = 0; ///< the one before it
   float high_ = 0;
   float low_ = 0;
   float previous_ = 0;
   bool above_ = false;
   std::uint64_t index_ = 0;
+  std::vector<float> raw_;          ///< the block's samples, the two before them first
+  std::vector<float> filtered_;     ///< the block's samples after the low pass, the last before
+  std::vector<std::uint32_t> hits_; ///< where the block's crossings are
+  std::vector<float> middles_;      ///< the middle at each of them
 };
 
 /// Where the crossings come from: more() appends those of the next block of samples, false at

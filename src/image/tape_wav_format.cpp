@@ -22,12 +22,14 @@ public:
   void samples(std::span<const float> block) override {
     if (bits_ == 8) {
       bytes_.resize(block.size());
+      // Samples lie between -1 and 1: the sums are positive, and truncation rounds them.
       for (std::size_t i = 0; i < block.size(); ++i)
-        bytes_[i] = static_cast<std::uint8_t>(std::lround(128.0f + block[i] * 127.0f));
+        bytes_[i] = static_cast<std::uint8_t>(128.5f + block[i] * 127.0f);
     } else {
       bytes_.resize(block.size() * 2);
       for (std::size_t i = 0; i < block.size(); ++i) {
-        const auto v = static_cast<std::uint16_t>(std::lround(block[i] * 32767.0f));
+        const auto v = static_cast<std::uint16_t>(
+            static_cast<std::int32_t>(32768.5f + block[i] * 32767.0f) - 32768);
         bytes_[2 * i] = static_cast<std::uint8_t>(v);
         bytes_[2 * i + 1] = static_cast<std::uint8_t>(v >> 8u);
       }

@@ -1,0 +1,19 @@
+	BASE	"raw.bin",$3FFE
+	ORG	$4000
+HERE	EQU	$
+START:	LIA	$-START+5
+.loop:	DECA
+	JRNZM	.loop
+	DB	-1,+2,*.L
+	DS	3,$AA
+	ALIGN	4
+	INCBIN	"raw.bin",1,2
+	IFDEF	START
+	IFNDEF	NOPE
+	DW	HERE
+	ENDIF
+	ENDIF
+	REPT	2
+	DB	$.L
+	ENDR
+	RTN

@@ -1,0 +1,10 @@
+	BASE	"gone.bin",0
+	BASE	"four.bin"
+	BASE	four.bin,0
+	BASE	"four.bin",$FFFE
+	BASE	"four.bin",$10
+	BASE	"four.bin",$20
+	ORG	$12
+	DB	1
+	ORG	$12
+	DB	2

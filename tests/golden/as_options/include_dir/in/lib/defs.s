@@ -1,0 +1,2 @@
+ADDR	EQU	$2000
+	INCLUDE	(more.s)
