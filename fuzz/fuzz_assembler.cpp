@@ -49,7 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::size_t before = files.files.size();
 
   const int status = assembleInMemory(platform, {"sc61860as", "prog.s", "/l"});
-  FUZZ_CHECK(status == 0 || status == 1);
+  // 2 only for an output that would replace a file the source read (INCLUDE(prog_as.bin)).
+  FUZZ_CHECK(status == 0 || status == 1 ||
+             (status == 2 && files.err.find("is a file this run") != std::string::npos));
+  if (status == 2) {
+    FUZZ_CHECK(files.files["prog_as.bin"] == old || files.hasFile("prog_as.bin~"));
+    return 0;
+  }
   if (status == 1) {
     // Nothing created or changed.
     FUZZ_CHECK(files.files.size() == before);

@@ -19,8 +19,9 @@ options_for() {
   case "$1" in
   expression) echo "-max_len=512 -dict=$here/dict/symbols.dict" ;;
   symbols) echo "-max_len=200000 -dict=$here/dict/symbols.dict" ;;
-  whole_run) echo "-max_len=300000 -dict=$here/dict/symbols.dict" ;;
-  assembler) echo "-max_len=20000 -dict=$here/dict/assembler.dict" ;;
+  whole_run) echo "-max_len=300000 -len_control=0 -dict=$here/dict/symbols.dict" ;;
+  # Long sources from the start (-len_control=0): operands and lines near and past every limit.
+  assembler) echo "-max_len=400000 -len_control=0 -dict=$here/dict/assembler.dict" ;;
   pbf | basic | pj_hex | intel_hex | text_dump) echo "-max_len=70000 -dict=$here/dict/text_formats.dict" ;;
   tape_wav) echo "-max_len=100000" ;;
   loader) echo "-max_len=20000 -dict=$here/dict/loader.dict" ;;

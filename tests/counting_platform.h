@@ -26,12 +26,15 @@ public:
   }
   std::string failureReason() const override { return memory.failureReason(); }
   bool failureWasMissing() const override { return memory.failureWasMissing(); }
-  void console(std::string_view text) override { memory.console(text); }
-  void errorConsole(std::string_view text) override { memory.errorConsole(text); }
+  void beginRun() override { memory.beginRun(); }
 
   MemoryPlatform memory;
   int openStreams = 0;
   int mostOpen = 0;
+
+protected:
+  void standardOutput(std::string_view text) override { memory.console(text); }
+  void standardError(std::string_view text) override { memory.errorConsole(text); }
 
 private:
   class CountedStream final : public ByteStream {
@@ -60,6 +63,8 @@ private:
       }
       return inner_->close() && !writeFailed();
     }
+    bool rewindForReading() override { return inner_->rewindForReading(); }
+    std::string writeFailureReason() const override { return inner_->writeFailureReason(); }
 
   protected:
     std::size_t writeBytes(const void *src, std::size_t n) override {

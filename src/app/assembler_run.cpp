@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <optional>
 
 #include "app/input_dispatch.h"
@@ -79,6 +80,18 @@ std::string_view stemOf(std::string_view name) {
 
 enum class Verdict : std::uint8_t { run, rejected, help, version };
 
+/// An argument as a reason quotes it: control characters as "?", a long one cut.
+std::string quotedArgument(std::string_view argument) {
+  constexpr std::size_t shown = 40;
+  std::string text = "\"";
+  for (std::size_t i = 0; i < argument.size() && i < shown; ++i) {
+    const auto c = static_cast<unsigned char>(argument[i]);
+    text += c < 0x20 || c == 0x7F ? '?' : argument[i];
+  }
+  if (argument.size() > shown) text += "...";
+  return text + "\"";
+}
+
 /// The value of a source option at next ("-D X", "-DX", "--define X", "--define=X"), next moved
 /// to its last argument; nothing when the argument is another option or its value is missing.
 std::optional<std::string> sourceOptionValue(const std::vector<std::string> &args,
@@ -117,10 +130,14 @@ bool addDefine(const std::string &text, AssemblerOptions &options) {
   return true;
 }
 
-Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &settings) {
+Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &settings,
+                       std::string &reason) {
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) return Verdict::help;
   if (args.size() == 2 && args[1] == "--version") return Verdict::version;
-  if (args.size() < 2 || args[1].empty()) return Verdict::rejected;
+  if (args.size() < 2 || args[1].empty()) {
+    reason = "No source file given.";
+    return Verdict::rejected;
+  }
   settings.sourceName = args[1];
   for (std::size_t next = 2; next < args.size(); ++next) {
     const std::string &argument = args[next];
@@ -134,35 +151,55 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
     if (matched) {
       if (settings.output == AssemblerOutput::wav) {
         ++next;
-        const bool taken = takeWavValues(args, next, settings.tape).empty();
+        reason = takeWavValues(args, next, settings.tape);
         --next;
-        if (!taken) return Verdict::rejected;
+        if (!reason.empty()) return Verdict::rejected;
       }
       continue;
     }
     if (argument == "/pc" || argument == "/PC") {
       ++next;
-      const bool taken = takeTapeModel(args, next, settings.tape).empty();
+      reason = takeTapeModel(args, next, settings.tape);
       --next;
-      if (!taken) return Verdict::rejected;
+      if (!reason.empty()) return Verdict::rejected;
       continue;
     }
     // -D NAME[=VALUE], -I DIR, also written -DNAME, -IDIR, --define=..., --include-dir=...
     if (const auto value = sourceOptionValue(args, next, "-D", "--define")) {
-      if (!addDefine(*value, settings.source)) return Verdict::rejected;
+      if (!addDefine(*value, settings.source)) {
+        reason = "Invalid definition " + quotedArgument(*value) + ": NAME or NAME=VALUE.";
+        return Verdict::rejected;
+      }
       continue;
     }
     if (const auto value = sourceOptionValue(args, next, "-I", "--include-dir")) {
-      if (value->empty()) return Verdict::rejected;
+      if (value->empty()) {
+        reason = "Option " + quotedArgument(argument) + " needs a folder after it.";
+        return Verdict::rejected;
+      }
       settings.source.includeFolders.push_back(*value);
       continue;
     }
     if (argument == "/l" || argument == "/L") {
       settings.listing = true;
-    } else if ((argument == "/o" || argument == "/O") && next + 1 < args.size() &&
-               !args[next + 1].empty()) {
+    } else if (argument == "-q" || argument == "--quiet") {
+      settings.quiet = true;
+    } else if (argument == "/o" || argument == "/O" || argument == "-o" || argument == "--output") {
+      if (next + 1 >= args.size() || args[next + 1].empty()) {
+        reason = "Option " + quotedArgument(argument) + " needs a file name after it.";
+        return Verdict::rejected;
+      }
       settings.outputName = args[++next];
     } else {
+      std::string lower = argument;
+      for (char &c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      bool mixedCase = lower == "/l" || lower == "/o";
+      for (const OutputOption &option : outputOptions)
+        mixedCase = mixedCase || lower == option.lower;
+      reason = mixedCase ? "Option " + quotedArgument(argument) +
+                               " is written in mixed case: options are all lower or all upper case."
+                         : "Unknown option " + quotedArgument(argument) + ".";
       return Verdict::rejected;
     }
   }
@@ -275,6 +312,7 @@ int writeOutput(Platform &platform, const AssemblerSettings &settings, const Mem
   run.output = platform.open(outputName, binary ? OpenMode::writeBinary : OpenMode::writeText);
   if (!run.output) {
     run.say("File Create Error.\n");
+    platform.reportFailure(outputName, platform.failureReason());
     return exitNotWritten;
   }
   bool written = writeConversion(run, conversionOf(settings.output));
@@ -293,6 +331,7 @@ int writeListingFile(Platform &platform, const Assembly &assembly, const std::st
   std::unique_ptr<ByteStream> out = platform.open(name, OpenMode::writeText);
   if (!out) {
     platform.console("File Create Error.\n");
+    platform.reportFailure(name, platform.failureReason());
     return exitNotWritten;
   }
   const bool written = writeListing(assembly, *out);
@@ -308,6 +347,9 @@ int writeListingFile(Platform &platform, const Assembly &assembly, const std::st
   platform.console("Listing File Created.\n");
   return exitWritten;
 }
+
+int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
+                     const std::string &outputName, const std::string &listingName);
 
 } // namespace
 
@@ -338,7 +380,9 @@ std::string_view assemblerUsageText() {
          "                (8 or 16, default 16)\n"
          "  /pc MODEL     the model /wav writes for (default 1350), as for sc61860dis\n"
          "  /loader       BASIC loader program that POKEs the bytes (.bas)\n"
-         "  /o NAME       write the output to NAME\n"
+         "  /o, -o NAME   write the output to NAME (also --output NAME); - is standard output,\n"
+         "                and the messages then go to standard error\n"
+         "  -q, --quiet   no messages on standard output; reasons on standard error stay\n"
          "  /l            also write a listing (address, bytes, source line)\n"
          "  -D NAME[=VALUE], --define NAME[=VALUE]   define NAME (as by EQU; 1 without VALUE)\n"
          "  -I DIR, --include-dir DIR   search DIR for INCLUDE, INCBIN \"file\" and BASE files\n"
@@ -346,16 +390,32 @@ std::string_view assemblerUsageText() {
          "The output is named after SOURCE with \"_as\" and the format's extension (prog.s gives\n"
          "prog_as.bin), the listing with \"_as.prn\"; neither can replace the image that prog.s\n"
          "was disassembled from. ORG gives the load address, START the execute address.\n"
+         "A replaced output of other content is kept as NAME~; no output replaces a file the\n"
+         "run reads or has written.\n"
          "Exit status: 0 written, 1 errors (nothing written), 2 output not written.\n";
 }
 
 int runAssembler(const std::vector<std::string> &args, Platform &platform) {
+  platform.beginRun();
   std::string banner = assemblerTitle;
   banner += bannerRevision;
   banner += '\n';
 
+  platform.setProgramName("sc61860as");
+  platform.setConsoleRoute(ConsoleRoute::standardOutput);
+  platform.writeStandardOutputAs({});
   AssemblerSettings settings;
-  switch (parseArguments(args, settings)) {
+  std::string reason;
+  const Verdict verdict = parseArguments(args, settings, reason);
+  if (verdict == Verdict::run) {
+    // With the output on standard output, the messages go to standard error.
+    if (settings.outputName == "-") {
+      platform.writeStandardOutputAs("-");
+      platform.setConsoleRoute(ConsoleRoute::standardError);
+    }
+    if (settings.quiet) platform.setConsoleRoute(ConsoleRoute::quiet);
+  }
+  switch (verdict) {
   case Verdict::help:
     platform.console(banner);
     platform.console(assemblerUsageText());
@@ -366,13 +426,13 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
   case Verdict::rejected:
     platform.console(banner);
     platform.console(invalidParameters);
+    platform.reportProblem(reason);
     platform.errorConsole(assemblerUsageText());
     return exitRejected;
   case Verdict::run:
     break;
   }
   platform.console(banner);
-  platform.setProgramName("sc61860as");
 
   const std::string outputName =
       settings.outputName.empty() ? defaultAssemblerOutputName(settings.sourceName, settings.output)
@@ -380,9 +440,26 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
   const std::string listingName = assemblerListingName(settings.sourceName);
   if (outputName == settings.sourceName || (settings.listing && listingName == outputName)) {
     platform.console("Invalid Output File Name.\n");
+    platform.reportFailure(outputName, outputName == settings.sourceName
+                                           ? "is the source file"
+                                           : "is also the name of the listing");
     return exitRejected;
   }
 
+  try {
+    return assembleAndWrite(platform, settings, outputName, listingName);
+  } catch (const std::bad_alloc &) {
+    platform.removeTemporaries();
+    platform.console("Out of memory.\n");
+    platform.reportProblem("out of memory; the run stopped and wrote no unfinished file");
+    return exitOutOfMemory;
+  }
+}
+
+namespace {
+
+int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
+                     const std::string &outputName, const std::string &listingName) {
   // The assembly's texts and lists take their memory from the run's arena; it outlives them.
   HugePageArena arena;
   const DefaultMemoryScope memory(arena);
@@ -404,3 +481,5 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
   if (status != exitWritten || !settings.listing) return status;
   return writeListingFile(platform, assembly, listingName);
 }
+
+} // namespace

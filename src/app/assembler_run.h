@@ -20,6 +20,7 @@ struct AssemblerSettings {
   AssemblerOutput output = AssemblerOutput::raw;
   std::string outputName; ///< from "/o"; empty: the default name
   bool listing = false;
+  bool quiet = false;      ///< "-q": no console messages; reasons on standard error stay
   TapeWavSettings tape;    ///< "/wav RATE BITS", "/pc MODEL"
   AssemblerOptions source; ///< "-D NAME[=VALUE]", "-I DIR"
 };

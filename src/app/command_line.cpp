@@ -1,11 +1,13 @@
 #include "app/command_line.h"
 
 #include <array>
+#include <new>
 
 #include "app/disassembly_run.h"
 #include "app/run_state.h"
 #include "app/tape_options.h"
 #include "platform/huge_page_arena.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "symbols/terms.h"
 
@@ -170,7 +172,28 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
   // The option whose values the next argument follows, while it may still be one of them.
   std::string_view afterValues;
   while (next < args.size()) {
-    const std::optional<Option> option = optionFor(args[next]);
+    const std::string &argument = args[next];
+    // Options with a name after them, and the long forms.
+    if (argument == "/o" || argument == "/O" || argument == "-o" || argument == "--output" ||
+        argument == "--symbols") {
+      if (next + 1 >= args.size() || args[next + 1].empty())
+        return rejected(invalidParameters,
+                        "Option " + quoted(argument) + " needs a file name after it.");
+      (argument == "--symbols" ? settings.symbolFile : settings.outputName) = args[next + 1];
+      next += 2;
+      afterValues = {};
+      continue;
+    }
+    if (argument == "-q" || argument == "--quiet" || argument == "--no-symbols") {
+      if (argument == "--no-symbols")
+        settings.symbolFile.clear();
+      else
+        settings.quiet = true;
+      ++next;
+      afterValues = {};
+      continue;
+    }
+    const std::optional<Option> option = optionFor(argument);
     if (!option) return rejected(invalidParameters, reasonFor(args[next], afterValues));
     const std::string_view written = args[next];
     afterValues = {};
@@ -275,7 +298,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
 }
 
 std::string_view usageText() {
-  return "Usage: sc61860dis SOURCE [OPTION [VALUE]]...   (at most 8 arguments in all)\n"
+  return "Usage: sc61860dis SOURCE [OPTION [VALUE]]...\n"
          "       sc61860dis -h | --help | --version\n"
          "Options, written all lower or all upper case:\n"
          "  /adr A [B]    load address A, execute address B (A is the execute address of HEX "
@@ -309,6 +332,11 @@ std::string_view usageText() {
          "                symbol file to edit and use as symbol.h (or INCLUDE)\n"
          "  /xref         cross-reference: the listing ends with the references of each label;\n"
          "                source output comments each label definition with them\n"
+         "  -o, /o NAME   name the output (listing, source or conversion); - is standard output,\n"
+         "                and the messages then go to standard error (also --output NAME)\n"
+         "  --symbols NAME  read the symbol file NAME instead of symbol.h\n"
+         "  --no-symbols  read no symbol file\n"
+         "  -q, --quiet   no messages on standard output; reasons on standard error stay\n"
          "Values: decimal, $hex, &hex, 0xhex, &Bbinary, \"c\" or \"cc\"; at most $FFFF\n"
          "In a shell, quote a value with $, & or \" ('$4000', '&4000', '\"A\"'), or write "
          "0x4000.\n"
@@ -324,6 +352,7 @@ std::string_view usageText() {
          "  .wav          cassette recording: the first machine code file on it\n"
          "  .bmp          1-bit bitmap\n"
          "A disassembly reads names and data areas from symbol.h in the working directory.\n"
+         "A replaced output of other content is kept as NAME~.\n"
          "Example: sc61860dis prog.bin /adr 0x4000 0x4000 /nc\n";
 }
 
@@ -331,14 +360,27 @@ int runTool(const std::vector<std::string> &args, Platform &platform) {
   // The run's tables take their memory from its arena; it outlives them.
   HugePageArena arena;
   const DefaultMemoryScope memory(arena);
+  platform.beginRun();
+  platform.setProgramName("sc61860dis");
+  platform.setConsoleRoute(ConsoleRoute::standardOutput);
+  platform.writeStandardOutputAs({});
   RunState run(platform);
+  CommandLine commandLine = parseCommandLine(args);
+  if (commandLine.verdict == CommandLineVerdict::run) {
+    const RunSettings &settings = commandLine.settings;
+    // With the output on standard output, the messages go to standard error.
+    if (settings.outputName == "-") {
+      platform.writeStandardOutputAs("-");
+      platform.setConsoleRoute(ConsoleRoute::standardError);
+    }
+    if (settings.quiet) platform.setConsoleRoute(ConsoleRoute::quiet);
+  }
   run.say("%s%s\n", bannerTitle, bannerRevision);
 
-  CommandLine commandLine = parseCommandLine(args);
   switch (commandLine.verdict) {
   case CommandLineVerdict::rejected:
     run.sayText(commandLine.message);
-    platform.errorConsole(commandLine.reason + "\n");
+    platform.reportProblem(commandLine.reason);
     platform.errorConsole(usageText());
     return 1;
   case CommandLineVerdict::help:
@@ -350,5 +392,15 @@ int runTool(const std::vector<std::string> &args, Platform &platform) {
     break;
   }
   run.settings = std::move(commandLine.settings);
-  return runDisassembly(run);
+  try {
+    return runDisassembly(run);
+  } catch (const std::bad_alloc &) {
+    // The streams of unfinished outputs are gone with the stack; their files with them.
+    run.output.reset();
+    run.input.reset();
+    platform.removeTemporaries();
+    run.sayText("Out of memory.\n");
+    platform.reportProblem("out of memory; the run stopped and wrote no unfinished file");
+    return exitOutOfMemory;
+  }
 }

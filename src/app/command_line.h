@@ -30,8 +30,9 @@ struct CommandLine {
 
 /// Longest source file name the tool accepts; a longer one is refused, never shortened.
 inline constexpr std::size_t maxSourceNameLength = 255;
-/// Most arguments accepted, the tool's own name included.
-inline constexpr std::size_t maxArgumentCount = 9;
+/// Most arguments accepted, the tool's own name included: room for every option once with all
+/// their values, and to spare.
+inline constexpr std::size_t maxArgumentCount = 65;
 
 /// Turns the argument vector (tool name first) into run settings, or into a rejection.
 CommandLine parseCommandLine(const std::vector<std::string> &args);

@@ -1,5 +1,8 @@
 #include "app/input_dispatch.h"
 
+#include <algorithm>
+#include <array>
+
 #include "app/run_state.h"
 #include "disasm/byte_lines.h"
 #include "flow/flow_trace.h"
@@ -123,6 +126,21 @@ void traceCode(RunState &run) {
           summary.dataBytes, summary.areaCount);
 }
 
+/// A picture holds 1536 bytes at most; a longer image loses the rest, which is said.
+void warnUndrawnBytes(RunState &run) {
+  constexpr std::uint32_t pictureBytes = 1536;
+  const MemoryImage &image = run.image;
+  const std::uint32_t drawFrom = std::max(run.settings.bitmapAddress, image.start);
+  const std::uint64_t skipped = drawFrom - image.start;
+  if (skipped >= image.length || image.length - skipped <= pictureBytes) return;
+  const std::uint64_t left = image.length - skipped - pictureBytes;
+  run.platform.reportFailure(
+      run.settings.sourceName,
+      formatText("warning: the picture shows the %u bytes from $%04X; the %llu bytes after them "
+                 "are not drawn",
+                 pictureBytes, drawFrom, static_cast<unsigned long long>(left)));
+}
+
 } // namespace
 
 LoadAddresses loadAddresses(const RunSettings &settings) {
@@ -138,12 +156,130 @@ int readImage(RunState &run, InputKind kind) {
                          run.image);
 }
 
+namespace {
+
+/// Passes the reader's messages on and keeps the last of them.
+class MessageRecorder final : public Console {
+public:
+  explicit MessageRecorder(Console &next) : next_(next) {}
+  void write(std::string_view text) override {
+    next_.write(text);
+    said_ += text;
+    // Only the end matters; a reader may say much on a long file.
+    if (said_.size() > 4096) said_.erase(0, said_.size() - 1024);
+  }
+  /// The last non-empty line said.
+  std::string lastLine() const {
+    std::string_view text = said_;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+      text.remove_suffix(1);
+    const std::size_t start = text.rfind('\n');
+    return std::string(start == std::string_view::npos ? text : text.substr(start + 1));
+  }
+
+private:
+  Console &next_;
+  std::string said_;
+};
+
+/// The reader's message in words for standard error.
+std::string reasonFor(const std::string &message) {
+  struct Reason {
+    std::string_view start;
+    std::string_view reason;
+  };
+  static constexpr Reason reasons[] = {
+      {"Address not defined.", "a raw image needs its load address: /adr ADDRESS"},
+      {"Output Buffer Not Allocated.", "the file holds no data"},
+      {"Read Buffer Not Allocated.", "the file holds no data"},
+      {"Illigal bitmap data file.", "not a 1-bit bitmap this tool reads"},
+      {"Illigal Address", "the address is outside the memory or out of order"},
+      {"Illigal address", "the address is outside the memory or out of order"},
+      {"Illigal data", "invalid data: not a hex digit or a short record"},
+      {"Illigal type", "unknown record type"},
+      {"Illigal Type", "unknown record type at the end of the file"},
+      {"Buffer over flow.", "the data runs past the end of the memory"},
+      {"BAS File Read Error.", "not a line of the BASIC DATA format"},
+      {"PBF File Read Error.", "not a PBF file"},
+      {"File seek error.", "the file cannot be read from its start"},
+      {"File read error.", "the file cannot be read"},
+  };
+  for (const Reason &entry : reasons) {
+    if (message.starts_with(entry.start)) return std::string(entry.reason);
+  }
+  if (message.starts_with("Sum Error.")) {
+    // "Sum Error. COUNT COMPUTED [STORED]": hex sums, or a PBF file's decimal sum alone.
+    const std::size_t countEnd = message.find(' ', 11);
+    if (countEnd == std::string::npos) return "checksum error";
+    const std::string sums = message.substr(countEnd + 1);
+    const std::size_t space = sums.find(' ');
+    if (space == std::string::npos)
+      return "checksum error: the line's bytes sum to " + sums +
+             ", which its checksum does not match";
+    return "checksum error: the line's bytes sum to $" + sums.substr(0, space) +
+           ", its checksum says $" + sums.substr(space + 1);
+  }
+  return message.empty() ? std::string("the file cannot be read as this format") : message;
+}
+
+/// The line of a text file that holds the byte before position: line breaks before it,
+/// those that end the file's text there not counted.
+std::uint64_t lineBefore(ByteStream &in, std::int64_t position) {
+  if (position <= 0 || !in.seek(0, SeekFrom::begin)) return 1;
+  std::uint64_t breaks = 0;
+  std::uint64_t pendingBreaks = 0;
+  std::array<char, 1 << 14> block;
+  std::int64_t left = position;
+  while (left > 0) {
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
+    const std::size_t got = in.read(block.data(), want);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) {
+      const char c = block[i];
+      if (c == '\n') {
+        ++pendingBreaks;
+      } else if (c != '\r' && c != ' ' && c != '\t') {
+        breaks += pendingBreaks;
+        pendingBreaks = 0;
+      }
+    }
+    left -= static_cast<std::int64_t>(got);
+  }
+  return breaks + 1;
+}
+
+/// True when a text reader that ended well stopped before the end of the file right after 256
+/// bytes without a separator: a token longer than the readers take, after which they stop and
+/// keep what came before (stored files may rely on that).
+bool stoppedAtLongToken(ByteStream &in) {
+  constexpr std::int64_t tokenLimit = 256;
+  const std::int64_t position = in.tell();
+  if (position < tokenLimit || !in.seek(0, SeekFrom::end)) return false;
+  const std::int64_t size = in.tell();
+  if (size <= position || !in.seek(position - tokenLimit, SeekFrom::begin)) return false;
+  std::array<char, tokenLimit> last{};
+  if (in.read(last.data(), last.size()) != last.size()) return false;
+  for (const char c : last) {
+    if (c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == ',') return false;
+  }
+  return true;
+}
+
+bool isTextKind(InputKind kind) {
+  return kind == InputKind::basicData || kind == InputKind::pjHex || kind == InputKind::textDump ||
+         kind == InputKind::intelHex;
+}
+
+} // namespace
+
 bool writeConversion(RunState &run, ConversionKind conversion) {
   if (conversion == ConversionKind::db) return writeDbSource(run);
   if (!run.output) return false;
   const MemoryImage &image = run.image;
   ByteStream &out = *run.output;
   const bool large = isLargeBitmap(image);
+  if (run.settings.isBitmapConversion()) warnUndrawnBytes(run);
   std::string_view message;
   std::string tapeMessage;
   switch (conversion) {
@@ -237,6 +373,7 @@ std::string outputNameWithExtension(std::string_view sourceName, std::string_vie
 }
 
 std::string outputNameFor(const RunSettings &settings) {
+  if (!settings.outputName.empty()) return settings.outputName;
   return outputNameWithExtension(settings.sourceName, outputExtension(settings));
 }
 
@@ -261,8 +398,9 @@ DispatchOutcome dispatchInput(RunState &run) {
   const RunSettings &settings = run.settings;
   resetRunState(run);
 
-  if (settings.conversion == ConversionKind::none) {
-    const int symbolStatus = readSymbolFile(run.platform, run.labels, run.areas, run.symbolReader);
+  if (settings.conversion == ConversionKind::none && !settings.symbolFile.empty()) {
+    const int symbolStatus =
+        readSymbolFile(run.platform, run.labels, run.areas, run.symbolReader, settings.symbolFile);
     if (symbolStatus == symbolFileReadFailed) return DispatchOutcome::failed;
     // A symbol file that cannot be opened was reported with a warning; the listing lacks its
     // labels, so the run ends like one whose symbol file stopped early.
@@ -282,6 +420,8 @@ DispatchOutcome dispatchInput(RunState &run) {
                                     symbolFileNameFor(settings) == settings.sourceName;
   if (run.outputName == settings.sourceName || symbolFileOverSource) {
     run.say("Invalid Source File Name.\n");
+    run.platform.reportFailure(symbolFileOverSource ? symbolFileNameFor(settings) : run.outputName,
+                               "the output would replace the source file");
     return DispatchOutcome::failed;
   }
 
@@ -289,13 +429,28 @@ DispatchOutcome dispatchInput(RunState &run) {
   run.input = run.platform.open(settings.sourceName, OpenMode::readBinary);
   if (!run.input) {
     run.say("Invalid File Name.\n");
-    if (!run.platform.failureWasMissing())
-      run.platform.reportFailure(settings.sourceName, run.platform.failureReason());
+    run.platform.reportFailure(settings.sourceName, run.platform.failureReason());
     return DispatchOutcome::failed;
   }
-  const int readStatus = readImage(run, kind);
+  MessageRecorder recorder(run.platform.messages());
+  const int readStatus = readerFor(kind)(*run.input, recorder, loadAddresses(settings), run.image);
   const bool readFailed = run.input->readFailed();
   const std::string readFailure = run.input->readFailure();
+  if (readStatus == 0 && !readFailed && isTextKind(kind)) {
+    const std::int64_t stop = run.input->tell();
+    if (stoppedAtLongToken(*run.input)) {
+      run.platform.reportFailure(
+          settings.sourceName + ":" + std::to_string(lineBefore(*run.input, stop)),
+          "warning: a token longer than 256 characters ends the reading; only what came before "
+          "it is loaded");
+    }
+  }
+  if (readStatus != 0 && !readFailed) {
+    // Where a text file went wrong: the line of the last byte its reader took.
+    std::string where = settings.sourceName;
+    if (isTextKind(kind)) where += ":" + std::to_string(lineBefore(*run.input, run.input->tell()));
+    run.platform.reportFailure(where, reasonFor(recorder.lastLine()));
+  }
   run.input.reset();
   if (readFailed) {
     // The file ended early: whatever was read is not the image, whatever the reader made of it.
@@ -308,10 +463,17 @@ DispatchOutcome dispatchInput(RunState &run) {
   MemoryImage &image = run.image;
   if (image.length == 0) {
     run.say("File no data.\n");
+    run.platform.reportFailure(settings.sourceName, "the file holds no data");
     return DispatchOutcome::failed;
   }
-  if (image.execute != 0 && (image.execute < image.start || image.execute > image.end))
+  if (image.execute != 0 && (image.execute < image.start || image.execute > image.end)) {
+    run.platform.reportFailure(
+        settings.sourceName,
+        formatText("warning: execute address $%04X lies outside the image ($%04X-$%04X) and is "
+                   "dropped",
+                   image.execute, image.start, image.end));
     image.execute = 0;
+  }
 
   if (settings.conversion == ConversionKind::none) {
     if (settings.traceFlow) traceCode(run);

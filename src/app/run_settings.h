@@ -32,6 +32,12 @@ struct RunSettings : DisasmSettings {
   bool traceFlow = false; ///< "/f": trace the code from its entry points before the passes
   /// "/sym": a disassembly also writes what it learned (labels, areas) as a symbol file.
   bool writeSymbols = false;
+  /// "-o NAME": the main output's name; empty: named after the source. "-" is standard output.
+  std::string outputName;
+  /// "-q": no console messages; the reasons on standard error stay.
+  bool quiet = false;
+  /// The symbol file a disassembly reads ("--symbols NAME"); empty with "--no-symbols".
+  std::string symbolFile = "symbol.h";
   /// "/wav", "/pc": how a cassette recording is written.
   TapeWavSettings tape;
   /// "/tape": the machine-code file a recording loads; empty: the first.

@@ -8,7 +8,7 @@
 int writeRunSymbolFile(RunState &run) {
   const std::string name = symbolFileNameFor(run.settings);
   std::string header = std::string(bannerTitle) + bannerRevision + " - SYMBOL FILE OF [";
-  header += run.settings.sourceName;
+  header += headerName(run.settings.sourceName);
   header += "]";
   const std::string text = symbolFileText(run.labels.entries(), run.areas.areas(), header);
 

@@ -30,6 +30,11 @@ constexpr std::uint32_t addressSpace = 0x10000;
 constexpr std::size_t maxIncludeDepth = 64;
 /// Lines read in all, INCLUDE files counted each time: a bound on the work of any source.
 constexpr std::size_t maxSourceLines = 1u << 20;
+/// Longest operand or EQU value; a longer one is an error, never cut.
+constexpr std::size_t maxOperandLength = 256;
+/// Statuses of evaluateText beyond those of the expression reader.
+constexpr int operandTooLong = -100;
+constexpr int operandHoldsNul = -101;
 /// Open IF sections, as many as the symbol file allows.
 constexpr std::size_t maxConditionalDepth = 254;
 /// Bytes a listing row shows.
@@ -216,6 +221,8 @@ private:
   std::uint32_t sourceFile_ = 0;      ///< the index of the source among the files read
   std::uint32_t firstSourceLine_ = 0; ///< lines before it are the command line's definitions
   std::deque<std::string> fileNames_;
+  /// The text of each file name read, so that a file included many times is held once.
+  std::map<std::string, std::pair<std::string_view, std::string>, std::less<>> textOf_;
   LargeVector<LineRef> lines_;
   LargeVector<Statement> statements_;
   /// The operands of all statements, one after the other: no list of its own per line.

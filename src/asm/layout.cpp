@@ -230,6 +230,10 @@ std::optional<std::uint32_t> Assembler::sizeOf(StatementKind kind,
         error(lineIndex, "empty string");
         return std::nullopt;
       }
+      if (string && operand.substr(1, operand.size() - 2).find('"') != std::string_view::npos) {
+        error(lineIndex, "a double quote inside a string (write it as $22)");
+        return std::nullopt;
+      }
       size += string ? static_cast<std::uint32_t>(operand.size() - 2) : 1;
     }
     return size;

@@ -49,6 +49,9 @@ std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
 // Most operands are a lone name. Such a text reads as a name in an expression too (a name is no
 // number: it cannot start with a digit, "$", "&" or a quote), so it is looked up directly.
 ExpressionResult Assembler::evaluateText(std::string_view text) {
+  // Never cut: a shortened operand would assemble to other bytes.
+  if (text.size() > maxOperandLength) return {operandTooLong, 0, false};
+  if (text.find('\0') != std::string_view::npos) return {operandHoldsNul, 0, false};
   if (checkLabelName(text) == kOk) {
     const std::optional<std::uint32_t> value = valueOf(text);
     return {kOk, value.value_or(0), !value};
@@ -109,6 +112,10 @@ void Assembler::settle(std::uint32_t root) {
 
 std::string expressionProblem(int status) {
   switch (status) {
+  case operandTooLong:
+    return "operand longer than " + std::to_string(maxOperandLength) + " characters";
+  case operandHoldsNul:
+    return "operand holds a NUL byte";
   case kIllegalOperand:
     return "bad operand";
   case 7:

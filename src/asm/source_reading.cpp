@@ -50,24 +50,38 @@ std::optional<SourceText> Assembler::readNamedFile(const std::string &name, std:
 void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
   const bool source = includeDepth_ == 0;
   std::string found = name;
-  std::optional<SourceText> text =
-      source ? files_.readText(name) : readNamedFile(name, includeLine, found);
-  if (!text) {
-    if (source) {
-      // The source itself: reported without a line.
-      ++result_.errorCount;
-      result_.errors.push_back(name + ": error: cannot read the source file\n");
-    } else {
-      error(includeLine, "cannot read INCLUDE file " + name);
+  // A file included again (the same name from the same folder) is held once.
+  std::string key = name;
+  if (!source) {
+    const std::string &including = fileNames_[lines_[includeLine].file];
+    key += '\n';
+    key += including.substr(0, including.rfind('/') + 1);
+  }
+  std::string_view content;
+  if (auto known = textOf_.find(key); known != textOf_.end()) {
+    content = known->second.first;
+    found = known->second.second;
+  } else {
+    std::optional<SourceText> text =
+        source ? files_.readText(name) : readNamedFile(name, includeLine, found);
+    if (!text) {
+      if (source) {
+        // The source itself: reported without a line.
+        ++result_.errorCount;
+        result_.errors.push_back(name + ": error: cannot read the source file\n");
+      } else {
+        error(includeLine, "cannot read INCLUDE file " + name);
+      }
+      return;
     }
-    return;
+    result_.texts.push_back(std::move(*text));
+    // Deque elements stay in place, so views into earlier texts stay valid.
+    content = std::string_view(result_.texts.back().data(), result_.texts.back().size());
+    textOf_.emplace(key, std::make_pair(content, found));
   }
   const auto fileIndex = static_cast<std::uint32_t>(fileNames_.size());
   if (source) sourceFile_ = fileIndex;
   fileNames_.push_back(found);
-  result_.texts.push_back(std::move(*text));
-  // Deque elements stay in place, so views into earlier texts stay valid.
-  const std::string_view content(result_.texts.back().data(), result_.texts.back().size());
   // Room for the lines at once, guessed from the size (the disassembler's lines are longer than
   // 16 bytes), so that the lists are seldom copied as they grow.
   const std::size_t lineCount = lines_.size() + content.size() / 16 + 1;

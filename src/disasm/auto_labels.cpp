@@ -21,6 +21,20 @@ static void labelInstructionCovering(DisasmContext &run, std::uint32_t address) 
   }
 }
 
+namespace {
+
+/// The automatic name, or when the table already holds it (a symbol-file label at another
+/// address), the name with "_1", "_2" ... added, the first that is free.
+std::string freeAutomaticName(const LabelTable &table, std::string name) {
+  if (table.firstWithName(name) == LabelTable::npos) return name;
+  for (unsigned suffix = 1;; ++suffix) {
+    std::string other = name + "_" + std::to_string(suffix);
+    if (table.firstWithName(other) == LabelTable::npos) return other;
+  }
+}
+
+} // namespace
+
 int requestAutoLabel(DisasmContext &run, ReferenceKind kind, std::uint32_t address) {
   const MemoryImage &image = run.image;
   if (address < image.start || address > image.end) return kCouldNotDefineLabel;
@@ -41,7 +55,7 @@ int requestAutoLabel(DisasmContext &run, ReferenceKind kind, std::uint32_t addre
   if (const std::size_t index = table.firstWithValue(address); index != LabelTable::npos) {
     const std::string_view name = table.entries()[index].name;
     if (kind == ReferenceKind::Call && name.starts_with("LBL")) {
-      table.rename(index, std::string("MDL").append(name.substr(3)));
+      table.rename(index, freeAutomaticName(table, std::string("MDL").append(name.substr(3))));
     }
     return kLabelAlreadyDefined;
   }
@@ -52,21 +66,12 @@ int requestAutoLabel(DisasmContext &run, ReferenceKind kind, std::uint32_t addre
   // The prefix and at least four hex digits; an address has at most eight.
   char name[11] = {prefix[0], prefix[1], prefix[2]};
   const char *const nameEnd = putHex(name + 3, address, 4);
-  try {
-    table.append(LabelEntry{address,
-                            false,
-                            0,
-                            false,
-                            std::string_view(name, static_cast<std::size_t>(nameEnd - name)),
-                            {},
-                            false});
-  } catch (const std::bad_alloc &) {
-    if (!run.limitWarningShown) {
-      run.say("Warning: No more labels can be added.\n");
-      run.limitWarningShown = true;
-    }
-    return kCouldNotDefineLabel;
-  }
+  // A symbol-file name spelled like this one at another address keeps its name; this label
+  // takes another, so that the source never defines one name twice.
+  const std::string freeName =
+      freeAutomaticName(table, std::string(name, static_cast<std::size_t>(nameEnd - name)));
+  // Out of memory is no warning: the run stops there (the label would be missing).
+  table.append(LabelEntry{address, false, 0, false, freeName, {}, false});
   labelInstructionCovering(run, address);
   return kOk;
 }

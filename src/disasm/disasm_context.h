@@ -19,6 +19,17 @@
 inline constexpr const char *bannerTitle = "SC61860 DISASSEMBLER ";
 inline constexpr const char *bannerRevision = "Rev 0.15a";
 
+/// A file name as the header lines of the outputs show it: a control character (a line break
+/// in the name, say) becomes "?", so that a name can never add lines to a file.
+inline std::string headerName(std::string_view name) {
+  std::string shown(name);
+  for (char &c : shown) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7F) c = '?';
+  }
+  return shown;
+}
+
 /// Listing, or assembler source without or with address comments.
 enum class SourceMode : std::uint8_t { listing = 0, plain = 1, addressed = 2 };
 

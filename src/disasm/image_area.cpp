@@ -50,23 +50,29 @@ int writeImageArea(DisasmContext &run, std::uint32_t offset, std::uint32_t lengt
       bitmapHeader(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                    static_cast<std::uint32_t>(pixelBytes));
 
+  // The picture goes beside the output, where the INCBIN line of the source finds it.
+  const std::size_t slash = run.outputName.rfind('/');
+  const std::string pathName =
+      (slash == std::string::npos ? std::string() : run.outputName.substr(0, slash + 1)) + fileName;
+
   // A picture that is not written leaves the area to be written as bytes.
   const auto notCreated = [&](std::string_view reason) {
     run.say("Bitmap File [%s] not crated.\n", fileName.c_str());
-    run.platform.reportFailure(fileName, reason);
+    run.platform.reportFailure(pathName, reason);
     return 1;
   };
 
   // A picture never replaces the source, the run's output or a picture written before it (an
-  // unlabelled area's "Img4000.bmp" and a label named "Img4000", say).
+  // unlabelled area's "Img4000.bmp" and a label named "Img4000", say); the platform refuses any
+  // other file the run has read or written.
   const char *clash = nullptr;
-  if (run.platform.sameFile(fileName, run.settings.sourceName))
+  if (run.platform.sameFile(pathName, run.settings.sourceName))
     clash = "would replace the source file";
-  else if (fileName == run.outputName || run.imageFileNames.count(fileName) != 0)
+  else if (pathName == run.outputName || run.imageFileNames.count(fileName) != 0)
     clash = "would replace a file written by this run";
   if (clash != nullptr) return notCreated(clash);
 
-  std::unique_ptr<ByteStream> file = run.platform.open(fileName, OpenMode::writeBinary);
+  std::unique_ptr<ByteStream> file = run.platform.open(pathName, OpenMode::writeBinary);
   if (!file) return notCreated(run.platform.failureReason());
   file->writeRaw(header.data(), header.size());
 

@@ -24,6 +24,12 @@ constexpr int maxAnalysisPasses = 100;
 /// Exit status of a disassembly whose output was written completely.
 constexpr int exitDisassembled = 0;
 
+/// The folder part of a name with its closing "/"; empty for a name in the working folder.
+std::string folderOf(const std::string &name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
 void setPosition(DisasmContext &run, std::uint32_t offset) {
   run.pass.currentOffset = offset;
   run.pass.currentAddress = run.image.start + offset;
@@ -181,7 +187,7 @@ void writeListingTrailer(DisasmContext &run) {
   const LabelTable &labels = run.labels;
   if (!labels.empty()) {
     out.writeFormatted("\n%s%s - ", bannerTitle, bannerRevision);
-    out.writeFormatted("MAP LIST OF [%s]\n", run.settings.sourceName.c_str());
+    out.writeFormatted("MAP LIST OF [%s]\n", headerName(run.settings.sourceName).c_str());
     out.writeText(" LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n");
     out.writeText("------------------------------------------------------------------\n");
     writeMapEntries(out, labels.entries());
@@ -191,7 +197,7 @@ void writeListingTrailer(DisasmContext &run) {
   out.writeFormatted(" EXECUTE ADDRESS = %04Xh\n", run.image.execute);
   if (run.xref.enabled && !labels.empty()) {
     const std::string title = std::string(bannerTitle) + bannerRevision +
-                              " - CROSS REFERENCE OF [" + run.settings.sourceName + "]";
+                              " - CROSS REFERENCE OF [" + headerName(run.settings.sourceName) + "]";
     out.writeText(crossReferenceSection(labels.entries(), run.xref.references, title));
   }
 }
@@ -317,9 +323,12 @@ int finishSourceFile(DisasmContext &run, bool copied, const std::string &bodyNam
   return exitWriteFailed;
 }
 
-/// Builds the ".s" file: header, EQU block, ORG and START lines, then the body. When the ".s"
-/// file cannot be made, the body's temporary file stays and the console names it.
-int writeSourceFile(DisasmContext &run, const std::string &bodyName) {
+/// Builds the ".s" file: header, EQU block, ORG and START lines, then the body, read back
+/// through the stream that wrote it (never reopened by name, which another user could have
+/// swapped for a link meanwhile). When the ".s" file cannot be made, the body's temporary file
+/// stays and the console names it.
+int writeSourceFile(DisasmContext &run, std::unique_ptr<ByteStream> body,
+                    const std::string &bodyName) {
   run.output = run.platform.open(run.outputName, OpenMode::writeText);
   if (!run.output) {
     run.say("File Create Error.\n");
@@ -329,22 +338,13 @@ int writeSourceFile(DisasmContext &run, const std::string &bodyName) {
   }
   ByteStream &out = *run.output;
   out.writeFormatted("\n;%s%s - ", bannerTitle, bannerRevision);
-  out.writeFormatted("DISASSEMBLY LIST OF [%s]\n\n", run.settings.sourceName.c_str());
+  out.writeFormatted("DISASSEMBLY LIST OF [%s]\n\n", headerName(run.settings.sourceName).c_str());
   bool startEqu = false;
   const std::string start = run.image.execute != 0 ? startOperand(run, startEqu) : "";
   if (!run.labels.empty() || startEqu) writeEquBlock(run, startEqu);
   out.writeFormatted("\nORG\t$%04X\n;\n", run.image.start);
   if (run.image.execute != 0) out.writeFormatted("START\t%s\n;\n", start.c_str());
 
-  auto body = run.platform.open(bodyName, OpenMode::readText);
-  if (!body) {
-    run.say("File Create Error.\n");
-    run.platform.reportFailure(bodyName, run.platform.failureReason());
-    // A source file without its body is not kept: the unclosed output is dropped.
-    run.output.reset();
-    run.platform.remove(bodyName);
-    return exitWriteFailed;
-  }
   const bool copied = copyTemporaryBody(run, *body);
   if (body->readFailed()) {
     // A body cut short is no source file: it is dropped, like the body.
@@ -373,33 +373,43 @@ int disassemble(DisasmContext &run) {
   const int passCount = runAnalysisPasses(run, startMoved);
 
   // A listing is written straight to its file; a source body goes to a temporary file of this
-  // run's own, created where no other run or planted name can interfere.
+  // run's own beside the output, created where no other run or planted name can interfere.
   const bool listing = run.settings.sourceMode == SourceMode::listing;
   std::string bodyName = run.outputName;
-  run.output =
-      listing ? run.platform.open(bodyName, OpenMode::writeText)
-              : run.platform.createUnique(temporarySourcePrefix, temporarySourceSuffix, bodyName);
+  const std::string bodyPrefix = folderOf(run.outputName) + temporarySourcePrefix;
+  run.output = listing ? run.platform.open(bodyName, OpenMode::writeText)
+                       : run.platform.createUnique(bodyPrefix, temporarySourceSuffix, bodyName);
   if (!run.output) {
     run.say("File Create Error.\n");
-    run.platform.reportFailure(
-        listing ? bodyName : std::string(temporarySourcePrefix) + "*" + temporarySourceSuffix,
-        run.platform.failureReason());
+    run.platform.reportFailure(listing ? bodyName : bodyPrefix + "*" + temporarySourceSuffix,
+                               run.platform.failureReason());
     return exitWriteFailed;
   }
   run.xref.enabled = run.settings.crossReference;
   if (listing) {
     run.output->writeFormatted("%s%s - ", bannerTitle, bannerRevision);
-    run.output->writeFormatted("DISASSEMBLY LIST OF [%s]\n", run.settings.sourceName.c_str());
+    run.output->writeFormatted("DISASSEMBLY LIST OF [%s]\n",
+                               headerName(run.settings.sourceName).c_str());
   }
   outputPass(run);
 
   // The console reports completion only once the file is known to be complete.
-  if (listing) writeListingTrailer(run);
-  if (!finishOutput(run.platform, run.output, bodyName)) {
-    if (!listing) run.platform.remove(bodyName);
-    return exitWriteFailed;
+  std::unique_ptr<ByteStream> body;
+  if (listing) {
+    writeListingTrailer(run);
+    if (!finishOutput(run.platform, run.output, bodyName)) return exitWriteFailed;
+  } else {
+    body = std::move(run.output);
+    if (!body->rewindForReading()) {
+      run.say("File Write Error.\n");
+      const std::string reason = body->writeFailureReason();
+      run.platform.reportFailure(bodyName, reason.empty() ? "cannot be read back" : reason);
+      body.reset();
+      run.platform.remove(bodyName);
+      return exitWriteFailed;
+    }
   }
   run.say(" PASS %d END\n", passCount + 1);
   run.say("DISASSEMBLY COMPLETE\n");
-  return listing ? exitDisassembled : writeSourceFile(run, bodyName);
+  return listing ? exitDisassembled : writeSourceFile(run, std::move(body), bodyName);
 }

@@ -34,6 +34,9 @@ public:
   virtual std::int64_t tell() = 0;
   /// Flushes and closes; false when anything written was lost. Further calls do nothing.
   virtual bool close() = 0;
+  /// A file written in place (from createUnique): flushes it and reads it again from its start
+  /// through the same descriptor, never by its name. False when that is not possible.
+  virtual bool rewindForReading() { return false; }
   /// Bytes already read ahead and not yet taken, refilled when none are left; empty at the end
   /// of the stream, and always for a stream that reads nothing ahead. Lets the line and token
   /// readers scan a block instead of calling getByte for every byte.

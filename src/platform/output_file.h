@@ -8,6 +8,8 @@
 
 /// Exit status of a run whose output could not be written completely.
 inline constexpr int exitWriteFailed = 2;
+/// Exit status of a run that ran out of memory: like a failed write, nothing unfinished is left.
+inline constexpr int exitOutOfMemory = 2;
 
 /// Closes output, which puts the file in place, and releases it. When anything written was lost,
 /// prints "File Write Error.\n" (the reason on standard error) and returns false: the incomplete

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -70,10 +73,103 @@ std::string uniquePart() {
   return part;
 }
 
+// ---- Temporary files a signal removes ----------------------------------------------------------
+
+// The names live in a fixed table, so that the signal handler only reads memory that is always
+// there and calls nothing but unlink.
+constexpr int temporarySlots = 16;
+constexpr std::size_t temporaryNameRoom = PATH_MAX;
+char temporaryNames[temporarySlots][temporaryNameRoom];
+volatile std::sig_atomic_t temporaryInUse[temporarySlots];
+
+/// Enters a temporary file in the table; the slot, or -1 when none is free or the name is too
+/// long (the file is then not removed by a signal).
+int enterTemporary(const std::string &name) {
+  if (name.size() >= temporaryNameRoom) return -1;
+  for (int slot = 0; slot < temporarySlots; ++slot) {
+    if (temporaryInUse[slot] != 0) continue;
+    std::memcpy(temporaryNames[slot], name.c_str(), name.size() + 1);
+    temporaryInUse[slot] = 1;
+    return slot;
+  }
+  return -1;
+}
+
+void leaveTemporary(int slot) {
+  if (slot >= 0) temporaryInUse[slot] = 0;
+}
+
+void removeEnteredTemporaries() {
+  for (int slot = 0; slot < temporarySlots; ++slot) {
+    if (temporaryInUse[slot] == 0) continue;
+    ::unlink(temporaryNames[slot]);
+    temporaryInUse[slot] = 0;
+  }
+}
+
+extern "C" void onTerminatingSignal(int signal) {
+  removeEnteredTemporaries();
+  // Ends the process by the same signal, so that the parent sees what stopped it.
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  ::sigaction(signal, &standard, nullptr);
+  ::raise(signal);
+}
+
+// ---- Names -------------------------------------------------------------------------------------
+
+/// The folder part of a name, with its closing "/"; empty for a name in the working folder.
+std::string folderOf(const std::string &name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+/// Longest name the folder takes for one of its entries.
+std::size_t longestNameIn(const std::string &folder) {
+  const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+constexpr std::string_view temporarySuffix = ".tmp";
+/// "." and the unique part before the suffix.
+constexpr std::size_t uniqueLength = 9;
+
+/// A temporary name beside target: "NAME.XXXXXXXX.tmp", with NAME (the last part of target)
+/// cut where the whole would be longer than the folder allows.
+std::string temporaryNameFor(const std::string &target) {
+  const std::string folder = folderOf(target);
+  std::string base = target.substr(folder.size());
+  const std::size_t room = longestNameIn(folder) - uniqueLength - temporarySuffix.size();
+  if (base.size() > room) base.resize(room);
+  return folder + base + "." + uniquePart() + std::string(temporarySuffix);
+}
+
+/// Where a chain of symbolic links ends: a name that is no link (it may not exist). The name
+/// itself when it is no link or the chain is too long or cannot be read.
+std::string linkTarget(const std::string &name) {
+  std::string path = name;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return name;
+    target.resize(static_cast<std::size_t>(length));
+    path = target.front() == '/' ? target : folderOf(path) + target;
+  }
+  return name;
+}
+
+FileIdentity identityOf(const struct stat &info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
 /// Creates a new file exclusively: O_EXCL refuses any existing name, a symbolic link included.
 int createExclusive(const std::string &name, int &error) {
   for (;;) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) return fd;
     if (errno == EINTR) continue;
     error = errno;
@@ -81,14 +177,70 @@ int createExclusive(const std::string &name, int &error) {
   }
 }
 
+/// Creates a new file beside target under a temporary name, entered in the signal table.
+int createTemporaryFor(const std::string &target, std::string &tempName, int &slot, int &error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempName = temporaryNameFor(target);
+    // Entered before it exists, so that no moment leaves it behind a signal.
+    slot = enterTemporary(tempName);
+    const int fd = createExclusive(tempName, error);
+    if (fd >= 0) return fd;
+    leaveTemporary(slot);
+    slot = -1;
+    if (error != EEXIST) break;
+  }
+  return -1;
+}
+
+/// True when the two descriptors hold the same bytes; both are read from their start.
+bool sameContent(int first, int second) {
+  struct stat a {};
+  struct stat b {};
+  if (::fstat(first, &a) != 0 || ::fstat(second, &b) != 0 || a.st_size != b.st_size) return false;
+  std::array<char, 1 << 15> left;
+  std::array<char, 1 << 15> right;
+  for (off_t at = 0; at < a.st_size;) {
+    int error = 0;
+    const auto n =
+        static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(left.size()), a.st_size - at));
+    if (::lseek(first, at, SEEK_SET) < 0 || ::lseek(second, at, SEEK_SET) < 0) return false;
+    if (readFully(first, left.data(), n, error) != n ||
+        readFully(second, right.data(), n, error) != n)
+      return false;
+    if (std::memcmp(left.data(), right.data(), n) != 0) return false;
+    at += static_cast<off_t>(n);
+  }
+  return true;
+}
+
+/// Copies everything of from into to; false on any error.
+bool copyContent(int from, int to) {
+  std::array<char, 1 << 15> block;
+  if (::lseek(from, 0, SEEK_SET) < 0) return false;
+  for (;;) {
+    int error = 0;
+    const std::size_t got = readFully(from, block.data(), block.size(), error);
+    if (error != 0) return false;
+    if (got == 0) return true;
+    if (writeFully(to, block.data(), got, error) != got) return false;
+  }
+}
+
+/// How a stream treats its descriptor.
+enum class StreamKind : std::uint8_t {
+  read,     ///< a file that is read
+  replace,  ///< a temporary that replaces its target on a good close
+  straight, ///< written as it is: a device, FIFO, terminal, or standard output
+  inPlace,  ///< a new file of its own (createUnique), kept however it ends
+};
+
 class FileStream final : public ByteStream {
 public:
-  /// A stream on fd. A written stream with a target builds the file under tempName and renames
-  /// it to target on a good close; without a target it writes in place.
-  FileStream(int fd, OpenMode mode, std::string tempName = {}, std::string target = {})
-      : ByteStream(mode), fd_(fd),
-        reading_(mode == OpenMode::readBinary || mode == OpenMode::readText),
-        tempName_(std::move(tempName)), target_(std::move(target)), buffer_(new char[bufferSize]) {
+  FileStream(int fd, OpenMode mode, StreamKind kind, RealPlatform *owner = nullptr,
+             std::string tempName = {}, std::string target = {}, int slot = -1)
+      : ByteStream(mode), fd_(fd), kind_(kind), reading_(kind == StreamKind::read), owner_(owner),
+        tempName_(std::move(tempName)), target_(std::move(target)), slot_(slot),
+        buffer_(new char[bufferSize]) {
     // The buffer is left uninitialised, so pages that are never used are never touched. Reads
     // go through it and the line readers scan it directly; writes collect in it and leave in
     // blocks.
@@ -96,7 +248,7 @@ public:
   }
   ~FileStream() override {
     if (fd_ < 0) return;
-    if (target_.empty()) {
+    if (kind_ != StreamKind::replace) {
       close();
       return;
     }
@@ -104,6 +256,7 @@ public:
     ::close(fd_);
     fd_ = -1;
     ::unlink(tempName_.c_str());
+    leaveTemporary(slot_);
   }
 
   int getByte() override {
@@ -137,23 +290,29 @@ public:
     return {buffer_.get() + readPos_, readEnd_ - readPos_};
   }
   void consume(std::size_t n) override { readPos_ += std::min(n, readEnd_ - readPos_); }
+  bool rewindForReading() override {
+    if (kind_ != StreamKind::inPlace || fd_ < 0) return false;
+    if (!flushWrites() || writeFailed()) return false;
+    if (::lseek(fd_, 0, SEEK_SET) < 0) return false;
+    reading_ = true;
+    readPos_ = readEnd_ = 0;
+    return true;
+  }
   bool close() override {
     if (fd_ < 0) return closedOk_;
-    flushWrites();
+    if (!reading_) flushWrites();
     bool ok = !writeFailed();
-    if (::close(fd_) != 0 && !reading_) {
+    if (kind_ == StreamKind::replace) {
+      if (ok) ok = replaceTarget();
+      if (fd_ >= 0) ::close(fd_);
+      if (!ok) ::unlink(tempName_.c_str());
+      leaveTemporary(slot_);
+    } else if (::close(fd_) != 0 && !reading_) {
       ok = false;
       if (failure_.empty()) failure_ = errorText(errno);
     }
     fd_ = -1;
     readPos_ = readEnd_ = 0;
-    if (!target_.empty()) {
-      if (ok && ::rename(tempName_.c_str(), target_.c_str()) != 0) {
-        ok = false;
-        failure_ = errorText(errno);
-      }
-      if (!ok) ::unlink(tempName_.c_str());
-    }
     closedOk_ = ok;
     return ok;
   }
@@ -169,6 +328,93 @@ protected:
   }
 
 private:
+  bool failWith(std::string reason) {
+    if (failure_.empty()) failure_ = std::move(reason);
+    return false;
+  }
+
+  /// Puts the complete temporary in the target's place. An existing target of other content is
+  /// kept as "TARGET~" first, by a second name made for it and renamed over any older one, so
+  /// that the target's name always holds the old or the new file.
+  bool replaceTarget() {
+    struct stat info {};
+    std::string backupName;
+    int old = -1;
+    if (::stat(target_.c_str(), &info) == 0) {
+      if (!S_ISREG(info.st_mode)) return failWith("is no longer a regular file");
+      if (const std::string_view clash = owner_->runFiles().clash(identityOf(info)); !clash.empty())
+        return failWith(std::string(clash));
+      do {
+        old = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      } while (old < 0 && errno == EINTR);
+      if (old >= 0 && !sameContent(fd_, old)) backupName = target_ + "~";
+    }
+    const bool kept = !backupName.empty() && keepOld(old, backupName);
+    if (old >= 0) ::close(old);
+    if (!backupName.empty() && !kept) return false;
+    struct stat written {};
+    const bool known = ::fstat(fd_, &written) == 0;
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) return failWith(errorText(errno));
+    if (::rename(tempName_.c_str(), target_.c_str()) != 0) return failWith(errorText(errno));
+    if (known) owner_->runFiles().noteWritten(identityOf(written));
+    if (kept) owner_->tellKept(target_, backupName);
+    return true;
+  }
+
+  /// Makes backupName hold the target's old content: a second link to it, or a copy where the
+  /// file system has no links, built under a temporary name and renamed over an older backup.
+  bool keepOld(int old, const std::string &backupName) {
+    const std::string folder = folderOf(backupName);
+    if (backupName.size() - folder.size() > longestNameIn(folder))
+      return failWith("no room for the name of the backup " + backupName);
+    struct stat info {};
+    if (::lstat(backupName.c_str(), &info) == 0) {
+      if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+        return failWith(backupName + " is not a regular file");
+      if (::stat(backupName.c_str(), &info) == 0) {
+        if (const std::string_view clash = owner_->runFiles().clash(identityOf(info));
+            !clash.empty())
+          return failWith(backupName + " " + std::string(clash));
+      }
+    }
+    std::string tempName;
+    int slot = -1;
+    bool made = false;
+    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+      tempName = temporaryNameFor(backupName);
+      slot = enterTemporary(tempName);
+      if (::link(target_.c_str(), tempName.c_str()) == 0) {
+        made = true;
+        break;
+      }
+      const int linkError = errno;
+      leaveTemporary(slot);
+      slot = -1;
+      if (linkError == EEXIST) continue;
+      // No links here: a copy of the old content.
+      int error = 0;
+      const int copy = createTemporaryFor(backupName, tempName, slot, error);
+      if (copy < 0) return failWith("cannot keep the old file: " + errorText(error));
+      made = old >= 0 && copyContent(old, copy);
+      if (::close(copy) != 0) made = false;
+      if (!made) {
+        ::unlink(tempName.c_str());
+        leaveTemporary(slot);
+        return failWith("cannot keep the old file as " + backupName);
+      }
+    }
+    if (!made) return failWith("cannot keep the old file as " + backupName);
+    const bool renamed = ::rename(tempName.c_str(), backupName.c_str()) == 0;
+    const int error = errno;
+    if (!renamed) ::unlink(tempName.c_str());
+    leaveTemporary(slot);
+    if (!renamed)
+      return failWith("cannot keep the old file as " + backupName + ": " + errorText(error));
+    return true;
+  }
+
   bool refill() {
     readPos_ = readEnd_ = 0;
     if (!reading_ || fd_ < 0 || readFailed()) return false;
@@ -186,10 +432,13 @@ private:
 
   static constexpr std::size_t bufferSize = writeBlockSize;
   int fd_;
+  StreamKind kind_;
   bool reading_;
   bool closedOk_ = true;
+  RealPlatform *owner_;
   std::string tempName_;
   std::string target_;
+  int slot_;
   std::string failure_;
   std::unique_ptr<char[]> buffer_;
   std::size_t readPos_ = 0;
@@ -217,55 +466,88 @@ void RealPlatform::fail(std::string reason) {
 }
 
 std::unique_ptr<ByteStream> RealPlatform::open(const std::string &name, OpenMode mode) {
-  if (mode == OpenMode::readBinary || mode == OpenMode::readText) {
-    // Opened without blocking, so that a FIFO without a writer cannot hold the run; only a
-    // regular file is then read.
-    int fd = -1;
-    do {
-      fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+  if (mode != OpenMode::readBinary && mode != OpenMode::readText) return openForWriting(name, mode);
+  // Opened without blocking, so that a FIFO without a writer cannot hold the run; only a
+  // regular file is then read.
+  int fd = -1;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    fail(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  const bool examined = ::fstat(fd, &info) == 0;
+  if (!examined || !S_ISREG(info.st_mode)) {
+    if (examined)
+      fail(std::string(fileTypeText(info.st_mode)));
+    else
+      fail(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  runFiles_.noteRead(identityOf(info));
+  return std::make_unique<FileStream>(fd, mode, StreamKind::read);
+}
+
+std::unique_ptr<ByteStream> RealPlatform::openForWriting(const std::string &name, OpenMode mode) {
+  if (!standardOutputName().empty() && name == standardOutputName()) {
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) {
       fail(errno);
       return nullptr;
     }
-    struct stat info {};
-    const bool examined = ::fstat(fd, &info) == 0;
-    if (!examined || !S_ISREG(info.st_mode)) {
-      if (examined)
-        fail(std::string(fileTypeText(info.st_mode)));
+    std::fflush(stdout);
+    return std::make_unique<FileStream>(fd, mode, StreamKind::straight);
+  }
+  struct stat info {};
+  const bool exists = ::stat(name.c_str(), &info) == 0;
+  if (exists && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode))) {
+    // A device, FIFO or terminal takes the bytes as they come; renaming over it would put a
+    // regular file in its place. A FIFO nobody reads would hold the run: it is refused.
+    int fd = -1;
+    do {
+      fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      if (errno == ENXIO)
+        fail(std::string("is a FIFO that nobody reads"));
       else
         fail(errno);
-      ::close(fd);
       return nullptr;
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return std::make_unique<FileStream>(fd, mode);
+    return std::make_unique<FileStream>(fd, mode, StreamKind::straight);
   }
-
-  // The new content goes to a fresh file beside the target, which it replaces only when it is
-  // complete. A directory or special file of that name is left alone; a symbolic link is
-  // replaced itself, never the file it points to.
-  struct stat info {};
-  if (::lstat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+  if (exists && !S_ISREG(info.st_mode)) {
     fail(std::string(fileTypeText(info.st_mode)));
     return nullptr;
   }
-  const bool keepMode = ::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  int error = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string tempName = name + "." + uniquePart() + ".tmp";
-    const int fd = createExclusive(tempName, error);
-    if (fd < 0) {
-      if (error == EEXIST) continue;
-      break;
+  if (exists) {
+    if (const std::string_view clash = runFiles_.clash(identityOf(info)); !clash.empty()) {
+      fail(std::string(clash));
+      return nullptr;
     }
-    // A replaced file keeps its permissions.
-    if (keepMode) ::fchmod(fd, info.st_mode & 07777);
-    return std::make_unique<FileStream>(fd, mode, std::move(tempName), name);
   }
-  fail(error);
-  return nullptr;
+  // The new content goes to a fresh file beside the file the name leads to, which it replaces
+  // only when it is complete; a link stays a link.
+  const std::string target = linkTarget(name);
+  std::string tempName;
+  int slot = -1;
+  int error = 0;
+  const int fd = createTemporaryFor(target, tempName, slot, error);
+  if (fd < 0) {
+    fail(error);
+    return nullptr;
+  }
+  // A replaced file keeps its permissions.
+  if (exists) ::fchmod(fd, info.st_mode & 07777);
+  return std::make_unique<FileStream>(fd, mode, StreamKind::replace, this, std::move(tempName),
+                                      target, slot);
 }
 
 std::unique_ptr<ByteStream> RealPlatform::createUnique(std::string_view prefix,
@@ -274,20 +556,30 @@ std::unique_ptr<ByteStream> RealPlatform::createUnique(std::string_view prefix,
   int error = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = std::string(prefix) + uniquePart() + std::string(suffix);
+    const int slot = enterTemporary(name);
     const int fd = createExclusive(name, error);
     if (fd < 0) {
+      leaveTemporary(slot);
       if (error == EEXIST) continue;
       break;
     }
     createdName = std::move(name);
-    return std::make_unique<FileStream>(fd, OpenMode::writeText);
+    // A file of the run's own: a signal removes it; remove() leaves the table's slot.
+    return std::make_unique<FileStream>(fd, OpenMode::writeText, StreamKind::inPlace);
   }
   fail(error);
   return nullptr;
 }
 
 bool RealPlatform::remove(const std::string &name) {
+  for (int slot = 0; slot < temporarySlots; ++slot) {
+    if (temporaryInUse[slot] != 0 && name == temporaryNames[slot]) leaveTemporary(slot);
+  }
   return ::unlink(name.c_str()) == 0;
+}
+
+void RealPlatform::removeTemporaries() {
+  removeEnteredTemporaries();
 }
 
 bool RealPlatform::sameFile(const std::string &a, const std::string &b) {
@@ -298,11 +590,11 @@ bool RealPlatform::sameFile(const std::string &a, const std::string &b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-void RealPlatform::console(std::string_view text) {
+void RealPlatform::standardOutput(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void RealPlatform::errorConsole(std::string_view text) {
+void RealPlatform::standardError(std::string_view text) {
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
@@ -316,5 +608,16 @@ bool prepareProcess() {
   }
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction current {};
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    struct sigaction cleanup {};
+    cleanup.sa_handler = onTerminatingSignal;
+    sigemptyset(&cleanup.sa_mask);
+    for (const int other : {SIGTERM, SIGINT, SIGHUP})
+      sigaddset(&cleanup.sa_mask, other);
+    ::sigaction(signal, &cleanup, nullptr);
+  }
   return true;
 }

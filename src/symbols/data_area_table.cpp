@@ -47,7 +47,8 @@ int DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t len
       paintLow(start, lowEnd, static_cast<std::uint32_t>(areas_.size()));
     }
   } catch (const std::bad_alloc &) {
-    return kAreaNoMemory;
+    // Out of memory stops the run; an area left out would change the output silently.
+    throw;
   }
   return kOk;
 }

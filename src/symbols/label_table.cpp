@@ -196,21 +196,14 @@ int addSymbolLabel(LabelTable &table, std::string_view name, std::string_view co
   // A symbol file written with "/sym" holds START and the automatic labels of its run; they keep
   // naming memory only, as they did there.
   const bool named = name != "START" && !isAutomaticName(name, value);
-  try {
-    if (!table.appendNewName(LabelEntry{value, false, 0, false, name, comment, named}))
-      return kLabelAlreadyDefined;
-  } catch (const std::bad_alloc &) {
-    return kCouldNotDefineLabel;
-  }
+  // Out of memory stops the run (std::bad_alloc goes on up): a missing name is no warning.
+  if (!table.appendNewName(LabelEntry{value, false, 0, false, name, comment, named}))
+    return kLabelAlreadyDefined;
   return table.countNonModelWithValue(value) >= 2 ? kSameValueLabel : kOk;
 }
 
 int addNamedLabel(LabelTable &table, std::string_view name, std::uint32_t value) {
   if (table.firstWithName(name) != LabelTable::npos) return kLabelAlreadyDefined;
-  try {
-    table.append(LabelEntry{value, false, 0, false, name.substr(0, 17), {}, false});
-  } catch (const std::bad_alloc &) {
-    return kCouldNotDefineLabel;
-  }
+  table.append(LabelEntry{value, false, 0, false, name.substr(0, 17), {}, false});
   return kOk;
 }

@@ -87,6 +87,14 @@ public:
 
   int readAll();
   const std::string &rawLine() const { return raw_; }
+  /// True when reading stopped at a line holding a NUL byte.
+  bool stoppedAtNul() const { return holdsNul_; }
+  /// "FILE:LINE" of the line read last, for the reason on standard error.
+  std::string where(const std::string &mainName) const {
+    const bool inInclude = !state_.includeNames.empty();
+    const std::uint32_t line = inInclude ? includeLines_.back() : mainLine_;
+    return (inInclude ? state_.includeNames.back() : mainName) + ":" + std::to_string(line);
+  }
 
 private:
   ByteStream &currentStream() {
@@ -109,6 +117,10 @@ private:
   std::string raw_;
   SymbolLineFields fields_;
   LineParts parts_;
+  /// Lines read so far in the symbol file and in each open INCLUDE file.
+  std::uint32_t mainLine_ = 0;
+  std::vector<std::uint32_t> includeLines_;
+  bool holdsNul_ = false;
 };
 
 int SymbolFileReader::readAll() {
@@ -116,9 +128,15 @@ int SymbolFileReader::readAll() {
   for (;;) {
     if (mainEnded && state_.includes.empty()) return kEndOfSymbolFile;
     const ReadResult result = readLine(currentStream(), raw_);
+    ++(state_.includes.empty() ? mainLine_ : includeLines_.back());
     // A line cut by a read error is not read as a line, and the file is not at its end.
     if (currentStream().readFailed()) return symbolFileReadFailed;
     if (result == ReadResult::tooLong) return kLineTooLong;
+    // A NUL byte would end the line's text early and change what it means.
+    if (raw_.find('\0') != std::string::npos) {
+      holdsNul_ = true;
+      return kIllegalOperand;
+    }
     // The last line of a file counts whether or not a line end follows it. It is read while
     // its file is still open, so an include on it nests as deep as on any other line.
     const std::size_t depth = state_.includes.size();
@@ -134,6 +152,7 @@ int SymbolFileReader::readAll() {
       } else {
         state_.includes.pop_back();
         state_.includeNames.pop_back();
+        includeLines_.pop_back();
       }
     }
   }
@@ -318,6 +337,7 @@ int SymbolFileReader::include() {
   console_.say("%s%s\n", std::string(parts_.field[0]).c_str(), std::string(operand).c_str());
   state_.includeNames.push_back(name);
   state_.includes.push_back(std::move(stream));
+  includeLines_.push_back(0);
   return kOk;
 }
 
@@ -332,17 +352,17 @@ void SymbolFileReader::defineLabel(std::uint32_t value) {
 } // namespace
 
 int readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &areas,
-                   SymbolReaderState &state) {
+                   SymbolReaderState &state, const std::string &fileName) {
   SymbolFileReader reader(platform, labels, areas, state);
   Console &console = platform.messages();
   state.reset();
-  state.mainStream = platform.open(symbolFileName, OpenMode::readBinary);
+  state.mainStream = platform.open(fileName, OpenMode::readBinary);
   if (state.mainStream == nullptr) {
     // No symbol file is the usual case; one that is there but cannot be read is not ignored
     // silently.
     if (!platform.failureWasMissing()) {
-      console.say("Warning: Symbol file [%s] cannot be read.\n", symbolFileName);
-      platform.reportFailure(symbolFileName, platform.failureReason());
+      console.say("Warning: Symbol file [%s] cannot be read.\n", fileName.c_str());
+      platform.reportFailure(fileName, platform.failureReason());
       return symbolFileUnreadable;
     }
     return kEndOfSymbolFile;
@@ -354,7 +374,7 @@ int readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &areas,
   if (result == symbolFileReadFailed) {
     const bool inInclude = !state.includes.empty();
     console.say("File Read Error.\n");
-    platform.reportFailure(inInclude ? state.includeNames.back() : std::string(symbolFileName),
+    platform.reportFailure(inInclude ? state.includeNames.back() : fileName,
                            inInclude ? state.includes.back()->readFailure()
                                      : state.mainStream->readFailure());
     return result;
@@ -362,6 +382,9 @@ int readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &areas,
   if (result != kEndOfSymbolFile) {
     console.say("ERROR CODE:%03d %s\n", result, std::string(messageText(result)).c_str());
     console.say(" %s\n", reader.rawLine().c_str());
+    platform.reportFailure(reader.where(fileName), reader.stoppedAtNul()
+                                                       ? "the line holds a NUL byte"
+                                                       : messageText(result));
   }
   return result;
 }

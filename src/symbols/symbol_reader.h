@@ -42,8 +42,8 @@ inline constexpr int symbolFileReadFailed = -1;
 /// warning); the run goes on without it.
 inline constexpr int symbolFileUnreadable = -2;
 
-/// Reads "symbol.h" and its includes into the label and area tables. 1 at the normal end or without
-/// a symbol file, symbolFileUnreadable or symbolFileReadFailed, else the message code that stopped
-/// reading (all already printed).
+/// Reads the symbol file ("symbol.h" unless named) and its includes into the label and area tables.
+/// 1 at the normal end or without a symbol file, symbolFileUnreadable or symbolFileReadFailed, else
+/// the message code that stopped reading (all already printed).
 int readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &areas,
-                   SymbolReaderState &state);
+                   SymbolReaderState &state, const std::string &fileName = symbolFileName);

@@ -198,16 +198,18 @@ TEST(CommandLine, RejectedArgumentsPrintTheirMessageAndReasonAndExitWithOne) {
       // Control characters do not break the line, and a long argument is cut.
       {{"p", "/a\nb"}, params, "Unknown option \"/a?b\"."},
       {{"p", std::string(50, 'x')}, params, "Unknown option \"" + std::string(40, 'x') + "...\"."},
-      // Nine arguments after the name are too many even when each is valid.
-      {{"p", "/b", "/s", "/d", "/c", "/lo", "/img", "/ntab", "/nc"},
+      // Sixty-five arguments after the name are too many even when each is valid.
+      {{"p",   "/b",  "/s",   "/d",    "/c",  "/lo", "/img", "/ntab", "/nc", "/b",  "/s",   "/d",
+        "/c",  "/lo", "/img", "/ntab", "/nc", "/b",  "/s",   "/d",    "/c",  "/lo", "/img", "/ntab",
+        "/nc", "/b",  "/s",   "/d",    "/c",  "/lo", "/img", "/ntab", "/nc", "/b",  "/s",   "/d",
+        "/c",  "/lo", "/img", "/ntab", "/nc", "/b",  "/s",   "/d",    "/c",  "/lo", "/img", "/ntab",
+        "/nc", "/b",  "/s",   "/d",    "/c",  "/lo", "/img", "/ntab", "/nc", "/b",  "/s",   "/d",
+        "/c",  "/lo", "/img", "/ntab", "/nc"},
        params,
-       "Too many arguments: 9 given, at most 8."},
-      {{"p", "/adr", "1", "2", "3", "4", "5", "6", "7"},
-       params,
-       "Too many arguments: 9 given, at most 8."},
-      {{"p", "/adr", "1", "2", "3", "4", "5", "6", "/f"},
-       params,
-       "Too many arguments: 9 given, at most 8."},
+       "Too many arguments: 65 given, at most 64."},
+      {{"p", "/o"}, params, "Option \"/o\" needs a file name after it."},
+      {{"p", "-o", ""}, params, "Option \"-o\" needs a file name after it."},
+      {{"p", "--symbols"}, params, "Option \"--symbols\" needs a file name after it."},
       {{"p", "/f", "/fo"}, params, "Unknown option \"/fo\"."},
       {{"p", "/Sym"},
        params,
@@ -225,9 +227,29 @@ TEST(CommandLine, RejectedArgumentsPrintTheirMessageAndReasonAndExitWithOne) {
     platform.putFile("p", "\x37");
     EXPECT_EQ(runTool(argv(c.args), platform), 1);
     EXPECT_EQ(platform.out, banner + c.message);
-    EXPECT_EQ(platform.err, c.reason + "\n" + std::string(usageText()));
+    EXPECT_EQ(platform.err, "sc61860dis: " + c.reason + "\n" + std::string(usageText()));
     EXPECT_EQ(platform.files.size(), 1u); // nothing was written
   }
+}
+
+TEST(CommandLine, EveryOptionOnceWithAllAddressValuesIsAccepted) {
+  const CommandLine all =
+      parseCommandLine({"sc61860dis", "play.bin", "/adr", "0x60E8", "0x60E8",    "0x6200", "0x6300",
+                        "0x6400",     "0x6500",   "/f",   "/nc",    "/ac",       "/xref",  "/sym",
+                        "/lo",        "/s",       "/d",   "/ntab",  "/c",        "/img",   "/hex",
+                        "/pj",        "/db",      "/bas", "/p",     "/b",        "/mono",  "0",
+                        "/bmp",       "0",        "-o",   "out",    "--symbols", "my.h",   "-q"});
+  ASSERT_EQ(all.verdict, CommandLineVerdict::run) << all.reason;
+  EXPECT_EQ(all.settings.addressCount, 6u);
+  EXPECT_EQ(all.settings.outputName, "out");
+  EXPECT_EQ(all.settings.symbolFile, "my.h");
+  EXPECT_TRUE(all.settings.quiet);
+  const CommandLine none =
+      parseCommandLine({"sc61860dis", "p", "--no-symbols", "--output", "x.lst", "--quiet"});
+  ASSERT_EQ(none.verdict, CommandLineVerdict::run);
+  EXPECT_EQ(none.settings.symbolFile, "");
+  EXPECT_EQ(none.settings.outputName, "x.lst");
+  EXPECT_TRUE(none.settings.quiet);
 }
 
 TEST(CommandLine, EmptyArgumentVectorIsRejectedLikeAMissingName) {

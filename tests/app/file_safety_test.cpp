@@ -209,13 +209,14 @@ TEST(SharedFolder, PlantedNamesAndLinksSurvive) {
   EXPECT_TRUE(fs::is_symlink(dir / "_kestrnc.tmp"));
   EXPECT_TRUE(dir.read("prog.s") == source);
 
-  // An output name that is a link: the link is replaced, never the file it points to.
+  // An output name that is a link: the file it points to is replaced as a shell's ">" would,
+  // its old content kept beside it, and the link stays.
   fs::create_symlink(victim, dir / "prog.lst");
   r = runBinary(dir, {"prog.dat", "/adr", "$4000"});
   EXPECT_EQ(r.exitStatus, 0) << r.console;
-  EXPECT_EQ(elsewhere.read("victim.txt"), "not to be touched\n");
-  EXPECT_FALSE(fs::is_symlink(dir / "prog.lst"));
-  EXPECT_NE(dir.read("prog.lst").find("DISASSEMBLY COMPLETE"), std::string::npos);
+  EXPECT_EQ(elsewhere.read("victim.txt~"), "not to be touched\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "prog.lst"));
+  EXPECT_NE(elsewhere.read("victim.txt").find("DISASSEMBLY COMPLETE"), std::string::npos);
 
   // The source itself under the old temporary name.
   ScratchDirectory own;
@@ -260,7 +261,7 @@ TEST(SpecialFiles, FifosDevicesAndDirectoriesNeitherHangNorPassAsData) {
        {"prog.dat", "/adr", "$4000"},
        "Invalid Include File Name.\n",
        "more.h: is a FIFO"},
-      {"FIFO output",
+      {"FIFO output that nobody reads",
        "fifo:prog.lst",
        {"prog.dat", "/adr", "$4000"},
        "File Create Error.\n",

@@ -89,7 +89,7 @@ TEST(TapeRun, OptionValuesAreChecked) {
     MemoryPlatform platform;
     platform.putFile("p", "\x37");
     EXPECT_EQ(runTool(args(arguments), platform), 1);
-    EXPECT_EQ(platform.err.substr(0, platform.err.find('\n')), reason);
+    EXPECT_EQ(platform.err.substr(0, platform.err.find('\n')), "sc61860dis: " + reason);
   }
 }
 

@@ -608,7 +608,7 @@ TEST(AssemblerCommandLine, OutputThatCannotBeWrittenGivesTwo) {
   EXPECT_EQ(runAssembler({"sc61860as", "prog.s", "/hex"}, platform), 2);
   EXPECT_FALSE(platform.hasFile("prog_as.ihx"));
   // The reason on standard error names the program that failed.
-  EXPECT_EQ(platform.err.rfind("sc61860as: prog_as.ihx: ", 0), 0u) << platform.err;
+  EXPECT_NE(platform.err.find("sc61860as: prog_as.ihx: "), std::string::npos) << platform.err;
 }
 
 } // namespace

@@ -244,8 +244,9 @@ TEST(SymbolFileOutput, LabelsItCannotDefineAgainBecomeCommentLines) {
        "; START EQU $4000  (not defined: same value as MAIN)\n"},
       {"two user labels of one value", "A EQU $4010\nB EQU $4010\n",
        "; B EQU $4010  (not defined: same value as A)\n"},
-      {"a user name an automatic label takes too", "LBL4005 EQU $5000\n",
-       "; LBL4005 EQU $4005  (not defined: name defined before)\n"},
+      // An automatic label never takes a name the symbol file gave another address.
+      {"a user name spelled like an automatic label", "LBL4005 EQU $5000\n",
+       "LBL4005_1 EQU $4005\n"},
   };
   // JP $4005; at $4005: RTN.
   const Bytes image = hexBytes("79 40 05 37 37 37");

@@ -8,7 +8,9 @@
 
 #include "format_test_support.h"
 #include "image/tape_file.h"
+#include "image/tape_signal.h"
 #include "image/tape_wav_format.h"
+#include "image/wav_file.h"
 #include "platform/memory_platform.h"
 #include "scratch_directory.h"
 #include "test_support.h"
@@ -206,6 +208,65 @@ TEST(TapeWav, WhatARecordingWithoutFilesSays) {
     EXPECT_EQ(readTapeWav(*in, t.platform.messages(), {}, image, ""), 1);
     EXPECT_EQ(t.platform.out, console);
   }
+}
+
+/// Collects rendered samples.
+struct Samples : TapeSignalSink {
+  std::vector<float> all;
+  void samples(std::span<const float> block) override {
+    all.insert(all.end(), block.begin(), block.end());
+  }
+};
+
+/// A 16-bit mono WAV file of the samples.
+std::string wavOf(const std::vector<float> &samples, std::uint32_t rate) {
+  const std::vector<std::uint8_t> header = wavHeader(rate, 16, samples.size());
+  std::string wav(header.begin(), header.end());
+  for (float v : samples) {
+    const auto s = static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32000.0f));
+    wav += static_cast<char>(s & 0xFF);
+    wav += static_cast<char>(s >> 8);
+  }
+  return wav;
+}
+
+/// Several files on one recording: a BASIC program is named and skipped, a damaged file is not
+/// used, and a file is chosen by its name.
+TEST(TapeWav, EveryFileOfARecordingIsListed) {
+  constexpr std::uint32_t rate = 22050;
+  const TapeModel model = *tapeModelFor("1350");
+  Samples recording;
+  const auto add = [&](const std::vector<TapeByte> &bytes) {
+    const std::vector<TapeSymbol> symbols = tapeSymbols(bytes, model.group, 250);
+    renderTapeSignal(symbols, rate, 0.7f, recording);
+    recording.all.insert(recording.all.end(), rate / 2, 0.0f); // half a second of silence
+  };
+  // A BASIC program: identity 70, its name block, then bytes this reader does not look into.
+  std::vector<TapeByte> basic =
+      machineCodeTapeBytes(model, tapeNameFor("PROG", model), 0, counting(40));
+  basic[0].value = 0x70;
+  add(basic);
+  add(machineCodeTapeBytes(model, tapeNameFor("FIRST", model), 0x6000, counting(10)));
+  std::vector<TapeByte> damaged =
+      machineCodeTapeBytes(model, tapeNameFor("BAD", model), 0x7000, counting(10));
+  damaged[25].value ^= 0x01;
+  add(damaged);
+  add(machineCodeTapeBytes(model, tapeNameFor("SECOND", model), 0x8000, counting(20)));
+
+  // Times: a lead-in of 0.5 s, 32 ms a head byte, 28 ms a data byte, 0.5 s between the files.
+  TestRun t;
+  t.platform.putFile("in.wav", wavOf(recording.all, rate));
+  auto in = t.platform.open("in.wav", OpenMode::readBinary);
+  MemoryImage image;
+  ASSERT_EQ(readTapeWav(*in, t.platform.messages(), {}, image, "SECOND"), 0) << t.platform.out;
+  EXPECT_EQ(t.platform.out,
+            "Tape : BASIC program \"PROG\" at 0.50 s, skipped\n"
+            "Tape : machine code \"FIRST\" at 3.32 s, &6000-&6009 (10 bytes)\n"
+            "Tape : machine code \"BAD\" at 5.30 s: checksum error at 6.24 s, not used\n"
+            "Tape : machine code \"SECOND\" at 7.28 s, &8000-&8013 (20 bytes)\n");
+  EXPECT_EQ(image.start, 0x8000u);
+  EXPECT_EQ(std::vector<std::uint8_t>(image.data.begin(), image.data.begin() + image.length),
+            counting(20));
 }
 
 /// Generated images of every group, 1 byte up to the most a model loads, written and read back.

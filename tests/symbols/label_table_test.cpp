@@ -173,15 +173,16 @@ TEST(LabelTable, CallRenamesAJumpLabelInPlace) {
   EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4030), kLabelAlreadyDefined);
   EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4030), kLabelAlreadyDefined);
 
+  // The renamed label takes a free name where a user label has its automatic one, so that no
+  // two entries share a name.
   EXPECT_EQ(labelNames(t.run),
-            (std::vector<std::string>{"MDLTOP", "MDL4020", "MDL4020", "MDL4030"}));
+            (std::vector<std::string>{"MDLTOP", "MDL4020", "MDL4020_1", "MDL4030"}));
   EXPECT_EQ(addressOf(t.run, "LBLTOP"), std::nullopt);
   EXPECT_EQ(addressOf(t.run, "MDLTOP"), 0x4010u);
   EXPECT_EQ(*commentOf(t.run, "MDLTOP"), "top");
-  // Two entries now share a name; the earlier one answers.
   EXPECT_EQ(addressOf(t.run, "MDL4020"), 0x10u);
   EXPECT_EQ(addressOf(t.run, "LBL4020"), std::nullopt);
-  EXPECT_EQ(labelAt(t.run, 0x4020)->name, "MDL4020");
+  EXPECT_EQ(labelAt(t.run, 0x4020)->name, "MDL4020_1");
   EXPECT_EQ(addLabel(t.run, "MDL4030", 0x1), kLabelAlreadyDefined);
 }
 
@@ -191,7 +192,8 @@ TEST(LabelTable, RenameKeepsTheEarlierEntryFirstByName) {
   EXPECT_EQ(addLabel(t.run, "LBLX", 0x4010), kOk);
   EXPECT_EQ(addLabel(t.run, "MDLX", 0x20), kOk);
   requestAutoLabel(t.run, ReferenceKind::Call, 0x4010);
-  EXPECT_EQ(addressOf(t.run, "MDLX"), 0x4010u);
+  EXPECT_EQ(addressOf(t.run, "MDLX"), 0x20u);
+  EXPECT_EQ(addressOf(t.run, "MDLX_1"), 0x4010u);
 }
 
 TEST(LabelTable, MarkOffsetLabelMarksUsedAndNotYetUsedLabels) {
