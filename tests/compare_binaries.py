@@ -39,6 +39,8 @@ def golden_cases():
             inputs = os.path.join(folder, "in")
             if os.path.isdir(inputs):
                 for entry in sorted(os.listdir(inputs)):
+                    if not os.path.isfile(os.path.join(inputs, entry)):
+                        continue  # folders of assembler includes; sc61860dis reads none
                     with open(os.path.join(inputs, entry), "rb") as f:
                         data = f.read()
                     if entry.endswith(".bytes"):

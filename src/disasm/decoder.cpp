@@ -8,7 +8,6 @@
 #include "cpu/instruction.h"
 #include "cpu/opcode_table.h"
 #include "disasm/disasm_context.h"
-#include "disasm/operand_naming.h"
 #include "platform/format.h"
 
 namespace {
@@ -90,42 +89,14 @@ std::uint32_t areaStepLength(const DataArea &area, std::uint32_t position, std::
   return length;
 }
 
-// An internal register number: its symbol-file label if there is one (with that label's
-// comment), else hex. Analysis passes only look the label up, which marks it used.
-template <bool Text> void registerText(DisasmContext &run, std::uint8_t value) {
-  const LabelEntry *label = symbolLabelAt(run, value);
-  if constexpr (Text) {
-    if (label != nullptr) {
-      run.line.operand[0] = label->name;
-      run.line.comment = run.labels.commentOfFirstNamed(*label);
-      recordLabelUse(run, *label, ReferenceUse::reg);
-    } else {
-      setByteText(run.line.operand[0], value);
-    }
-  }
-}
-
-ReferenceKind labelKindOf(ReferenceUse use) {
-  switch (use) {
-  case ReferenceUse::call:
-    return ReferenceKind::Call;
-  case ReferenceUse::data:
-    return ReferenceKind::Data;
-  case ReferenceUse::jump:
-  case ReferenceUse::table:
-  case ReferenceUse::reg:
-    return ReferenceKind::Jump;
-  }
-  return ReferenceKind::Jump;
-}
-
+// The output pass names the reference; analysis passes note it and request its label.
 template <bool Text> void nameReference(DisasmContext &run, const OperandReference &ref) {
-  if (ref.use == ReferenceUse::reg) {
-    registerText<Text>(run, static_cast<std::uint8_t>(ref.address));
-    return;
+  if constexpr (Text) {
+    run.symbolizer.nameOperand(run.line, ref);
+  } else {
+    run.symbolizer.noteReference(ref);
+    requestLabelsFor(run, ref);
   }
-  nameAddressOperand(run, ref.field, labelKindOf(ref.use), ref.address,
-                     ref.use == ReferenceUse::table);
 }
 
 // The operand texts that name nothing, and with "/c" the description. Runs after the references
@@ -178,7 +149,7 @@ template <bool Text> std::uint32_t decodeInstruction(DisasmContext &run) {
 
   if constexpr (Text) {
     std::copy_n(f.b.begin(), f.count, line.code.begin());
-    if (const LabelEntry *label = labelAt(run, address)) line.label = label->name;
+    run.symbolizer.labelLine(line);
   }
 
   const Instruction ins = decodeInstruction(f.b, address, regs);
