@@ -3,8 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const fuzz::FormatCase format{
-      "in.bmp", InputKind::bitmap, true, ConversionKind::bmp, OpenMode::writeBinary, true,
-      false,    {0, 0xFA00},       "/b"};
+      "in.bmp", "bitmap", true, "bitmap", OpenMode::writeBinary, true, false, {0, 0xFA00}, "/b"};
   fuzz::fuzzFormat(format, data, size);
   return 0;
 }

@@ -2,15 +2,8 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  static const fuzz::FormatCase format{"in.ihx",
-                                       InputKind::intelHex,
-                                       true,
-                                       ConversionKind::intelHex,
-                                       OpenMode::writeText,
-                                       false,
-                                       false,
-                                       {0x4000},
-                                       "/p"};
+  static const fuzz::FormatCase format{
+      "in.ihx", "intelhex", true, "intelhex", OpenMode::writeText, false, false, {0x4000}, "/p"};
   fuzz::fuzzFormat(format, data, size);
   return 0;
 }

@@ -3,8 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const fuzz::FormatCase format{
-      "in.bin", InputKind::raw,   true, ConversionKind::bin, OpenMode::writeBinary, true,
-      false,    {0x4000, 0xFFF0}, "/db"};
+      "in.bin", "raw", true, "raw", OpenMode::writeBinary, true, false, {0x4000, 0xFFF0}, "/db"};
   fuzz::fuzzFormat(format, data, size);
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "app/run_state.h"
 #include "counting_platform.h"
 #include "disasm/pass_driver.h"
+#include "image/format_table.h"
 #include "platform/format.h"
 
 /// Stops the fuzzer with a report when a promise of the tool does not hold.
@@ -80,9 +81,9 @@ inline void checkLoadedImage(const MemoryImage &image, bool endFromHeader) {
 /// One image format as the harnesses see it.
 struct FormatCase {
   std::string inputName;                ///< e.g. "in.pbf"; the extension picks the reader
-  InputKind reader;                     ///< the reader its extension selects
+  std::string_view reader;              ///< the format its extension selects
   bool hasWriter;                       ///< false for the text dump, which has no writer
-  ConversionKind writerKind;            ///< the conversion that selects that writer
+  std::string_view writer;              ///< the format written by the conversion
   OpenMode writeMode;                   ///< how a conversion opens the writer's file
   bool takesLoadAddress;                ///< the first "/adr" value is the load address
   bool endFromHeader;                   ///< PBF: end may lie beyond the loaded bytes
@@ -101,7 +102,9 @@ inline int loadDirect(FuzzRun &f, const FormatCase &format, const std::string &n
   }
   f.run.input = f.platform.open(name, OpenMode::readBinary);
   FUZZ_CHECK(f.run.input != nullptr);
-  const int status = readImage(f.run, format.reader);
+  const int status =
+      readImageStream(*formatNamed(format.reader), *f.run.input, f.platform.messages(),
+                      readOptions(f.run.settings), f.run.image);
   f.run.input.reset();
   FUZZ_CHECK(f.platform.openStreams == 0);
   return status;
@@ -118,10 +121,12 @@ inline void checkRoundTrip(const FormatCase &format, const MemoryImage &image) {
   // Input dispatch drops an execute address outside the image before any writer runs.
   MemoryImage &written = writer.run.image;
   if (written.execute < written.start || written.execute > written.end) written.execute = 0;
-  writer.run.settings.conversion = format.writerKind;
+  const ImageFormat &output = *formatNamed(format.writer);
+  writer.run.settings.conversion = &output;
   writer.run.outputName = name;
   writer.run.output = writer.platform.open(name, format.writeMode);
-  FUZZ_CHECK(writeConversion(writer.run, format.writerKind));
+  FUZZ_CHECK(writeImageFile(writer.platform, output, writer.run.image,
+                            writeOptions(writer.run.settings, name), writer.run.output, name));
   FUZZ_CHECK(writer.platform.openStreams == 0);
   Bytes file = writer.platform.memory.files[name];
   if (format.dropFirstLine) {
@@ -129,7 +134,7 @@ inline void checkRoundTrip(const FormatCase &format, const MemoryImage &image) {
     file.erase(file.begin(), lineEnd == file.end() ? lineEnd : lineEnd + 1);
   }
 
-  const bool bitmap = writer.run.settings.isBitmapConversion();
+  const bool bitmap = output.drawAddress;
   // A bitmap reads back as the whole picture; it must still fit below address 65536.
   const std::uint32_t pictureBytes = image.length > 768 ? 1536 : 768;
   if (bitmap && image.start + pictureBytes > 0x10000) return;

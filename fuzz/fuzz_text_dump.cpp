@@ -3,8 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const fuzz::FormatCase format{
-      "in.txt", InputKind::textDump, false,  ConversionKind::none, OpenMode::writeText, true,
-      false,    {0x4000, 0xFFF0},    "/mono"};
+      "in.txt", "textdump", false, "", OpenMode::writeText, true, false, {0x4000, 0xFFF0}, "/mono"};
   fuzz::fuzzFormat(format, data, size);
   return 0;
 }

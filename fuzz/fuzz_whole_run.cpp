@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if ((moreFlags >> bit & 1) != 0) args.push_back(moreSwitches[bit]);
   }
   const bool writesSymbols = (moreFlags & 2) != 0;
+  const bool crossReference = (moreFlags & 4) != 0;
 
   const int status = fuzz::runInMemory(platform, args);
   const std::string &console = platform.memory.out;
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (mode == SourceMode::listing) {
     const std::string listing = platform.memory.fileText("p.lst");
     FUZZ_CHECK(listing.find(" EXECUTE ADDRESS = ") != std::string::npos);
-    FUZZ_CHECK(listing.ends_with("h\r\n"));
+    // The listing ends with its execute address, or with the cross-reference after it.
+    if (!crossReference) FUZZ_CHECK(listing.ends_with("h\r\n"));
   } else {
     FUZZ_CHECK(platform.memory.fileText("p.s").starts_with("\r\n;"));
   }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/input_dispatch.h"
 #include "app/run_state.h"
+#include "image/format_table.h"
 #include "platform/memory_platform.h"
 
 /// A run over an in-memory platform, for tests that call the library's operations directly.
@@ -44,4 +47,25 @@ inline void loadImage(RunState &run, std::uint32_t start, const std::vector<std:
   run.image.length = static_cast<std::uint32_t>(bytes.size());
   run.image.start = start;
   run.image.end = start + run.image.length - 1;
+}
+
+/// The format of this name from the format table; fails the test when there is none.
+inline const ImageFormat &imageFormat(std::string_view name) {
+  const ImageFormat *format = formatNamed(name);
+  if (format == nullptr) throw std::invalid_argument("no image format " + std::string(name));
+  return *format;
+}
+
+/// Loads run.input into run.image with the reader of the named format. 0, or 1 after its message.
+inline int readImage(RunState &run, std::string_view formatName) {
+  if (!run.input) return 1;
+  return readImageStream(imageFormat(formatName), *run.input, run.platform.messages(),
+                         readOptions(run.settings), run.image);
+}
+
+/// Writes run.image onto the open run.output in the named format, closes it and prints the
+/// format's message, as a conversion does. False when the output was lost.
+inline bool writeConversion(RunState &run, std::string_view formatName) {
+  return writeImageFile(run.platform, imageFormat(formatName), run.image,
+                        writeOptions(run.settings, run.outputName), run.output, run.outputName);
 }

@@ -5,18 +5,12 @@
 #include <new>
 #include <optional>
 
-#include "app/input_dispatch.h"
-#include "app/run_state.h"
+#include "app/command_line.h"
 #include "app/tape_options.h"
 #include "asm/assembler.h"
 #include "asm/listing.h"
-#include "disasm/byte_lines.h"
-#include "image/basic_format.h"
+#include "disasm/disasm_context.h"
 #include "image/bitmap_format.h"
-#include "image/intel_hex_format.h"
-#include "image/pbf_format.h"
-#include "image/pj_hex_format.h"
-#include "image/raw_format.h"
 #include "platform/huge_page_arena.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
@@ -29,46 +23,6 @@ constexpr int exitNotWritten = 2;
 
 constexpr std::string_view invalidParameters = "Invalid Parameters.\n";
 
-struct OutputOption {
-  std::string_view lower;
-  std::string_view upper;
-  AssemblerOutput output;
-};
-
-// Only the all-lower and the all-upper spelling exist, as for the disassembler.
-constexpr std::array<OutputOption, 8> outputOptions{{
-    {"/b", "/B", AssemblerOutput::raw},
-    {"/hex", "/HEX", AssemblerOutput::intelHex},
-    {"/pj", "/PJ", AssemblerOutput::pjHex},
-    {"/p", "/P", AssemblerOutput::pbf},
-    {"/bas", "/BAS", AssemblerOutput::basic},
-    {"/db", "/DB", AssemblerOutput::db},
-    {"/wav", "/WAV", AssemblerOutput::wav},
-    {"/loader", "/LOADER", AssemblerOutput::loader},
-}};
-
-std::string_view extensionOf(AssemblerOutput output) {
-  switch (output) {
-  case AssemblerOutput::raw:
-    return ".bin";
-  case AssemblerOutput::intelHex:
-    return ".ihx";
-  case AssemblerOutput::pjHex:
-    return ".hex";
-  case AssemblerOutput::pbf:
-    return ".pbf";
-  case AssemblerOutput::basic:
-    return ".bas";
-  case AssemblerOutput::db:
-    return ".s";
-  case AssemblerOutput::wav:
-    return ".wav";
-  case AssemblerOutput::loader:
-    return ".bas";
-  }
-  return ".bin";
-}
-
 /// The name without the extension of its last path component.
 std::string_view stemOf(std::string_view name) {
   const std::size_t slash = name.find_last_of("/\\");
@@ -79,18 +33,6 @@ std::string_view stemOf(std::string_view name) {
 }
 
 enum class Verdict : std::uint8_t { run, rejected, help, version };
-
-/// An argument as a reason quotes it: control characters as "?", a long one cut.
-std::string quotedArgument(std::string_view argument) {
-  constexpr std::size_t shown = 40;
-  std::string text = "\"";
-  for (std::size_t i = 0; i < argument.size() && i < shown; ++i) {
-    const auto c = static_cast<unsigned char>(argument[i]);
-    text += c < 0x20 || c == 0x7F ? '?' : argument[i];
-  }
-  if (argument.size() > shown) text += "...";
-  return text + "\"";
-}
 
 /// The value of a source option at next ("-D X", "-DX", "--define X", "--define=X"), next moved
 /// to its last argument; nothing when the argument is another option or its value is missing.
@@ -141,15 +83,9 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
   settings.sourceName = args[1];
   for (std::size_t next = 2; next < args.size(); ++next) {
     const std::string &argument = args[next];
-    bool matched = false;
-    for (const OutputOption &option : outputOptions) {
-      if (argument == option.lower || argument == option.upper) {
-        settings.output = option.output;
-        matched = true;
-      }
-    }
-    if (matched) {
-      if (settings.output == AssemblerOutput::wav) {
+    if (const ImageFormat *format = formatForOption(argument); format && format->assembled) {
+      settings.output = format;
+      if (format->takesRate) {
         ++next;
         reason = takeWavValues(args, next, settings.tape);
         --next;
@@ -195,8 +131,9 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
       for (char &c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       bool mixedCase = lower == "/l" || lower == "/o";
-      for (const OutputOption &option : outputOptions)
-        mixedCase = mixedCase || lower == option.lower;
+      for (const ImageFormat &format : imageFormats()) {
+        if (format.assembled && lower == "/" + std::string(format.option)) mixedCase = true;
+      }
       reason = mixedCase ? "Option " + quotedArgument(argument) +
                                " is written in mixed case: options are all lower or all upper case."
                          : "Unknown option " + quotedArgument(argument) + ".";
@@ -275,56 +212,26 @@ std::optional<std::vector<std::uint8_t>> PlatformFiles::readPicture(const std::s
   return std::move(image.data);
 }
 
-ConversionKind conversionOf(AssemblerOutput output) {
-  switch (output) {
-  case AssemblerOutput::raw:
-    return ConversionKind::bin;
-  case AssemblerOutput::intelHex:
-    return ConversionKind::intelHex;
-  case AssemblerOutput::pjHex:
-    return ConversionKind::pjHex;
-  case AssemblerOutput::pbf:
-    return ConversionKind::pbf;
-  case AssemblerOutput::basic:
-    return ConversionKind::basic;
-  case AssemblerOutput::db:
-    return ConversionKind::db;
-  case AssemblerOutput::wav:
-    return ConversionKind::wav;
-  case AssemblerOutput::loader:
-    return ConversionKind::loader;
-  }
-  return ConversionKind::bin;
-}
-
-/// Writes the image in the chosen format with the disassembler's converters.
+/// Writes the image in the chosen format.
 int writeOutput(Platform &platform, const AssemblerSettings &settings, const MemoryImage &image,
                 const std::string &outputName) {
-  RunState run(platform);
-  run.image = image;
-  run.outputName = outputName;
-  run.settings.sourceName = settings.sourceName;
-  // "DB" source goes out as plain source with tabs, so that it assembles again.
-  run.settings.sourceMode = SourceMode::plain;
-  run.settings.tape = settings.tape;
-  const bool binary =
-      settings.output == AssemblerOutput::raw || settings.output == AssemblerOutput::wav;
-  run.output = platform.open(outputName, binary ? OpenMode::writeBinary : OpenMode::writeText);
-  if (!run.output) {
-    run.say("File Create Error.\n");
+  const ImageFormat &format = *settings.output;
+  std::unique_ptr<ByteStream> output =
+      platform.open(outputName, format.binary ? OpenMode::writeBinary : OpenMode::writeText);
+  if (!output) {
+    platform.console("File Create Error.\n");
     platform.reportFailure(outputName, platform.failureReason());
     return exitNotWritten;
   }
-  bool written = writeConversion(run, conversionOf(settings.output));
-  // finishOutput puts a complete file in place; an unfinished one is dropped unclosed, and a
-  // file of that name keeps its old content.
-  if (run.output) {
-    if (written)
-      written = finishOutput(run.platform, run.output, outputName);
-    else
-      run.output.reset();
-  }
-  return written ? exitWritten : exitNotWritten;
+  WriteOptions options;
+  options.outputName = outputName;
+  // "DB" source goes out as plain source with tabs, so that it assembles again.
+  options.layout = SourceLayout{SourceLayout::Form::plain, true};
+  options.tape = settings.tape;
+  // writeImageFile puts a complete file in place; an unfinished one is dropped, and a file of
+  // that name keeps its old content.
+  return writeImageFile(platform, format, image, options, output, outputName) ? exitWritten
+                                                                              : exitNotWritten;
 }
 
 int writeListingFile(Platform &platform, const Assembly &assembly, const std::string &name) {
@@ -353,10 +260,10 @@ int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
 
 } // namespace
 
-std::string defaultAssemblerOutputName(std::string_view sourceName, AssemblerOutput output) {
+std::string defaultAssemblerOutputName(std::string_view sourceName, const ImageFormat &output) {
   std::string name(stemOf(sourceName));
   name += "_as";
-  name += extensionOf(output);
+  name += output.outputExtension;
   return name;
 }
 
@@ -435,8 +342,9 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
   platform.console(banner);
 
   const std::string outputName =
-      settings.outputName.empty() ? defaultAssemblerOutputName(settings.sourceName, settings.output)
-                                  : settings.outputName;
+      settings.outputName.empty()
+          ? defaultAssemblerOutputName(settings.sourceName, *settings.output)
+          : settings.outputName;
   const std::string listingName = assemblerListingName(settings.sourceName);
   if (outputName == settings.sourceName || (settings.listing && listingName == outputName)) {
     platform.console("Invalid Output File Name.\n");

@@ -7,18 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "image/tape_wav_format.h"
+#include "image/format_table.h"
 
 class Platform;
-
-/// Output format of the assembler; raw bytes unless an option asks for another.
-enum class AssemblerOutput : std::uint8_t { raw, intelHex, pjHex, pbf, basic, db, wav, loader };
 
 /// The options of one assembler run.
 struct AssemblerSettings {
   std::string sourceName;
-  AssemblerOutput output = AssemblerOutput::raw;
-  std::string outputName; ///< from "/o"; empty: the default name
+  const ImageFormat *output = &rawFormat(); ///< one the assembler writes; raw bytes by default
+  std::string outputName;                   ///< from "/o"; empty: the default name
   bool listing = false;
   bool quiet = false;      ///< "-q": no console messages; reasons on standard error stay
   TapeWavSettings tape;    ///< "/wav RATE BITS", "/pc MODEL"
@@ -36,7 +33,7 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform);
 /// extension (prog.s gives prog_as.bin). The disassembler names its source after the image
 /// without the image's extension, so prog.s comes from prog.bin or prog.hex and the like,
 /// and a name with "_as" added can never be that image.
-std::string defaultAssemblerOutputName(std::string_view sourceName, AssemblerOutput output);
+std::string defaultAssemblerOutputName(std::string_view sourceName, const ImageFormat &output);
 /// The listing name: the same stem with "_as.prn" (the disassembler never writes ".prn").
 std::string assemblerListingName(std::string_view sourceName);
 /// Usage text of the assembler.

@@ -16,15 +16,8 @@ namespace {
 constexpr std::string_view invalidParameters = "Invalid Parameters.\n";
 constexpr std::string_view invalidSourceName = "Invalid Source File Name.\n";
 
+/// The options that are no output format; those come from the format table.
 enum class Option : std::uint8_t {
-  intelHex,
-  pjHex,
-  db,
-  basic,
-  pbf,
-  bin,
-  mono,
-  bmp,
   adr,
   nc,
   ac,
@@ -37,9 +30,7 @@ enum class Option : std::uint8_t {
   f,
   sym,
   xref,
-  wav,
   pc,
-  loader,
   tape,
 };
 
@@ -51,15 +42,7 @@ struct OptionForm {
 
 // Only the all-lower and the all-upper spelling exist; "/Hex" is no option.
 // clang-format off
-constexpr std::array<OptionForm, 24> optionForms{{
-    {"/hex",  "/HEX",  Option::intelHex},
-    {"/pj",   "/PJ",   Option::pjHex},
-    {"/db",   "/DB",   Option::db},
-    {"/bas",  "/BAS",  Option::basic},
-    {"/p",    "/P",    Option::pbf},
-    {"/b",    "/B",    Option::bin},
-    {"/mono", "/MONO", Option::mono},
-    {"/bmp",  "/BMP",  Option::bmp},
+constexpr std::array<OptionForm, 14> optionForms{{
     {"/adr",  "/ADR",  Option::adr},
     {"/nc",   "/NC",   Option::nc},
     {"/ac",   "/AC",   Option::ac},
@@ -72,9 +55,7 @@ constexpr std::array<OptionForm, 24> optionForms{{
     {"/f",    "/F",    Option::f},
     {"/sym",  "/SYM",  Option::sym},
     {"/xref", "/XREF", Option::xref},
-    {"/wav",  "/WAV",  Option::wav},
     {"/pc",   "/PC",   Option::pc},
-    {"/loader", "/LOADER", Option::loader},
     {"/tape", "/TAPE", Option::tape},
 }};
 // clang-format on
@@ -94,23 +75,18 @@ CommandLine rejected(std::string_view message, std::string reason) {
   return result;
 }
 
-/// An argument as it is quoted in a reason: control characters become "?" so the reason stays
-/// one line, and a very long argument is cut.
-std::string quoted(std::string_view argument) {
-  constexpr std::size_t shown = 40;
-  std::string text = "\"";
-  for (std::size_t i = 0; i < argument.size() && i < shown; ++i) {
-    const auto c = static_cast<unsigned char>(argument[i]);
-    text += c < 0x20 || c == 0x7F ? '?' : argument[i];
-  }
-  if (argument.size() > shown) text += "...";
-  return text + "\"";
-}
-
 std::string lowerCopy(std::string_view text) {
   std::string copy(text);
   for (char &c : copy) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return copy;
+}
+
+std::string upperCopy(std::string_view text) {
+  std::string copy(text);
+  for (char &c : copy) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return copy;
 }
@@ -122,20 +98,40 @@ constexpr std::string_view valueForms =
 /// "/mono") whose values it follows, if any.
 std::string reasonFor(std::string_view argument, std::string_view afterValues) {
   const std::string lower = lowerCopy(argument);
+  const auto mixedCase = [&](std::string_view lowerForm, std::string_view upperForm) {
+    return "Option " + quotedArgument(argument) +
+           " is written in mixed case: options are all lower or " + "all upper case (" +
+           std::string(lowerForm) + " or " + std::string(upperForm) + ").";
+  };
+  for (const ImageFormat &format : imageFormats()) {
+    if (format.write == nullptr || format.option.empty()) continue;
+    const std::string form = "/" + std::string(format.option);
+    if (lower == form) return mixedCase(form, upperCopy(form));
+  }
   for (const OptionForm &form : optionForms) {
-    if (lower == form.lower) {
-      return "Option " + quoted(argument) + " is written in mixed case: options are all lower or " +
-             "all upper case (" + std::string(form.lower) + " or " + std::string(form.upper) + ").";
-    }
+    if (lower == form.lower) return mixedCase(form.lower, form.upper);
   }
   if (!afterValues.empty() && !argument.starts_with('/')) {
-    return "Invalid value " + quoted(argument) + " after " + std::string(afterValues) +
+    return "Invalid value " + quotedArgument(argument) + " after " + std::string(afterValues) +
            ": values are " + std::string(valueForms) + ".";
   }
-  return "Unknown option " + quoted(argument) + ".";
+  return "Unknown option " + quotedArgument(argument) + ".";
 }
 
 } // namespace
+
+/// An argument as it is quoted in a reason: control characters become "?" so the reason stays
+/// one line, and a very long argument is cut.
+std::string quotedArgument(std::string_view argument) {
+  constexpr std::size_t shown = 40;
+  std::string text = "\"";
+  for (std::size_t i = 0; i < argument.size() && i < shown; ++i) {
+    const auto c = static_cast<unsigned char>(argument[i]);
+    text += c < 0x20 || c == 0x7F ? '?' : argument[i];
+  }
+  if (argument.size() > shown) text += "...";
+  return text + "\"";
+}
 
 std::optional<std::uint32_t> parseValueText(std::string_view text) {
   std::string value(text);
@@ -178,7 +174,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
         argument == "--symbols") {
       if (next + 1 >= args.size() || args[next + 1].empty())
         return rejected(invalidParameters,
-                        "Option " + quoted(argument) + " needs a file name after it.");
+                        "Option " + quotedArgument(argument) + " needs a file name after it.");
       (argument == "--symbols" ? settings.symbolFile : settings.outputName) = args[next + 1];
       next += 2;
       afterValues = {};
@@ -193,35 +189,13 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
       afterValues = {};
       continue;
     }
-    const std::optional<Option> option = optionFor(argument);
-    if (!option) return rejected(invalidParameters, reasonFor(args[next], afterValues));
-    const std::string_view written = args[next];
-    afterValues = {};
-    ++next;
-    switch (*option) {
-    case Option::intelHex:
-      settings.conversion = ConversionKind::intelHex;
-      break;
-    case Option::pjHex:
-      settings.conversion = ConversionKind::pjHex;
-      break;
-    case Option::db:
-      settings.conversion = ConversionKind::db;
-      break;
-    case Option::basic:
-      settings.conversion = ConversionKind::basic;
-      break;
-    case Option::pbf:
-      settings.conversion = ConversionKind::pbf;
-      break;
-    case Option::bin:
-      settings.conversion = ConversionKind::bin;
-      break;
-    case Option::mono:
-    case Option::bmp:
-      settings.conversion = *option == Option::mono ? ConversionKind::monoBmp : ConversionKind::bmp;
+    if (const ImageFormat *format = formatForOption(argument)) {
+      const std::string_view written = args[next];
+      afterValues = {};
+      ++next;
+      settings.conversion = format;
       // The address is optional: a following argument that is no number stays an option.
-      if (next < args.size()) {
+      if (format->drawAddress && next < args.size()) {
         const std::optional<std::uint32_t> value = parseValueText(args[next]);
         settings.bitmapAddress = value.value_or(0);
         if (value)
@@ -229,7 +203,18 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
         else
           afterValues = written;
       }
-      break;
+      if (format->takesRate) {
+        std::string reason = takeWavValues(args, next, settings.tape);
+        if (!reason.empty()) return rejected(invalidParameters, std::move(reason));
+      }
+      continue;
+    }
+    const std::optional<Option> option = optionFor(args[next]);
+    if (!option) return rejected(invalidParameters, reasonFor(args[next], afterValues));
+    const std::string_view written = args[next];
+    afterValues = {};
+    ++next;
+    switch (*option) {
     case Option::adr:
       // The argument limit keeps the list within its six slots; the bound guards it anyway.
       while (next < args.size() && settings.addressCount < settings.addresses.size()) {
@@ -273,20 +258,11 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
     case Option::xref:
       settings.crossReference = true;
       break;
-    case Option::wav: {
-      settings.conversion = ConversionKind::wav;
-      std::string reason = takeWavValues(args, next, settings.tape);
-      if (!reason.empty()) return rejected(invalidParameters, std::move(reason));
-      break;
-    }
     case Option::pc: {
       std::string reason = takeTapeModel(args, next, settings.tape);
       if (!reason.empty()) return rejected(invalidParameters, std::move(reason));
       break;
     }
-    case Option::loader:
-      settings.conversion = ConversionKind::loader;
-      break;
     case Option::tape:
       if (next >= args.size())
         return rejected(invalidParameters, "/tape needs the name of a file on the tape.");

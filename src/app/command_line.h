@@ -40,3 +40,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &args);
 std::optional<std::uint32_t> parseValueText(std::string_view text);
 /// Options and input formats, one line each; printed after a rejected command line.
 std::string_view usageText();
+
+/// An argument as a reason quotes it: in double quotes, control characters as "?", a long one
+/// cut.
+std::string quotedArgument(std::string_view argument);

@@ -4,110 +4,26 @@
 #include <array>
 
 #include "app/run_state.h"
-#include "disasm/byte_lines.h"
 #include "flow/flow_trace.h"
-#include "image/basic_format.h"
-#include "image/bitmap_format.h"
-#include "image/intel_hex_format.h"
-#include "image/loader_program.h"
-#include "image/pbf_format.h"
-#include "image/pj_hex_format.h"
-#include "image/raw_format.h"
-#include "image/tape_wav_format.h"
-#include "image/text_dump_format.h"
 #include "platform/format.h"
 #include "platform/output_file.h"
 #include "symbols/symbol_reader.h"
 
 namespace {
 
-struct ExtensionKind {
-  std::string_view extension;
-  InputKind kind;
-};
-
-constexpr ExtensionKind extensionKinds[] = {
-    {".PBF", InputKind::pbf},    {".BAS", InputKind::basicData}, {".HEX", InputKind::pjHex},
-    {".DMP", InputKind::pjHex},  {".BIN", InputKind::raw},       {".TXT", InputKind::textDump},
-    {".BMP", InputKind::bitmap}, {".IHX", InputKind::intelHex},  {".WAV", InputKind::wav},
-};
-
 std::string_view outputExtension(const RunSettings &settings) {
   if (settings.sourceMode != SourceMode::listing) return ".s";
-  switch (settings.conversion) {
-  case ConversionKind::bin:
-    return ".bin";
-  case ConversionKind::bmp:
-  case ConversionKind::monoBmp:
-    return ".bmp";
-  case ConversionKind::pbf:
-    return ".pbf";
-  case ConversionKind::basic:
-    return ".bas";
-  case ConversionKind::pjHex:
-    return ".hex";
-  case ConversionKind::intelHex:
-    return ".ihx";
-  case ConversionKind::wav:
-    return ".wav";
-  case ConversionKind::loader:
-    return ".bas";
-  case ConversionKind::none:
-  case ConversionKind::db:
-    return ".lst";
-  }
-  return ".lst";
+  // DB source is named like the listing the disassembly would write.
+  const ImageFormat *format = settings.conversion;
+  return format == nullptr || format->source ? ".lst" : format->outputExtension;
 }
 
-using ImageReader = int (*)(ByteStream &, Console &, const LoadAddresses &, MemoryImage &);
-
-// Most tools name Intel HEX files ".hex"; their first record tells them from PJ HEX.
-int readPjHexOrIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                        MemoryImage &image) {
-  const auto intelHex = startsWithIntelHexRecord(in);
-  if (!intelHex) {
-    console.say("File seek error.\n");
-    return 1;
-  }
-  return *intelHex ? readIntelHex(in, console, addresses, image)
-                   : readPjHex(in, console, addresses, image);
-}
-
-ImageReader readerFor(InputKind kind) {
-  switch (kind) {
-  case InputKind::pbf:
-    return readPbf;
-  case InputKind::basicData:
-    return readBasic;
-  case InputKind::pjHex:
-    return readPjHexOrIntelHex;
-  case InputKind::raw:
-    return readRaw;
-  case InputKind::textDump:
-    return readTextDump;
-  case InputKind::bitmap:
-    return readBitmap;
-  case InputKind::intelHex:
-    return readIntelHex;
-  case InputKind::wav:
-    break; // readImage reads recordings: they take the name of the file to load
-  }
-  return readRaw;
-}
-
-OpenMode outputMode(ConversionKind conversion) {
-  const bool binary = conversion == ConversionKind::bin || conversion == ConversionKind::bmp ||
-                      conversion == ConversionKind::monoBmp || conversion == ConversionKind::wav;
-  return binary ? OpenMode::writeBinary : OpenMode::writeText;
-}
-
-/// The output name without its path and extension: the name a tape file or loader is given.
-std::string tapeNameSource(std::string_view outputName) {
-  const std::size_t slash = outputName.rfind('/');
-  if (slash != std::string_view::npos) outputName.remove_prefix(slash + 1);
-  const std::size_t dot = outputName.rfind('.');
-  if (dot != std::string_view::npos && dot > 0) outputName = outputName.substr(0, dot);
-  return std::string(outputName);
+SourceLayout sourceLayout(const DisasmSettings &settings) {
+  SourceLayout layout;
+  layout.tabs = settings.useTabs;
+  if (settings.sourceMode == SourceMode::plain) layout.form = SourceLayout::Form::plain;
+  if (settings.sourceMode == SourceMode::addressed) layout.form = SourceLayout::Form::addressed;
+  return layout;
 }
 
 /// "/f": traces the code before the passes, so that the bytes no path reaches are written as
@@ -147,13 +63,17 @@ LoadAddresses loadAddresses(const RunSettings &settings) {
   return LoadAddresses{settings.addresses, settings.addressCount};
 }
 
-int readImage(RunState &run, InputKind kind) {
-  if (!run.input) return 1;
-  if (kind == InputKind::wav)
-    return readTapeWav(*run.input, run.platform.messages(), loadAddresses(run.settings), run.image,
-                       run.settings.tapeName);
-  return readerFor(kind)(*run.input, run.platform.messages(), loadAddresses(run.settings),
-                         run.image);
+ReadOptions readOptions(const RunSettings &settings) {
+  return ReadOptions{loadAddresses(settings), settings.tapeName};
+}
+
+WriteOptions writeOptions(const RunSettings &settings, std::string_view outputName) {
+  WriteOptions options;
+  options.tape = settings.tape;
+  options.outputName = outputName;
+  options.drawFrom = settings.bitmapAddress;
+  options.layout = sourceLayout(settings);
+  return options;
 }
 
 namespace {
@@ -266,104 +186,7 @@ bool stoppedAtLongToken(ByteStream &in) {
   return true;
 }
 
-bool isTextKind(InputKind kind) {
-  return kind == InputKind::basicData || kind == InputKind::pjHex || kind == InputKind::textDump ||
-         kind == InputKind::intelHex;
-}
-
 } // namespace
-
-bool writeConversion(RunState &run, ConversionKind conversion) {
-  if (conversion == ConversionKind::db) return writeDbSource(run);
-  if (!run.output) return false;
-  const MemoryImage &image = run.image;
-  ByteStream &out = *run.output;
-  const bool large = isLargeBitmap(image);
-  if (run.settings.isBitmapConversion()) warnUndrawnBytes(run);
-  std::string_view message;
-  std::string tapeMessage;
-  switch (conversion) {
-  case ConversionKind::bin:
-    writeRaw(image, out);
-    message = "Bin File Created.\n";
-    break;
-  case ConversionKind::bmp:
-    writeBitmap(image, BitmapLayout{run.settings.bitmapAddress, false}, out);
-    message = large ? "Pixel Size = 192 x 64\nBmp File Created.\n"
-                    : "Pixel Size = 192 x 32\nBmp File Created.\n";
-    break;
-  case ConversionKind::monoBmp:
-    writeBitmap(image, BitmapLayout{run.settings.bitmapAddress, true}, out);
-    message = large ? "Pixel Size = 192 x 64\nBmp(mono) File Created.\n"
-                    : "Pixel Size = 192 x 32\nBmp(mono) File Created.\n";
-    break;
-  case ConversionKind::pbf:
-    writePbf(image, run.outputName, out);
-    message = "PBF format File Created.\n";
-    break;
-  case ConversionKind::basic:
-    writeBasic(image, run.outputName, out);
-    message = "BASIC format File Created.\n";
-    break;
-  case ConversionKind::pjHex:
-    writePjHex(image, out);
-    message = "PJ HEX format File Created.\n";
-    break;
-  case ConversionKind::intelHex:
-    writeIntelHex(image, out);
-    message = "INTEL HEX format File Created.\n";
-    break;
-  case ConversionKind::wav: {
-    const TapeWavSettings &tape = run.settings.tape;
-    const TapeName name = tapeNameFor(tapeNameSource(run.outputName), tape.model);
-    writeTapeWav(image, name, tape, out);
-    std::string said =
-        formatText("Tape : %.*s, name \"%s\"", static_cast<int>(tape.model.name.size()),
-                   tape.model.name.data(), name.text.c_str());
-    if (name.cut) said += " (cut to 7 characters)";
-    said += formatText(", %u Hz %u-bit\n", tape.rate, static_cast<unsigned>(tape.bits));
-    tapeMessage = said + "WAV format File Created.\n";
-    message = tapeMessage;
-    break;
-  }
-  case ConversionKind::loader:
-    writeLoaderProgram(image, tapeNameSource(run.outputName), out);
-    message = "BASIC loader File Created.\n";
-    break;
-  case ConversionKind::db:
-  case ConversionKind::none:
-    return false;
-  }
-  if (!finishOutput(run.platform, run.output, run.outputName)) return false;
-  run.sayText(message);
-  return true;
-}
-
-std::string upperCopy(std::string_view text) {
-  std::string copy(text);
-  for (char &c : copy) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return copy;
-}
-
-std::size_t extensionStart(std::string_view sourceName) {
-  const std::size_t dot = sourceName.rfind('.');
-  if (dot == std::string_view::npos) return std::string_view::npos;
-  // A "." in a folder name ("../prog", "dir.v2/prog") starts no extension.
-  const std::size_t slash = sourceName.rfind('/');
-  return slash != std::string_view::npos && slash > dot ? std::string_view::npos : dot;
-}
-
-InputKind inputKindFor(std::string_view sourceName) {
-  const std::size_t dot = extensionStart(sourceName);
-  if (dot == std::string_view::npos) return InputKind::raw;
-  const std::string extension = upperCopy(sourceName.substr(dot));
-  for (const ExtensionKind &entry : extensionKinds) {
-    if (extension == entry.extension) return entry.kind;
-  }
-  return InputKind::raw;
-}
 
 std::string outputNameWithExtension(std::string_view sourceName, std::string_view extension) {
   const std::size_t dot = extensionStart(sourceName);
@@ -398,7 +221,7 @@ DispatchOutcome dispatchInput(RunState &run) {
   const RunSettings &settings = run.settings;
   resetRunState(run);
 
-  if (settings.conversion == ConversionKind::none && !settings.symbolFile.empty()) {
+  if (settings.conversion == nullptr && !settings.symbolFile.empty()) {
     const int symbolStatus =
         readSymbolFile(run.platform, run.labels, run.areas, run.symbolReader, settings.symbolFile);
     if (symbolStatus == symbolFileReadFailed) return DispatchOutcome::failed;
@@ -412,11 +235,10 @@ DispatchOutcome dispatchInput(RunState &run) {
     }
   }
 
-  const InputKind kind = inputKindFor(settings.sourceName);
+  const ImageFormat &format = formatForSource(settings.sourceName);
   run.outputName = outputNameFor(settings);
   // Neither output may replace the image it is made from.
-  const bool symbolFileOverSource = settings.conversion == ConversionKind::none &&
-                                    settings.writeSymbols &&
+  const bool symbolFileOverSource = settings.conversion == nullptr && settings.writeSymbols &&
                                     symbolFileNameFor(settings) == settings.sourceName;
   if (run.outputName == settings.sourceName || symbolFileOverSource) {
     run.say("Invalid Source File Name.\n");
@@ -433,10 +255,11 @@ DispatchOutcome dispatchInput(RunState &run) {
     return DispatchOutcome::failed;
   }
   MessageRecorder recorder(run.platform.messages());
-  const int readStatus = readerFor(kind)(*run.input, recorder, loadAddresses(settings), run.image);
+  const int readStatus =
+      readImageStream(format, *run.input, recorder, readOptions(settings), run.image);
   const bool readFailed = run.input->readFailed();
   const std::string readFailure = run.input->readFailure();
-  if (readStatus == 0 && !readFailed && isTextKind(kind)) {
+  if (readStatus == 0 && !readFailed && format.text) {
     const std::int64_t stop = run.input->tell();
     if (stoppedAtLongToken(*run.input)) {
       run.platform.reportFailure(
@@ -448,7 +271,7 @@ DispatchOutcome dispatchInput(RunState &run) {
   if (readStatus != 0 && !readFailed) {
     // Where a text file went wrong: the line of the last byte its reader took.
     std::string where = settings.sourceName;
-    if (isTextKind(kind)) where += ":" + std::to_string(lineBefore(*run.input, run.input->tell()));
+    if (format.text) where += ":" + std::to_string(lineBefore(*run.input, run.input->tell()));
     run.platform.reportFailure(where, reasonFor(recorder.lastLine()));
   }
   run.input.reset();
@@ -475,26 +298,22 @@ DispatchOutcome dispatchInput(RunState &run) {
     image.execute = 0;
   }
 
-  if (settings.conversion == ConversionKind::none) {
+  if (settings.conversion == nullptr) {
     if (settings.traceFlow) traceCode(run);
     return DispatchOutcome::disassemble;
   }
 
-  run.output = run.platform.open(run.outputName, outputMode(settings.conversion));
+  const ImageFormat &conversion = *settings.conversion;
+  run.output = run.platform.open(run.outputName,
+                                 conversion.binary ? OpenMode::writeBinary : OpenMode::writeText);
   if (!run.output) {
     run.say("File Create Error.\n");
     run.platform.reportFailure(run.outputName, run.platform.failureReason());
     return DispatchOutcome::writeFailed;
   }
-  bool written = writeConversion(run, settings.conversion);
-  // A writer closes its output through finishOutput, which puts a complete file in place. This
-  // guards a writer that returned without it: an unfinished file is dropped unclosed, and a
-  // close that loses data must not end in success.
-  if (run.output) {
-    if (written)
-      written = finishOutput(run.platform, run.output, run.outputName);
-    else
-      run.output.reset();
-  }
+  if (conversion.drawAddress) warnUndrawnBytes(run);
+  const bool written =
+      writeImageFile(run.platform, conversion, run.image, writeOptions(settings, run.outputName),
+                     run.output, run.outputName);
   return written ? DispatchOutcome::conversionDone : DispatchOutcome::writeFailed;
 }

@@ -5,27 +5,13 @@
 #include <string>
 
 #include "disasm/disasm_context.h"
-#include "image/tape_wav_format.h"
-
-/// Which conversion replaces the disassembly.
-enum class ConversionKind : std::uint8_t {
-  none,
-  bin,
-  bmp,
-  monoBmp,
-  db,
-  pbf,
-  basic,
-  pjHex,
-  intelHex,
-  wav,
-  loader
-};
+#include "image/format_table.h"
 
 /// The option values of the command line; filled once, read by everything else. The
 /// disassembler's own options are the DisasmSettings part.
 struct RunSettings : DisasmSettings {
-  ConversionKind conversion = ConversionKind::none;
+  /// The format the image is converted to instead of being disassembled; nullptr: disassemble.
+  const ImageFormat *conversion = nullptr;
   std::uint32_t bitmapAddress = 0;
   std::array<std::uint32_t, 6> addresses{};
   std::uint32_t addressCount = 0;
@@ -42,8 +28,4 @@ struct RunSettings : DisasmSettings {
   TapeWavSettings tape;
   /// "/tape": the machine-code file a recording loads; empty: the first.
   std::string tapeName;
-
-  bool isBitmapConversion() const {
-    return conversion == ConversionKind::bmp || conversion == ConversionKind::monoBmp;
-  }
 };

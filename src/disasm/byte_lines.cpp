@@ -6,7 +6,6 @@
 #include "disasm/disasm_context.h"
 #include "disasm/line_writer.h"
 #include "platform/format.h"
-#include "platform/output_file.h"
 
 void writeByteLines(DisasmContext &run, std::int64_t first, std::int64_t last) {
   const MemoryImage &image = run.image;
@@ -37,13 +36,4 @@ void writeByteLines(DisasmContext &run, std::int64_t first, std::int64_t last) {
     }
     writeLine(run);
   }
-}
-
-bool writeDbSource(DisasmContext &run) {
-  if (!run.output) return false;
-  run.output->writeFormatted("ORG\t&H%04X\n", run.image.start);
-  writeByteLines(run, 0, static_cast<std::int64_t>(run.image.length) - 1);
-  if (!finishOutput(run.platform, run.output, run.outputName)) return false;
-  run.say("DB format File Created.\n");
-  return true;
 }

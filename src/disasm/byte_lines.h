@@ -6,5 +6,3 @@ struct DisasmContext;
 
 /// Writes image offsets first..last (both included) as "DB" lines of 1 to 4 bytes.
 void writeByteLines(DisasmContext &run, std::int64_t first, std::int64_t last);
-/// The "/db" conversion onto the open run.output; prints its message. False on a write failure.
-bool writeDbSource(DisasmContext &run);

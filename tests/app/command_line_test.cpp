@@ -23,7 +23,7 @@ std::vector<std::string> argv(std::vector<std::string> rest) {
 /// only the fields it sets.
 struct ExpectedSettings {
   std::string sourceName;
-  ConversionKind conversion = ConversionKind::none;
+  std::string_view conversion = "";
   std::uint32_t bitmapAddress = 0;
   std::array<std::uint32_t, 6> addresses{};
   std::uint32_t addressCount = 0;
@@ -47,7 +47,7 @@ struct AcceptedCase {
 
 void expectSameSettings(const ExpectedSettings &want, const RunSettings &got) {
   EXPECT_EQ(got.sourceName, want.sourceName);
-  EXPECT_EQ(got.conversion, want.conversion);
+  EXPECT_EQ(got.conversion == nullptr ? "" : got.conversion->name, want.conversion);
   EXPECT_EQ(got.bitmapAddress, want.bitmapAddress);
   EXPECT_EQ(got.addressCount, want.addressCount);
   EXPECT_EQ(got.addresses, want.addresses);
@@ -62,38 +62,37 @@ void expectSameSettings(const ExpectedSettings &want, const RunSettings &got) {
 }
 
 TEST(CommandLine, AcceptedArgumentsGiveTheirSettings) {
-  using CK = ConversionKind;
   const std::string longest(255, 'n');
   const std::vector<AcceptedCase> cases = {
       {{"prog.bin"}, {.sourceName = "prog.bin"}},
       {{"/b"}, {.sourceName = "/b"}}, // the first argument is always the name
-      {{"p", "/hex"}, {.sourceName = "p", .conversion = CK::intelHex}},
-      {{"p", "/HEX"}, {.sourceName = "p", .conversion = CK::intelHex}},
-      {{"p", "/pj"}, {.sourceName = "p", .conversion = CK::pjHex}},
-      {{"p", "/PJ"}, {.sourceName = "p", .conversion = CK::pjHex}},
-      {{"p", "/db"}, {.sourceName = "p", .conversion = CK::db}},
-      {{"p", "/DB"}, {.sourceName = "p", .conversion = CK::db}},
-      {{"p", "/bas"}, {.sourceName = "p", .conversion = CK::basic}},
-      {{"p", "/BAS"}, {.sourceName = "p", .conversion = CK::basic}},
-      {{"p", "/p"}, {.sourceName = "p", .conversion = CK::pbf}},
-      {{"p", "/P"}, {.sourceName = "p", .conversion = CK::pbf}},
-      {{"p", "/b"}, {.sourceName = "p", .conversion = CK::bin}},
-      {{"p", "/B"}, {.sourceName = "p", .conversion = CK::bin}},
-      {{"p", "/b", "/db"}, {.sourceName = "p", .conversion = CK::db}},
-      {{"p", "/mono"}, {.sourceName = "p", .conversion = CK::monoBmp}},
-      {{"p", "/MONO"}, {.sourceName = "p", .conversion = CK::monoBmp}},
-      {{"p", "/bmp"}, {.sourceName = "p", .conversion = CK::bmp}},
-      {{"p", "/mono", "/bmp"}, {.sourceName = "p", .conversion = CK::bmp}},
+      {{"p", "/hex"}, {.sourceName = "p", .conversion = "intelhex"}},
+      {{"p", "/HEX"}, {.sourceName = "p", .conversion = "intelhex"}},
+      {{"p", "/pj"}, {.sourceName = "p", .conversion = "pjhex"}},
+      {{"p", "/PJ"}, {.sourceName = "p", .conversion = "pjhex"}},
+      {{"p", "/db"}, {.sourceName = "p", .conversion = "db"}},
+      {{"p", "/DB"}, {.sourceName = "p", .conversion = "db"}},
+      {{"p", "/bas"}, {.sourceName = "p", .conversion = "basic"}},
+      {{"p", "/BAS"}, {.sourceName = "p", .conversion = "basic"}},
+      {{"p", "/p"}, {.sourceName = "p", .conversion = "pbf"}},
+      {{"p", "/P"}, {.sourceName = "p", .conversion = "pbf"}},
+      {{"p", "/b"}, {.sourceName = "p", .conversion = "raw"}},
+      {{"p", "/B"}, {.sourceName = "p", .conversion = "raw"}},
+      {{"p", "/b", "/db"}, {.sourceName = "p", .conversion = "db"}},
+      {{"p", "/mono"}, {.sourceName = "p", .conversion = "mono"}},
+      {{"p", "/MONO"}, {.sourceName = "p", .conversion = "mono"}},
+      {{"p", "/bmp"}, {.sourceName = "p", .conversion = "bitmap"}},
+      {{"p", "/mono", "/bmp"}, {.sourceName = "p", .conversion = "bitmap"}},
       {{"p", "/BMP", "/mono", "$10"},
-       {.sourceName = "p", .conversion = CK::monoBmp, .bitmapAddress = 0x10}},
+       {.sourceName = "p", .conversion = "mono", .bitmapAddress = 0x10}},
       {{"p", "/bmp", "0x4000"},
-       {.sourceName = "p", .conversion = CK::bmp, .bitmapAddress = 0x4000}},
+       {.sourceName = "p", .conversion = "bitmap", .bitmapAddress = 0x4000}},
       // A following non-number clears the address and is read as the next option.
       {{"p", "/bmp", "12", "/bmp", "/nc"},
-       {.sourceName = "p", .conversion = CK::bmp, .sourceMode = SourceMode::plain}},
+       {.sourceName = "p", .conversion = "bitmap", .sourceMode = SourceMode::plain}},
       // With nothing after it, the address given earlier stays.
       {{"p", "/bmp", "12", "/bmp"},
-       {.sourceName = "p", .conversion = CK::bmp, .bitmapAddress = 12}},
+       {.sourceName = "p", .conversion = "bitmap", .bitmapAddress = 12}},
       {{"p", "/adr", "0x4000", "$4010", "/s"},
        {.sourceName = "p",
         .addresses = {0x4000, 0x4010},
@@ -141,7 +140,7 @@ TEST(CommandLine, AcceptedArgumentsGiveTheirSettings) {
         .traceFlow = true}},
       {{"p", "/db", "/nc", "/lo", "/s", "/d", "/ntab", "/c"},
        {.sourceName = "p",
-        .conversion = CK::db,
+        .conversion = "db",
         .sourceMode = SourceMode::plain,
         .labelOffsets = true,
         .startAtExecute = true,
@@ -149,8 +148,8 @@ TEST(CommandLine, AcceptedArgumentsGiveTheirSettings) {
         .useTabs = false,
         .explain = true}},
       {{longest}, {.sourceName = longest}},
-      {{"--help", "/b"}, {.sourceName = "--help", .conversion = CK::bin}},
-      {{"-h", "/b"}, {.sourceName = "-h", .conversion = CK::bin}},
+      {{"--help", "/b"}, {.sourceName = "--help", .conversion = "raw"}},
+      {{"-h", "/b"}, {.sourceName = "-h", .conversion = "raw"}},
       {{"./--version"}, {.sourceName = "./--version"}},
   };
   for (const AcceptedCase &c : cases) {

@@ -14,73 +14,65 @@ namespace {
 
 constexpr const char *banner = "SC61860 DISASSEMBLER Rev 0.15a\n";
 
-TEST(InputDispatch, UpperCopyRaisesOnlyAsciiLetters) {
-  EXPECT_EQ(upperCopy(""), "");
-  EXPECT_EQ(upperCopy("prog.Bin"), "PROG.BIN");
-  EXPECT_EQ(upperCopy("a-z_@{`~09\xE4"), "A-Z_@{`~09\xE4");
-}
-
 struct NamingCase {
   std::string source;
-  ConversionKind conversion;
+  std::string_view conversion;
   SourceMode mode;
-  InputKind kind;
+  std::string_view kind;
   std::string output;
 };
 
-TEST(InputDispatch, InputKindAndOutputNameFollowTheExtension) {
-  using CK = ConversionKind;
-  using IK = InputKind;
+TEST(InputDispatch, InputFormatAndOutputNameFollowTheExtension) {
   constexpr SourceMode lst = SourceMode::listing;
   const std::vector<NamingCase> cases = {
-      {"prog.pbf", CK::none, lst, IK::pbf, "prog.lst"},
-      {"prog.PbF", CK::none, lst, IK::pbf, "prog.lst"},
-      {"prog.bas", CK::bin, lst, IK::basicData, "prog.bin"},
-      {"prog.hex", CK::none, lst, IK::pjHex, "prog.lst"},
-      {"prog.Dmp", CK::none, lst, IK::pjHex, "prog.lst"},
-      {"prog.bin", CK::none, lst, IK::raw, "prog.lst"},
-      {"prog.xyz", CK::none, lst, IK::raw, "prog.lst"},
-      {"prog.lst", CK::none, lst, IK::raw, "prog.lst"},
-      {"prog.", CK::none, lst, IK::raw, "prog.lst"},
-      {"prog.txt", CK::none, lst, IK::textDump, "prog.lst"},
-      {"prog.BMP", CK::none, lst, IK::bitmap, "prog.lst"},
-      {"prog.ihx", CK::none, lst, IK::intelHex, "prog.lst"},
-      {"prog.bin.txt", CK::none, lst, IK::textDump, "prog.bin.lst"},
-      {"prog.dat", CK::bin, lst, IK::raw, "prog.bin"},
-      {"prog.dat", CK::bmp, lst, IK::raw, "prog.bmp"},
-      {"prog.dat", CK::monoBmp, lst, IK::raw, "prog.bmp"},
-      {"prog.dat", CK::pbf, lst, IK::raw, "prog.pbf"},
-      {"prog.dat", CK::basic, lst, IK::raw, "prog.bas"},
-      {"prog.dat", CK::pjHex, lst, IK::raw, "prog.hex"},
-      {"prog.dat", CK::intelHex, lst, IK::raw, "prog.ihx"},
-      {"prog.dat", CK::db, lst, IK::raw, "prog.lst"},
+      {"prog.pbf", "", lst, "pbf", "prog.lst"},
+      {"prog.PbF", "", lst, "pbf", "prog.lst"},
+      {"prog.bas", "raw", lst, "basic", "prog.bin"},
+      {"prog.hex", "", lst, "pjhex", "prog.lst"},
+      {"prog.Dmp", "", lst, "pjhex", "prog.lst"},
+      {"prog.bin", "", lst, "raw", "prog.lst"},
+      {"prog.xyz", "", lst, "raw", "prog.lst"},
+      {"prog.lst", "", lst, "raw", "prog.lst"},
+      {"prog.", "", lst, "raw", "prog.lst"},
+      {"prog.txt", "", lst, "textdump", "prog.lst"},
+      {"prog.BMP", "", lst, "bitmap", "prog.lst"},
+      {"prog.ihx", "", lst, "intelhex", "prog.lst"},
+      {"prog.bin.txt", "", lst, "textdump", "prog.bin.lst"},
+      {"prog.dat", "raw", lst, "raw", "prog.bin"},
+      {"prog.dat", "bitmap", lst, "raw", "prog.bmp"},
+      {"prog.dat", "mono", lst, "raw", "prog.bmp"},
+      {"prog.dat", "pbf", lst, "raw", "prog.pbf"},
+      {"prog.dat", "basic", lst, "raw", "prog.bas"},
+      {"prog.dat", "pjhex", lst, "raw", "prog.hex"},
+      {"prog.dat", "intelhex", lst, "raw", "prog.ihx"},
+      {"prog.dat", "db", lst, "raw", "prog.lst"},
       // Source output takes ".s" whatever the conversion.
-      {"prog.dat", CK::none, SourceMode::plain, IK::raw, "prog.s"},
-      {"prog.dat", CK::db, SourceMode::addressed, IK::raw, "prog.s"},
-      {"prog.bas", CK::bin, SourceMode::addressed, IK::basicData, "prog.s"},
+      {"prog.dat", "", SourceMode::plain, "raw", "prog.s"},
+      {"prog.dat", "db", SourceMode::addressed, "raw", "prog.s"},
+      {"prog.bas", "raw", SourceMode::addressed, "basic", "prog.s"},
       // Without a "." the name is raw and gets the extension appended.
-      {"prog", CK::none, lst, IK::raw, "prog.lst"},
-      {"prog", CK::bin, lst, IK::raw, "prog.bin"},
+      {"prog", "", lst, "raw", "prog.lst"},
+      {"prog", "raw", lst, "raw", "prog.bin"},
       // Only a "." in the file name itself starts the extension; the output goes beside the
       // source.
-      {"../dir/prog", CK::none, lst, IK::raw, "../dir/prog.lst"},
-      {"../sub/prog", CK::none, lst, IK::raw, "../sub/prog.lst"},
-      {"dir.v2/prog", CK::none, lst, IK::raw, "dir.v2/prog.lst"},
-      {"dir.pbf/prog", CK::bin, lst, IK::raw, "dir.pbf/prog.bin"},
-      {"../dir/prog.PBF", CK::none, lst, IK::pbf, "../dir/prog.lst"},
-      {"./x.hex/prog", CK::bin, lst, IK::raw, "./x.hex/prog.bin"},
-      {"a.b/c.d/prog.ihx", CK::pjHex, lst, IK::intelHex, "a.b/c.d/prog.hex"},
-      {"/abs.dir/prog.hex", CK::none, SourceMode::plain, IK::pjHex, "/abs.dir/prog.s"},
-      {"dir.v2/.hex", CK::bin, lst, IK::pjHex, "dir.v2/.bin"},
-      {"dir.v2/", CK::none, lst, IK::raw, "dir.v2/.lst"},
+      {"../dir/prog", "", lst, "raw", "../dir/prog.lst"},
+      {"../sub/prog", "", lst, "raw", "../sub/prog.lst"},
+      {"dir.v2/prog", "", lst, "raw", "dir.v2/prog.lst"},
+      {"dir.pbf/prog", "raw", lst, "raw", "dir.pbf/prog.bin"},
+      {"../dir/prog.PBF", "", lst, "pbf", "../dir/prog.lst"},
+      {"./x.hex/prog", "raw", lst, "raw", "./x.hex/prog.bin"},
+      {"a.b/c.d/prog.ihx", "pjhex", lst, "intelhex", "a.b/c.d/prog.hex"},
+      {"/abs.dir/prog.hex", "", SourceMode::plain, "pjhex", "/abs.dir/prog.s"},
+      {"dir.v2/.hex", "raw", lst, "pjhex", "dir.v2/.bin"},
+      {"dir.v2/", "", lst, "raw", "dir.v2/.lst"},
   };
   for (const NamingCase &c : cases) {
     SCOPED_TRACE(c.source);
     RunSettings settings;
     settings.sourceName = c.source;
-    settings.conversion = c.conversion;
+    settings.conversion = c.conversion.empty() ? nullptr : formatNamed(c.conversion);
     settings.sourceMode = c.mode;
-    EXPECT_EQ(inputKindFor(c.source), c.kind);
+    EXPECT_EQ(formatForSource(c.source).name, c.kind);
     EXPECT_EQ(outputNameFor(settings), c.output);
   }
 }

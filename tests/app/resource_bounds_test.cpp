@@ -57,7 +57,7 @@ int readBitmap(TestRun &t, const Bytes &file, std::uint32_t start) {
   t.run.settings.addresses[0] = start;
   t.run.settings.addressCount = 1;
   t.run.input = t.platform.open("in.bmp", OpenMode::readBinary);
-  const int status = readImage(t.run, InputKind::bitmap);
+  const int status = readImage(t.run, "bitmap");
   t.run.input.reset();
   return status;
 }
@@ -147,7 +147,7 @@ TEST(ResourceBounds, IntelHexRecordsAtTheTopOfMemory) {
     TestRun t;
     t.platform.putFile("in.ihx", c.file + ":00000001FF\r\n");
     t.run.input = t.platform.open("in.ihx", OpenMode::readBinary);
-    EXPECT_EQ(readImage(t.run, InputKind::intelHex), c.status) << c.what << "\n" << t.platform.out;
+    EXPECT_EQ(readImage(t.run, "intelhex"), c.status) << c.what << "\n" << t.platform.out;
     if (c.status != 0) {
       EXPECT_TRUE(t.platform.out.ends_with("\nIlligal Address\n")) << c.what;
       continue;

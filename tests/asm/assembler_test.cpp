@@ -560,9 +560,9 @@ TEST(AssemblerSource, LineAndOperandCuttingAgreesWithAPlainReading) {
 }
 
 TEST(AssemblerCommandLine, NamesAndOptions) {
-  EXPECT_EQ(defaultAssemblerOutputName("prog.s", AssemblerOutput::raw), "prog_as.bin");
-  EXPECT_EQ(defaultAssemblerOutputName("dir.x/prog", AssemblerOutput::pbf), "dir.x/prog_as.pbf");
-  EXPECT_EQ(defaultAssemblerOutputName("a.b.s", AssemblerOutput::db), "a.b_as.s");
+  EXPECT_EQ(defaultAssemblerOutputName("prog.s", rawFormat()), "prog_as.bin");
+  EXPECT_EQ(defaultAssemblerOutputName("dir.x/prog", *formatNamed("pbf")), "dir.x/prog_as.pbf");
+  EXPECT_EQ(defaultAssemblerOutputName("a.b.s", *formatNamed("db")), "a.b_as.s");
   EXPECT_EQ(assemblerListingName("prog.s"), "prog_as.prn");
 
   struct Case {

@@ -2,6 +2,7 @@
 
 #include "disasm/byte_lines.h"
 #include "disasm/data_area_output.h"
+#include "image/db_source_format.h"
 #include "platform/format.h"
 #include "writer_test_support.h"
 
@@ -66,28 +67,53 @@ TEST(ByteLines, LookAheadPastTheImageEndStaysInsideTheBuffer) {
   EXPECT_TRUE(t.used("END"));
 }
 
-TEST(ByteLines, DbConversionWritesOrgAndListingLines) {
-  OutputRun t;
-  t.run.outputName = "out.lst";
-  loadImage(t.run, 0x4000, hexBytes("00 41 B1 0D 42"));
-  EXPECT_TRUE(writeDbSource(t.run));
-  EXPECT_EQ(t.platform.fileText("out.lst"),
-            crlf("ORG\t&H4000\n"
-                 "4000: 0041B10D\t\" A\xB1 \"\t\t\tDB\t$00,$41,$B1,$0D\n"
-                 "4004: 42\t\"B\"\t\t\tDB\t$42\n"));
-  EXPECT_EQ(t.platform.out, "DB format File Created.\n");
-}
+// The DB source writer of the image layer lays out its lines as the disassembler lays out its
+// data lines, in every layout, and breaks them at the same labels.
+TEST(ByteLines, DbSourceWriterGivesTheSameLinesInEveryLayout) {
+  struct Labels final : LabelLookup {
+    const LabelTable *table = nullptr;
+    std::string_view labelAt(std::uint32_t address) const override {
+      const std::size_t index = table->firstWithValue(address);
+      return index == LabelTable::npos ? std::string_view{} : table->entries()[index].name;
+    }
+  };
+  std::uint32_t x = 61860;
+  const auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return x >> 16;
+  };
+  for (int round = 0; round < 40; ++round) {
+    const std::uint32_t length = 1 + next() % 40;
+    const std::uint32_t start = next() % 0xFF00;
+    std::vector<std::uint8_t> bytes(length);
+    for (auto &b : bytes)
+      b = static_cast<std::uint8_t>(next());
+    const SourceMode mode = static_cast<SourceMode>(round % 3);
+    const bool tabs = (round / 3) % 2 == 0;
+    SCOPED_TRACE("round " + std::to_string(round));
 
-TEST(ByteLines, DbConversionReportsALostWrite) {
-  OutputRun t;
-  t.platform.writeLimit["prog.lst"] = 10;
-  t.run.output = t.platform.open("prog.lst", OpenMode::writeText);
-  t.run.outputName = "prog.lst";
-  t.run.settings.sourceMode = SourceMode::plain;
-  loadImage(t.run, 0x4000, hexBytes("00 01 02 03 04 05"));
-  EXPECT_FALSE(writeDbSource(t.run));
-  EXPECT_EQ(t.platform.out, "File Write Error.\n");
-  EXPECT_FALSE(t.platform.hasFile("prog.lst"));
+    OutputRun disassembler;
+    disassembler.run.settings.sourceMode = mode;
+    disassembler.run.settings.useTabs = tabs;
+    loadImage(disassembler.run, start, bytes);
+    for (std::uint32_t i = 0; i < length; ++i) {
+      if (next() % 4 != 0) continue;
+      // Names of every length around the label column.
+      const std::string name = "L" + std::string(next() % 14, 'X') + std::to_string(i);
+      ASSERT_EQ(addSymbolLabel(disassembler.run.labels, name, "", start + i), 0);
+    }
+    disassembler.run.output->writeFormatted("ORG\t&H%04X\n", start);
+    writeByteLines(disassembler.run, 0, length - 1);
+
+    MemoryPlatform platform;
+    std::unique_ptr<ByteStream> out = platform.open("db.s", OpenMode::writeText);
+    Labels labels;
+    labels.table = &disassembler.run.labels;
+    const SourceLayout layout{static_cast<SourceLayout::Form>(mode), tabs};
+    writeDbSource(disassembler.run.image, layout, &labels, *out);
+    out->close();
+    EXPECT_EQ(platform.fileText("db.s"), disassembler.text());
+  }
 }
 
 TEST(DataRange, BytesOutsideAreasAndAfterTheLastArea) {

@@ -12,7 +12,7 @@ TEST(BasicWriter, WritesHeaderAndEightBytesPerDataLine) {
   TestRun t;
   loadImage(t.run, 0xC000, hexBytes("00 01 02 03 04 05 06 07 08 09"));
   openOutput(t, "game.bas");
-  ASSERT_TRUE(writeConversion(t.run, ConversionKind::basic));
+  ASSERT_TRUE(writeConversion(t.run, "basic"));
   EXPECT_EQ(t.platform.fileText("game.bas"),
             crlfLines({"999 DATA GAME.BIN,&HC000,&HC009,&H0", "1000 DATA 0001020304050607,1C",
                        "1001 DATA 0809,11"}));
@@ -24,7 +24,7 @@ TEST(BasicWriter, ChecksumIsTheSumModulo256AndNoPartialLineAtAMultipleOf8) {
   loadImage(t.run, 0x40, std::vector<std::uint8_t>(16, 0xFF));
   t.run.image.execute = 0x41;
   openOutput(t, "out\\prog.bas");
-  ASSERT_TRUE(writeConversion(t.run, ConversionKind::basic));
+  ASSERT_TRUE(writeConversion(t.run, "basic"));
   EXPECT_EQ(t.platform.fileText("out\\prog.bas"),
             crlfLines({"999 DATA PROG.EXE,&H40,&H4F,&H41", "1000 DATA FFFFFFFFFFFFFFFF,F8",
                        "1001 DATA FFFFFFFFFFFFFFFF,F8"}));
@@ -41,7 +41,7 @@ TEST(BasicReader, ReadsDataLinesAtTheLoadAddress) {
             "0C, 0C\r\n"      // no DATA: skipped
             "50DATA0D 0e,1B", // last line without a line end
             {0x2000, 0x2001});
-  ASSERT_EQ(readImage(t.run, InputKind::basicData), 0);
+  ASSERT_EQ(readImage(t.run, "basic"), 0);
   EXPECT_EQ(t.platform.out, "");
   EXPECT_EQ(loadedBytes(t.run), hexBytes("01 02 0A 0B 0D 0E"));
   EXPECT_EQ(t.run.image.start, 0x2000u);
@@ -57,7 +57,7 @@ TEST(BasicReader, SkipsTheHeaderLineThisToolWrites) {
       crlfLines({"999 DATA GAME.BIN,&HC000,&HC009,&H0", "999 DATA A,B DATA.BIN,&H0,&HFFFF,&H1",
                  "1000 DATA 0001,01", "999 DATA X.EXE,&hc000,&hc001,&hc000"}),
       {0xC000});
-  ASSERT_EQ(readImage(t.run, InputKind::basicData), 0);
+  ASSERT_EQ(readImage(t.run, "basic"), 0);
   EXPECT_EQ(t.platform.out, "");
   EXPECT_EQ(loadedBytes(t.run), hexBytes("00 01"));
 }
@@ -79,7 +79,7 @@ TEST(BasicReader, RejectsBadFilesWithTheirMessages) {
   for (const BadInput &c : cases) {
     TestRun t;
     openInput(t, c.text, {0x1000});
-    EXPECT_EQ(readImage(t.run, InputKind::basicData), 1) << c.what;
+    EXPECT_EQ(readImage(t.run, "basic"), 1) << c.what;
     EXPECT_EQ(t.platform.out, c.console) << c.what;
   }
 }
@@ -87,19 +87,19 @@ TEST(BasicReader, RejectsBadFilesWithTheirMessages) {
 TEST(BasicReader, NeedsAValidLoadAddress) {
   TestRun none;
   openInput(none, "10 DATA 01,01\r\n");
-  EXPECT_EQ(readImage(none.run, InputKind::basicData), 1);
+  EXPECT_EQ(readImage(none.run, "basic"), 1);
   EXPECT_EQ(none.platform.out, "Address not defined.\n");
 
   TestRun high;
   openInput(high, "10 DATA 01,01\r\n", {65536});
-  EXPECT_EQ(readImage(high.run, InputKind::basicData), 1);
+  EXPECT_EQ(readImage(high.run, "basic"), 1);
   EXPECT_EQ(high.platform.out, "Illigal Address\n");
 }
 
 TEST(BasicReader, StopsAtTheEndOfTheAddressSpace) {
   TestRun t;
   openInput(t, "10 DATA 0001020304050607,1C\r\n20 DATA 08,08\r\n", {65528});
-  EXPECT_EQ(readImage(t.run, InputKind::basicData), 1);
+  EXPECT_EQ(readImage(t.run, "basic"), 1);
   EXPECT_EQ(t.platform.out, "20DATA08,08\nBuffer over flow.\n");
   EXPECT_EQ(t.run.image.length, 8u);
 }

@@ -102,7 +102,7 @@ TEST(LoaderProgram, ReadsBackToTheImage) {
 
     TestRun t;
     openInput(t, w.platform.fileText("prog.bas"));
-    ASSERT_EQ(readImage(t.run, InputKind::basicData), 0) << t.platform.out;
+    ASSERT_EQ(readImage(t.run, "basic"), 0) << t.platform.out;
     EXPECT_EQ(loadedBytes(t.run), bytes);
     EXPECT_EQ(t.run.image.start, start);
   }

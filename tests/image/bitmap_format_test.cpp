@@ -12,9 +12,7 @@ namespace {
 
 // The colour follows the run's conversion, as it does for the tool's "/bmp" and "/bmpm".
 bool writeBitmapConversion(RunState &run) {
-  return writeConversion(run, run.settings.conversion == ConversionKind::monoBmp
-                                  ? ConversionKind::monoBmp
-                                  : ConversionKind::bmp);
+  return writeConversion(run, run.settings.conversion->name);
 }
 
 using Bytes = std::vector<std::uint8_t>;
@@ -104,16 +102,16 @@ struct ReadRun : TestRun {
       run.settings.addresses[run.settings.addressCount++] = a;
     run.input = platform.open("in.bmp", OpenMode::readBinary);
   }
-  int read() { return readImage(run, InputKind::bitmap); }
+  int read() { return readImage(run, "bitmap"); }
   Bytes image() const {
     return Bytes(run.image.data.begin(), run.image.data.begin() + run.image.length);
   }
 };
 
 struct WriteRun : TestRun {
-  WriteRun(const Bytes &image, ConversionKind kind = ConversionKind::bmp) {
+  WriteRun(const Bytes &image, std::string_view kind = "bitmap") {
     loadImage(run, 0x4000, image);
-    run.settings.conversion = kind;
+    run.settings.conversion = &imageFormat(kind);
     run.outputName = "out.bmp";
     run.output = platform.open("out.bmp", OpenMode::writeBinary);
   }
@@ -173,7 +171,7 @@ TEST(BitmapWriter, ImageAbove768BytesGives192By64) {
 }
 
 TEST(BitmapWriter, MonoReplacesTheLightColour) {
-  WriteRun t(Bytes(10, 0), ConversionKind::monoBmp);
+  WriteRun t(Bytes(10, 0), "mono");
   EXPECT_TRUE(writeBitmapConversion(t.run));
   EXPECT_EQ(t.platform.out, "Pixel Size = 192 x 32\nBmp(mono) File Created.\n");
   ASSERT_EQ(t.file().size(), 830u);
@@ -217,7 +215,7 @@ TEST(BitmapWriter, LostWriteIsReportedInsteadOfCreated) {
 }
 
 TEST(BitmapRoundTrip, WrittenBitmapsReadBackToTheDrawnBytes) {
-  for (const auto kind : {ConversionKind::bmp, ConversionKind::monoBmp}) {
+  for (const auto kind : {"bitmap", "mono"}) {
     for (const std::size_t size : {std::size_t{700}, std::size_t{1536}}) {
       Bytes image(size);
       for (std::size_t i = 0; i < size; ++i)

@@ -19,8 +19,8 @@ namespace {
 struct TextFormat {
   const char *name;
   const char *outputName;
-  ConversionKind write;
-  InputKind read;
+  std::string_view write;
+  std::string_view read;
   std::vector<std::uint32_t> (*addresses)(const MemoryImage &);
 };
 
@@ -35,10 +35,10 @@ std::vector<std::uint32_t> executeOnly(const MemoryImage &image) {
 }
 
 const TextFormat formats[] = {
-    {"PBF", "game.pbf", ConversionKind::pbf, InputKind::pbf, none},
-    {"BASIC", "game.bas", ConversionKind::basic, InputKind::basicData, loadAndExecute},
-    {"PJ HEX", "game.hex", ConversionKind::pjHex, InputKind::pjHex, executeOnly},
-    {"Intel HEX", "game.ihx", ConversionKind::intelHex, InputKind::intelHex, executeOnly},
+    {"PBF", "game.pbf", "pbf", "pbf", none},
+    {"BASIC", "game.bas", "basic", "basic", loadAndExecute},
+    {"PJ HEX", "game.hex", "pjhex", "pjhex", executeOnly},
+    {"Intel HEX", "game.ihx", "intelhex", "intelhex", executeOnly},
 };
 
 TEST(FormatRoundTrip, EveryTextFormatGivesBackTheSameImage) {

@@ -52,7 +52,7 @@ TEST(HexDumps, EachStyleReadsWithItsAddress) {
     const std::string &expected = c.bytes;
     TestRun t;
     openInput(t, c.text, c.addresses);
-    ASSERT_EQ(readImage(t.run, InputKind::textDump), 0) << c.what << ": " << t.platform.out;
+    ASSERT_EQ(readImage(t.run, "textdump"), 0) << c.what << ": " << t.platform.out;
     EXPECT_EQ(loadedBytes(t.run), hexBytes(expected)) << c.what;
     EXPECT_EQ(t.run.image.start, c.start) << c.what;
   }
@@ -67,7 +67,7 @@ TEST(HexDumps, RejectsWhatItCannotPlace) {
   for (const BadInput &c : cases) {
     TestRun t;
     openInput(t, c.text);
-    EXPECT_EQ(readImage(t.run, InputKind::textDump), 1) << c.what;
+    EXPECT_EQ(readImage(t.run, "textdump"), 1) << c.what;
     EXPECT_EQ(t.platform.out, c.console) << c.what;
   }
 }

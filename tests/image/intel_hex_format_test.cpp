@@ -16,7 +16,7 @@ TEST(IntelHexWriter, WritesDataRecordsAndTheEndRecord) {
   TestRun t;
   loadImage(t.run, 0x0030, hexBytes("02 33 7A"));
   openOutput(t, "game.ihx");
-  ASSERT_TRUE(writeConversion(t.run, ConversionKind::intelHex));
+  ASSERT_TRUE(writeConversion(t.run, "intelhex"));
   EXPECT_EQ(t.platform.fileText("game.ihx"), crlfLines({":0300300002337A1E", ":00000001FF"}));
   EXPECT_EQ(t.platform.out, "INTEL HEX format File Created.\n");
 }
@@ -28,7 +28,7 @@ TEST(IntelHexWriter, SixteenBytesPerRecordAndTheRestInTheLast) {
     bytes[i] = static_cast<std::uint8_t>(i);
   loadImage(t.run, 0x1000, bytes);
   openOutput(t, "game.ihx");
-  ASSERT_TRUE(writeConversion(t.run, ConversionKind::intelHex));
+  ASSERT_TRUE(writeConversion(t.run, "intelhex"));
   EXPECT_EQ(
       t.platform.fileText("game.ihx"),
       crlfLines({":10100000000102030405060708090A0B0C0D0E0F68", ":0110100010CF", ":00000001FF"}));
@@ -37,7 +37,7 @@ TEST(IntelHexWriter, SixteenBytesPerRecordAndTheRestInTheLast) {
 TEST(IntelHexReader, ReadsRecordsUpToTheEndRecord) {
   TestRun t;
   openInput(t, ":0300300002337A1E\r\n:00000001FF\r\nanything after the end\r\n", {0x31});
-  ASSERT_EQ(readImage(t.run, InputKind::intelHex), 0);
+  ASSERT_EQ(readImage(t.run, "intelhex"), 0);
   EXPECT_EQ(t.platform.out, "");
   EXPECT_EQ(loadedBytes(t.run), hexBytes("02 33 7A"));
   EXPECT_EQ(t.run.image.start, 0x30u);
@@ -53,7 +53,7 @@ TEST(IntelHexReader, SpansFromLowestToHighestRecordWithGapsZeroAndLaterRecordsWi
             ":01100200ee ff\n"      // small letters; overwrites 1002
             ":00200000E0\n",        // no bytes: covers nothing
             {});
-  ASSERT_EQ(readImage(t.run, InputKind::intelHex), 0);
+  ASSERT_EQ(readImage(t.run, "intelhex"), 0);
   EXPECT_EQ(t.platform.out, "");
   EXPECT_EQ(t.run.image.start, 0x1000u);
   EXPECT_EQ(t.run.image.end, 0x1011u);
@@ -65,7 +65,7 @@ TEST(IntelHexReader, NoDataRecordIsAnEmptyImage) {
   for (const char *text : {":00000001FF\r\n", "", ":00123400BA\r\n"}) {
     TestRun t;
     openInput(t, text);
-    ASSERT_EQ(readImage(t.run, InputKind::intelHex), 0) << text;
+    ASSERT_EQ(readImage(t.run, "intelhex"), 0) << text;
     EXPECT_EQ(t.platform.out, "");
     EXPECT_EQ(t.run.image.length, 0u);
     EXPECT_EQ(t.run.image.capacity, 0u);
@@ -101,7 +101,7 @@ TEST(IntelHexReader, RejectsBadFilesWithTheirMessages) {
   for (const BadInput &c : cases) {
     TestRun t;
     openInput(t, c.text);
-    EXPECT_EQ(readImage(t.run, InputKind::intelHex), 1) << c.what;
+    EXPECT_EQ(readImage(t.run, "intelhex"), 1) << c.what;
     EXPECT_EQ(t.platform.out, c.console) << c.what;
   }
 }
@@ -129,7 +129,7 @@ TEST(IntelHexReader, BaseAndStartAddressRecords) {
       const std::string text =
           recordFirst ? std::string(c.text) + data + ":00000001FF\r\n" : std::string(data) + c.text;
       openInput(t, text, c.addresses);
-      ASSERT_EQ(readImage(t.run, InputKind::intelHex), 0) << c.what;
+      ASSERT_EQ(readImage(t.run, "intelhex"), 0) << c.what;
       EXPECT_EQ(t.platform.out, "") << c.what;
       EXPECT_EQ(loadedBytes(t.run), hexBytes("02 33 7A")) << c.what;
       EXPECT_EQ(t.run.image.start, 0x30u) << c.what;
@@ -141,7 +141,7 @@ TEST(IntelHexReader, BaseAndStartAddressRecords) {
 TEST(IntelHexReader, RecordsAfterTheEndRecordAreNotRead) {
   TestRun t;
   openInput(t, ":0300300002337A1E\r\n:00000001FF\r\n:020000040001F9\r\n:0400000500000032C5\r\n");
-  ASSERT_EQ(readImage(t.run, InputKind::intelHex), 0);
+  ASSERT_EQ(readImage(t.run, "intelhex"), 0);
   EXPECT_EQ(t.platform.out, "");
   EXPECT_EQ(t.run.image.execute, 0u);
 }
@@ -197,7 +197,7 @@ private:
 TEST(IntelHexReader, ReportsAFailedRewind) {
   TestRun t;
   t.run.input = std::make_unique<ChangingStream>(":0300300002337A1E\n", "", false);
-  EXPECT_EQ(readImage(t.run, InputKind::intelHex), 1);
+  EXPECT_EQ(readImage(t.run, "intelhex"), 1);
   EXPECT_EQ(t.platform.out, "File seek error.\n");
 }
 
@@ -211,7 +211,7 @@ TEST(IntelHexReader, NeverStoresOutsideTheRangeOfTheFirstPass) {
   for (const char *second : changed) {
     TestRun t;
     t.run.input = std::make_unique<ChangingStream>(first, second);
-    EXPECT_EQ(readImage(t.run, InputKind::intelHex), 1) << second;
+    EXPECT_EQ(readImage(t.run, "intelhex"), 1) << second;
     EXPECT_EQ(t.platform.out, std::string(second, std::strlen(second) - 1) + "\nIlligal Address\n");
     EXPECT_EQ(t.run.image.capacity, 4u);
   }

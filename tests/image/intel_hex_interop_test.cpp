@@ -60,7 +60,7 @@ TEST_F(IntelHexInterop, ObjcopyReadsWhatTheWriterWrites) {
   run.outputName = path("out.ihx");
   run.output = platform.open(run.outputName, OpenMode::writeText);
   ASSERT_TRUE(run.output);
-  ASSERT_TRUE(writeConversion(run, ConversionKind::intelHex));
+  ASSERT_TRUE(writeConversion(run, "intelhex"));
 
   ASSERT_TRUE(objcopy("-I ihex -O binary " + path("out.ihx") + " " + path("out.bin")));
   EXPECT_EQ(fileBytes(path("out.bin")), bytes);
@@ -76,7 +76,7 @@ TEST_F(IntelHexInterop, ReaderReadsWhatObjcopyWrites) {
   RunState run(platform);
   run.input = platform.open(path("in.ihx"), OpenMode::readBinary);
   ASSERT_TRUE(run.input);
-  ASSERT_EQ(readImage(run, InputKind::intelHex), 0);
+  ASSERT_EQ(readImage(run, "intelhex"), 0);
   EXPECT_EQ(run.image.start, 0x4000u);
   EXPECT_EQ(run.image.end, 0x4000u + 3000u);
   EXPECT_EQ(loadedBytes(run), bytes);
@@ -105,7 +105,7 @@ TEST_F(IntelHexInterop, ObjcopyStartAddressesAndMovedSections) {
     run.input = platform.open(path("in.hex"), OpenMode::readBinary);
     ASSERT_TRUE(run.input);
     ASSERT_EQ(startsWithIntelHexRecord(*run.input), true) << c.options;
-    ASSERT_EQ(readImage(run, InputKind::intelHex), 0) << c.options;
+    ASSERT_EQ(readImage(run, "intelhex"), 0) << c.options;
     EXPECT_EQ(loadedBytes(run), bytes) << c.options;
     const std::uint32_t start = run.image.start;
     const bool inside = run.image.execute >= start && run.image.execute <= run.image.end;
@@ -119,7 +119,7 @@ TEST_F(IntelHexInterop, ObjcopyStartAddressesAndMovedSections) {
   RunState run(platform);
   run.input = platform.open(path("high.hex"), OpenMode::readBinary);
   ASSERT_TRUE(run.input);
-  EXPECT_EQ(readImage(run, InputKind::intelHex), 1);
+  EXPECT_EQ(readImage(run, "intelhex"), 1);
 }
 
 } // namespace

@@ -12,7 +12,7 @@ TEST(PbfWriter, WritesHeaderAndOneDataLineWithDecimalSum) {
   TestRun t;
   loadImage(t.run, 0xC000, hexBytes("00 01 02 03 04 05 06 07 08 09"));
   openOutput(t, "game.pbf");
-  ASSERT_TRUE(writeConversion(t.run, ConversionKind::pbf));
+  ASSERT_TRUE(writeConversion(t.run, "pbf"));
   EXPECT_EQ(t.platform.fileText("game.pbf"),
             crlfLines({"GAME.BIN,49152,49161,0", "00010203040506070809,45"}));
   EXPECT_EQ(t.platform.out, "PBF format File Created.\n");
@@ -25,7 +25,7 @@ TEST(PbfWriter, Puts120BytesOnALineAndTheRestOnTheLast) {
   loadImage(t.run, 0x100, bytes);
   t.run.image.execute = 0x100;
   openOutput(t, "game.pbf");
-  ASSERT_TRUE(writeConversion(t.run, ConversionKind::pbf));
+  ASSERT_TRUE(writeConversion(t.run, "pbf"));
   EXPECT_EQ(t.platform.fileText("game.pbf"),
             crlfLines({"GAME.EXE,256,376,256", std::string(240, 'F') + ",30600", "01,1"}));
 }
@@ -34,7 +34,7 @@ TEST(PbfWriter, NoPartialLineWhenLengthIsAMultipleOf120) {
   TestRun t;
   loadImage(t.run, 0, std::vector<std::uint8_t>(240, 0x10));
   openOutput(t, "game.pbf");
-  ASSERT_TRUE(writeConversion(t.run, ConversionKind::pbf));
+  ASSERT_TRUE(writeConversion(t.run, "pbf"));
   std::string dataLine;
   for (int i = 0; i < 120; ++i)
     dataLine += "10";
@@ -78,7 +78,7 @@ TEST(PbfImageName, DropsPathCapitalisesAndSetsExtensionByExecuteAddress) {
 TEST(PbfReader, ReadsHeaderAddressesAndDataLines) {
   TestRun t;
   openInput(t, "X, 49152, +49407, 49153\r\n00 01\t02,3\r\n\r\nFF,255\n", {0x1234});
-  ASSERT_EQ(readImage(t.run, InputKind::pbf), 0);
+  ASSERT_EQ(readImage(t.run, "pbf"), 0);
   EXPECT_EQ(t.platform.out, "");
   EXPECT_EQ(t.run.image.start, 49152u);
   EXPECT_EQ(t.run.image.end, 49407u);
@@ -92,7 +92,7 @@ TEST(PbfReader, ReadsHeaderAddressesAndDataLines) {
 TEST(PbfReader, HeaderWithoutDataLinesLoadsNothing) {
   TestRun t;
   openInput(t, "X,0,9,0\r\n");
-  ASSERT_EQ(readImage(t.run, InputKind::pbf), 0);
+  ASSERT_EQ(readImage(t.run, "pbf"), 0);
   EXPECT_EQ(t.run.image.length, 0u);
 }
 
@@ -126,7 +126,7 @@ TEST(PbfReader, RejectsBadFilesWithTheirMessages) {
   for (const BadInput &c : cases) {
     TestRun t;
     openInput(t, c.text);
-    EXPECT_EQ(readImage(t.run, InputKind::pbf), 1) << c.what;
+    EXPECT_EQ(readImage(t.run, "pbf"), 1) << c.what;
     EXPECT_EQ(t.platform.out, c.console) << c.what;
     EXPECT_LE(t.run.image.length, t.run.image.capacity) << c.what;
   }

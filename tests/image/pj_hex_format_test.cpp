@@ -12,7 +12,7 @@ TEST(PjHexWriter, WritesAddressEightBytesAndChecksumPerLine) {
   TestRun t;
   loadImage(t.run, 0xC000, hexBytes("00 01 02 03 04 05 06 07 08 09"));
   openOutput(t, "game.hex");
-  ASSERT_TRUE(writeConversion(t.run, ConversionKind::pjHex));
+  ASSERT_TRUE(writeConversion(t.run, "pjhex"));
   EXPECT_EQ(t.platform.fileText("game.hex"),
             crlfLines({"C000 0001020304050607:1C", "C008 0809:11"}));
   EXPECT_EQ(t.platform.out, "PJ HEX format File Created.\n");
@@ -22,7 +22,7 @@ TEST(PjHexWriter, NoPartialLineAtAMultipleOf8) {
   TestRun t;
   loadImage(t.run, 0xFFF0, std::vector<std::uint8_t>(16, 0x80));
   openOutput(t, "game.hex");
-  ASSERT_TRUE(writeConversion(t.run, ConversionKind::pjHex));
+  ASSERT_TRUE(writeConversion(t.run, "pjhex"));
   EXPECT_EQ(t.platform.fileText("game.hex"),
             crlfLines({"FFF0 8080808080808080:00", "FFF8 8080808080808080:00"}));
 }
@@ -35,7 +35,7 @@ TEST(PjHexReader, ReadsContiguousLinesFromTheFirstLinesAddress) {
             "C00A0a0b15\r\n"    // no separators
             "c00c 012:03",      // odd digit count: the last digit is a byte of its own
             {0xC003});
-  ASSERT_EQ(readImage(t.run, InputKind::pjHex), 0);
+  ASSERT_EQ(readImage(t.run, "pjhex"), 0);
   EXPECT_EQ(t.platform.out, "");
   EXPECT_EQ(loadedBytes(t.run), hexBytes("00 01 02 03 04 05 06 07 08 09 0A 0B 01 02"));
   EXPECT_EQ(t.run.image.start, 0xC000u);
@@ -47,7 +47,7 @@ TEST(PjHexReader, SeparatorsAreOptional) {
   for (const char *line : {"C000:00,00", "C0000000", "C000,00:00"}) {
     TestRun t;
     openInput(t, line);
-    ASSERT_EQ(readImage(t.run, InputKind::pjHex), 0) << line;
+    ASSERT_EQ(readImage(t.run, "pjhex"), 0) << line;
     EXPECT_EQ(loadedBytes(t.run), hexBytes("00")) << line;
     EXPECT_EQ(t.run.image.execute, 0u);
   }
@@ -57,7 +57,7 @@ TEST(PjHexReader, LineWithoutDataBytesLoadsNothing) {
   for (const char *line : {"C00000", "C000::00", "C000,:00"}) {
     TestRun t;
     openInput(t, line);
-    ASSERT_EQ(readImage(t.run, InputKind::pjHex), 0) << line;
+    ASSERT_EQ(readImage(t.run, "pjhex"), 0) << line;
     EXPECT_EQ(t.run.image.length, 0u) << line;
   }
 }
@@ -81,7 +81,7 @@ TEST(PjHexReader, RejectsBadFilesWithTheirMessages) {
   for (const BadInput &c : cases) {
     TestRun t;
     openInput(t, c.text);
-    EXPECT_EQ(readImage(t.run, InputKind::pjHex), 1) << c.what;
+    EXPECT_EQ(readImage(t.run, "pjhex"), 1) << c.what;
     EXPECT_EQ(t.platform.out, c.console) << c.what;
     EXPECT_LE(t.run.image.length, t.run.image.capacity) << c.what;
   }

@@ -241,7 +241,7 @@ TEST(BasicReader, DataLinesPokeLoadersAndHeaderAddresses) {
   for (const BasicCase &c : cases) {
     TestRun t;
     openInput(t, c.text, c.addresses);
-    ASSERT_EQ(readImage(t.run, InputKind::basicData), c.status) << c.what;
+    ASSERT_EQ(readImage(t.run, "basic"), c.status) << c.what;
     EXPECT_EQ(t.platform.out, c.console) << c.what;
     if (c.status != 0) continue;
     EXPECT_EQ(loadedBytes(t.run), hexBytes(c.bytes)) << c.what;
@@ -263,12 +263,12 @@ TEST(BasicReader, WrittenFilesReadBackWithoutAddresses) {
     loadImage(w.run, start, bytes);
     w.run.image.execute = round % 2 == 0 ? 0 : start + r.next(length);
     openOutput(w, "game.bas");
-    ASSERT_TRUE(writeConversion(w.run, ConversionKind::basic));
+    ASSERT_TRUE(writeConversion(w.run, "basic"));
     w.run.output.reset();
 
     TestRun t;
     openInput(t, w.platform.fileText("game.bas"));
-    ASSERT_EQ(readImage(t.run, InputKind::basicData), 0);
+    ASSERT_EQ(readImage(t.run, "basic"), 0);
     EXPECT_EQ(loadedBytes(t.run), bytes);
     EXPECT_EQ(t.run.image.start, start);
     EXPECT_EQ(t.run.image.end, start + length - 1);

@@ -9,7 +9,7 @@ namespace {
 TEST(TextDumpReader, ReadsDigitPairsOfEveryTokenInFileOrder) {
   TestRun t;
   openInput(t, "01 02 03\r\n0a0B0c\r\n\r\n0102;0304\n123\t'45", {0x8000, 0x8001});
-  ASSERT_EQ(readImage(t.run, InputKind::textDump), 0);
+  ASSERT_EQ(readImage(t.run, "textdump"), 0);
   EXPECT_EQ(t.platform.out, "");
   // Pairing starts afresh in every token, so "123" ends with the one-digit byte 3.
   EXPECT_EQ(loadedBytes(t.run), hexBytes("01 02 03 0A 0B 0C 01 02 03 04 12 03 45"));
@@ -21,7 +21,7 @@ TEST(TextDumpReader, ReadsDigitPairsOfEveryTokenInFileOrder) {
 TEST(TextDumpReader, FileWithoutDigitsLoadsNothing) {
   TestRun t;
   openInput(t, " \r\n\t\r\n", {0});
-  ASSERT_EQ(readImage(t.run, InputKind::textDump), 0);
+  ASSERT_EQ(readImage(t.run, "textdump"), 0);
   EXPECT_EQ(t.run.image.length, 0u);
 }
 
@@ -42,7 +42,7 @@ TEST(TextDumpReader, RejectsBadFilesWithTheirMessages) {
   for (const Case &c : cases) {
     TestRun t;
     openInput(t, c.input.text, c.addresses);
-    EXPECT_EQ(readImage(t.run, InputKind::textDump), 1) << c.input.what;
+    EXPECT_EQ(readImage(t.run, "textdump"), 1) << c.input.what;
     EXPECT_EQ(t.platform.out, c.input.console) << c.input.what;
   }
 }
