@@ -3,8 +3,8 @@
 
 Usage: tests/compare_binaries.py OLD_TOOL NEW_TOOL
 
-Inputs: every golden case (tests/golden/*/*: its args and in/ files, NAME.bytes given as hex
-text with # comments) and the bench inputs (bench/gen.py) with the bench's command lines. For each run it
+Inputs: every golden case (tests/golden/*/*: its args and in/ files with their subfolders,
+NAME.bytes given as hex text with # comments; the areas named as_* through the assemblers) and the bench inputs (bench/gen.py) with the bench's command lines. For each run it
 compares the console text, the exit status and every file left in the working folder, byte for
 byte. Exit status 0 when the two builds agree everywhere, 1 otherwise.
 
@@ -27,7 +27,9 @@ GOLDEN = os.path.join(ROOT, "tests", "golden")
 
 
 def golden_cases():
+    """(tool, name, args, files): the folders of areas named as_* run the assembler."""
     for group in sorted(os.listdir(GOLDEN)):
+        tool = "as" if group.startswith("as_") else "dis"
         for name in sorted(os.listdir(os.path.join(GOLDEN, group))):
             folder = os.path.join(GOLDEN, group, name)
             args_file = os.path.join(folder, "args")
@@ -37,19 +39,18 @@ def golden_cases():
                 args = [line.rstrip("\r\n") for line in f if line.rstrip("\r\n") != ""]
             files = {}
             inputs = os.path.join(folder, "in")
-            if os.path.isdir(inputs):
-                for entry in sorted(os.listdir(inputs)):
-                    if not os.path.isfile(os.path.join(inputs, entry)):
-                        continue  # folders of assembler includes; sc61860dis reads none
-                    with open(os.path.join(inputs, entry), "rb") as f:
+            for parent, _, entries in sorted(os.walk(inputs)):
+                for entry in sorted(entries):
+                    with open(os.path.join(parent, entry), "rb") as f:
                         data = f.read()
                     if entry.endswith(".bytes"):
                         entry = entry[: -len(".bytes")]
                         text = data.decode("ascii")
                         data = bytes.fromhex(" ".join(line.split("#")[0]
                                                       for line in text.splitlines()))
-                    files[entry] = data
-            yield "golden %s/%s" % (group, name), args, files
+                    relative = os.path.relpath(os.path.join(parent, entry), inputs)
+                    files[relative.replace(os.sep, "/")] = data
+            yield tool, "golden %s/%s" % (group, name), args, files
 
 
 def bench_cases():
@@ -187,18 +188,22 @@ def assembler_cases(old_tool, new_tool):
 
 
 def run(tool, args, files):
-    """Console, exit status and every file in the folder after one run."""
+    """Console, exit status and every file below the folder after one run."""
     folder = tempfile.mkdtemp(prefix="compare-run-")
     try:
         for name, data in files.items():
-            with open(os.path.join(folder, name), "wb") as f:
+            path = os.path.join(folder, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
                 f.write(data)
         done = subprocess.run([tool] + args, cwd=folder, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=120)
         written = {}
-        for name in sorted(os.listdir(folder)):
-            with open(os.path.join(folder, name), "rb") as f:
-                written[name] = f.read()
+        for parent, _, entries in os.walk(folder):
+            for entry in entries:
+                path = os.path.join(parent, entry)
+                with open(path, "rb") as f:
+                    written[os.path.relpath(path, folder).replace(os.sep, "/")] = f.read()
         return done.stdout, done.stderr, done.returncode, written
     finally:
         shutil.rmtree(folder)
@@ -210,10 +215,13 @@ def main():
     old_tool, new_tool = (os.path.abspath(p) for p in sys.argv[1:])
     differences = 0
     count = 0
-    cases = [(old_tool, new_tool) + case
-             for case in list(golden_cases()) + list(bench_cases()) + list(generated_cases())]
     old_as, new_as = (os.path.join(os.path.dirname(t), "sc61860as") for t in (old_tool, new_tool))
-    if os.path.exists(old_as) and os.path.exists(new_as):
+    have_as = os.path.exists(old_as) and os.path.exists(new_as)
+    tools = {"dis": (old_tool, new_tool), "as": (old_as, new_as)}
+    cases = [tools[tool] + tuple(case) for tool, *case in golden_cases() if tool == "dis" or have_as]
+    cases += [(old_tool, new_tool) + case
+              for case in list(bench_cases()) + list(generated_cases())]
+    if have_as:
         cases += [(old_as, new_as) + case for case in assembler_cases(old_tool, new_tool)]
     for old_tool_of, new_tool_of, name, args, files in cases:
         count += 1
