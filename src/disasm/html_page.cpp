@@ -7,223 +7,21 @@
 #include "disasm/cross_reference.h"
 #include "disasm/disasm_context.h"
 #include "disasm/image_area.h"
+#include "disasm/page_printer.h"
 #include "platform/format.h"
 
 namespace {
 
-/// In the body, an address link's target is written as this byte and four hex digits of the
-/// address; the page resolves it to the line that holds the address once every line is known.
-/// Text never carries the byte: control characters are escaped.
-constexpr char addressMarker = '\x01';
+constexpr char addressMarker = pageAddressMarker;
 
 /// Pictures are scaled up to about this width, at most four times.
 constexpr std::uint64_t pictureTargetWidth = 576;
 /// Larger pictures are left out of the page; their bytes are still shown.
 constexpr std::uint64_t maxPicturePixelBytes = std::uint64_t{1} << 20;
 
-bool isLabelCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '@';
-}
-
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
-/// Text as HTML: markup characters as references, control characters as a middle dot; in an
-/// attribute value the double quote too.
-/// Characters that appendEscaped passes on unchanged.
-constexpr auto plainCharacters = [] {
-  std::array<bool, 256> plain{};
-  for (std::size_t c = 0x20; c < plain.size(); ++c)
-    plain[c] = c != '&' && c != '<' && c != '>' && c != '"' && c != 0x7F;
-  plain['\t'] = true;
-  plain['\n'] = true;
-  return plain;
-}();
-
-void appendEscaped(std::string &out, std::string_view text, bool attribute = false) {
-  std::size_t run = 0;
-  while (run < text.size() && plainCharacters[static_cast<unsigned char>(text[run])])
-    ++run;
-  out.append(text.data(), run);
-  if (run == text.size()) return;
-  for (const char c : text.substr(run)) {
-    switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    case '"':
-      out += attribute ? "&quot;" : "\"";
-      break;
-    case '\t':
-    case '\n':
-      out += c;
-      break;
-    default:
-      if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F')
-        out += "&#183;";
-      else
-        out += c;
-    }
-  }
-}
-
-/// A fragment that names the id prefix + name: characters beyond the plain ones percent-encoded,
-/// which the browser decodes before it looks the id up.
-void appendFragment(std::string &out, std::string_view prefix, std::string_view name) {
-  out += '#';
-  out += prefix;
-  for (const char c : name) {
-    if (isLabelCharacter(c) || c == '.' || c == '-') {
-      out += c;
-    } else {
-      out += '%';
-      appendHex(out, static_cast<unsigned char>(c), 2);
-    }
-  }
-}
-
-bool isPlainName(std::string_view name) {
-  return std::all_of(name.begin(), name.end(), isLabelCharacter);
-}
-
-void appendLabelLink(std::string &out, std::string_view name) {
-  if (isPlainName(name)) {
-    // The usual case, put in place at once: a page of a dense image has a hundred thousand.
-    constexpr std::string_view open = "<a href=#L:";
-    constexpr std::string_view close = "</a>";
-    const std::size_t at = out.size();
-    out.resize(at + open.size() + 1 + close.size() + 2 * name.size());
-    char *p = out.data() + at;
-    p = std::copy(open.begin(), open.end(), p);
-    p = std::copy(name.begin(), name.end(), p);
-    *p++ = '>';
-    p = std::copy(name.begin(), name.end(), p);
-    std::copy(close.begin(), close.end(), p);
-    return;
-  }
-  out += "<a href=";
-  appendFragment(out, "L:", name);
-  out += '>';
-  appendEscaped(out, name);
-  out += "</a>";
-}
-
-/// A link to the line that holds an image address, resolved when the page is written.
-void appendAddressLink(std::string &out, std::uint32_t address, std::string_view text) {
-  out += "<a href=#a";
-  out += addressMarker;
-  appendHex(out, address, 4);
-  out += '>';
-  appendEscaped(out, text);
-  out += "</a>";
-}
-
-void appendDefinition(std::string &out, std::string_view name) {
-  out += "<dfn id=\"L:";
-  appendEscaped(out, name, true);
-  out += "\">";
-  appendEscaped(out, name);
-  out += "</dfn>";
-}
-
 bool inImage(const DisasmContext &run, std::uint32_t address) {
   return address >= run.image.start && address <= run.image.end &&
          address - run.image.start < run.image.data.size();
-}
-
-/// Index of the label a line defines: the first at its address when the name matches.
-std::size_t definedLabel(const DisasmContext &run, std::uint32_t address, std::string_view name) {
-  const std::size_t index = run.labels.firstWithValue(address);
-  if (index != LabelTable::npos && run.labels.entries()[index].name == name) return index;
-  return run.labels.firstWithName(name);
-}
-
-struct Span {
-  std::size_t at = 0;
-  std::size_t length = 0;
-  std::size_t label = LabelTable::npos; ///< else an address link
-  std::uint32_t address = 0;
-};
-
-/// Whole-word occurrence of name in text from `from`, or npos.
-std::size_t findWord(std::string_view text, std::string_view name, std::size_t from) {
-  while (from <= text.size()) {
-    const std::size_t at = text.find(name, from);
-    if (at == std::string_view::npos) return at;
-    const bool startOk = at == 0 || !isLabelCharacter(text[at - 1]);
-    const std::size_t end = at + name.size();
-    const bool endOk = end == text.size() || !isLabelCharacter(text[end]);
-    if (startOk && endOk) return at;
-    from = at + 1;
-  }
-  return std::string_view::npos;
-}
-
-bool overlaps(const std::vector<Span> &spans, std::size_t at, std::size_t length) {
-  return std::any_of(spans.begin(), spans.end(),
-                     [&](const Span &s) { return at < s.at + s.length && s.at < at + length; });
-}
-
-/// "$XXXX" operands inside the image, as address links.
-void findAddressOperands(const DisasmContext &run, std::string_view text,
-                         std::vector<Span> &spans) {
-  for (std::size_t i = 0; i + 5 <= text.size(); ++i) {
-    if (text[i] != '$') continue;
-    if (i + 5 < text.size() && isHexDigit(text[i + 5])) continue;
-    std::uint32_t value = 0;
-    bool hex = true;
-    for (std::size_t k = 1; k <= 4 && hex; ++k) {
-      const char c = text[i + k];
-      hex = isHexDigit(c);
-      value = value * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
-    }
-    if (hex && inImage(run, value) && !overlaps(spans, i, 5))
-      spans.push_back({i, 5, LabelTable::npos, value});
-  }
-}
-
-/// "XXXXh" and "$XXXX" in a comment, inside the image, as address links.
-void findCommentAddresses(const DisasmContext &run, std::string_view text,
-                          std::vector<Span> &spans) {
-  findAddressOperands(run, text, spans);
-  for (std::size_t i = 0; i + 5 <= text.size(); ++i) {
-    if (i > 0 && (isHexDigit(text[i - 1]) || isLabelCharacter(text[i - 1]))) continue;
-    bool hex = true;
-    std::uint32_t value = 0;
-    for (std::size_t k = 0; k < 4 && hex; ++k) {
-      const char c = text[i + k];
-      hex = isHexDigit(c);
-      value = value * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
-    }
-    if (!hex || text[i + 4] != 'h') continue;
-    if (i + 5 < text.size() && isLabelCharacter(text[i + 5])) continue;
-    if (inImage(run, value) && !overlaps(spans, i, 5))
-      spans.push_back({i, 5, LabelTable::npos, value});
-  }
-}
-
-void appendSpans(const DisasmContext &run, std::string &out, std::string_view text,
-                 std::vector<Span> &spans) {
-  std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.at < b.at; });
-  std::size_t done = 0;
-  for (const Span &span : spans) {
-    appendEscaped(out, text.substr(done, span.at - done));
-    const std::string_view shown = text.substr(span.at, span.length);
-    if (span.label != LabelTable::npos)
-      appendLabelLink(out, run.labels.entries()[span.label].name);
-    else
-      appendAddressLink(out, span.address, shown);
-    done = span.at + span.length;
-  }
-  appendEscaped(out, text.substr(done));
 }
 
 MapKind kindOfLine(const DisasmContext &run, const LineRecord &line) {
@@ -601,7 +399,7 @@ void writeListingTrailer(DisasmContext &run, PageWriter &writer, std::string_vie
     out += bannerTitle;
     out += bannerRevision;
     out += " - MAP LIST OF [";
-    appendEscaped(out, run.settings.sourceName);
+    appendEscaped(out, headerName(run.settings.sourceName));
     out += "]\n LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n"
            "------------------------------------------------------------------\n";
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -651,7 +449,8 @@ std::string escapedText(std::string_view text) {
 }
 
 void startPage(DisasmContext &run) {
-  run.page = std::make_unique<HtmlPage>();
+  run.page =
+      std::make_unique<HtmlPage>(run.labels.entries(), run.image.start, run.image.data.size());
   HtmlPage &page = *run.page;
   page.kinds.assign(run.image.data.size(), MapKind::none);
   page.anchored.assign(run.image.data.size(), 0);
@@ -659,70 +458,24 @@ void startPage(DisasmContext &run) {
   page.body.reserve(run.image.data.size() * 128);
 }
 
-void pageLine(DisasmContext &run, std::string_view labelLine, std::string_view between,
-              std::string_view mainLine, const LineMarks &marks) {
+void pageLine(DisasmContext &run, const LineLayout &layout) {
   HtmlPage &page = *run.page;
   const LineRecord &line = run.line;
   std::string &out = page.body;
   appendLineAnchor(run, out, line.address);
-  if (!labelLine.empty()) {
-    appendEscaped(out, labelLine.substr(0, marks.labelName));
-    appendDefinition(out, line.label);
-    std::string_view rest = labelLine.substr(marks.labelName + line.label.size());
-    if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
-    // The rest is the colon, the fill and the label's comment.
-    std::vector<Span> spans;
-    findCommentAddresses(run, rest, spans);
-    appendSpans(run, out, rest, spans);
-    const std::size_t label = definedLabel(run, line.address, line.label);
-    if (label != LabelTable::npos) {
-      if (page.definedInBody.size() < run.labels.entries().size())
-        page.definedInBody.resize(run.labels.entries().size());
-      page.definedInBody[label] = 1;
-      page.useSlots.push_back({out.size(), static_cast<std::uint32_t>(label)});
-    }
-    out += '\n';
+  // A picture goes after the label line of its area's first byte, so its definition stays above.
+  const bool picture = !page.pendingPicture.empty() && page.pendingPictureAddress == line.address;
+  const std::size_t usesAt =
+      page.printer.print(line, layout, picture ? page.pendingPicture : std::string_view(), out);
+  page.pendingPicture.clear();
+  if (usesAt != PagePrinter::npos && line.labelIndex != LineRecord::noLabel) {
+    if (page.definedInBody.size() < run.labels.entries().size())
+      page.definedInBody.resize(run.labels.entries().size());
+    page.definedInBody[line.labelIndex] = 1;
+    page.useSlots.push_back({usesAt, line.labelIndex});
   }
-  if (!page.pendingPicture.empty()) {
-    if (page.pendingPictureAddress == line.address) out += page.pendingPicture;
-    page.pendingPicture.clear();
-  }
-  appendEscaped(out, between);
   if (line.length > 0 && inImage(run, line.address))
     markKinds(page, line.address - run.image.start, line.length, kindOfLine(run, line));
-
-  // The operands: the labels that this line's references name, and image addresses.
-  const std::vector<LabelReference> &refs = run.xref.references;
-  page.referencesTaken = std::min(page.referencesTaken, refs.size());
-  const std::string_view operands =
-      mainLine.substr(marks.operands, marks.operandsEnd - marks.operands);
-  std::vector<Span> spans;
-  for (std::size_t r = page.referencesTaken; r < refs.size(); ++r) {
-    const std::string_view name = run.labels.entries()[refs[r].label].name;
-    for (std::size_t at = findWord(operands, name, 0); at != std::string_view::npos;
-         at = findWord(operands, name, at + 1)) {
-      if (!overlaps(spans, at, name.size())) {
-        spans.push_back({at, name.size(), refs[r].label, 0});
-        break;
-      }
-    }
-  }
-  page.referencesTaken = refs.size();
-  findAddressOperands(run, operands, spans);
-
-  appendEscaped(out, mainLine.substr(0, marks.operands));
-  appendSpans(run, out, operands, spans);
-  if (marks.comment == LineMarks::npos) {
-    appendEscaped(out, mainLine.substr(marks.operandsEnd));
-    return;
-  }
-  appendEscaped(out, mainLine.substr(marks.operandsEnd, marks.comment - marks.operandsEnd));
-  std::string_view comment = mainLine.substr(marks.comment);
-  const std::size_t commentEnd = std::min(comment.size(), line.comment.size());
-  spans.clear();
-  findCommentAddresses(run, comment.substr(0, commentEnd), spans);
-  appendSpans(run, out, comment.substr(0, commentEnd), spans);
-  appendEscaped(out, comment.substr(commentEnd));
 }
 
 void pagePicture(DisasmContext &run, std::uint32_t offset, std::uint32_t length,
@@ -764,6 +517,7 @@ std::string pageSourceHead(DisasmContext &run, std::string_view head) {
   const LabelEntries &entries = run.labels.entries();
   page.definedInBody.resize(entries.size());
   const auto &uses = usesOf(run);
+  constexpr std::string_view equ = "\tEQU\t";
   while (!head.empty()) {
     const std::size_t end = head.find('\n');
     std::string_view line = head.substr(0, end == std::string_view::npos ? head.size() : end);
@@ -771,30 +525,28 @@ std::string pageSourceHead(DisasmContext &run, std::string_view head) {
     const std::size_t tab = line.find('\t');
     const std::string_view name = line.substr(0, tab);
     const std::size_t label =
-        tab != std::string_view::npos && line.substr(tab).starts_with("\tEQU\t") && !name.empty()
+        tab != std::string_view::npos && line.substr(tab).starts_with(equ) && !name.empty()
             ? run.labels.firstWithName(name)
             : LabelTable::npos;
     if (label != LabelTable::npos) {
       // "NAME\tEQU\tvalue\t;comment": the name defines the label; a base label of "/lo" links.
       appendDefinition(out, name);
-      std::string_view rest = line.substr(tab);
-      std::vector<Span> spans;
-      const std::size_t valueEnd = rest.find('\t', 5);
-      const std::string_view value = rest.substr(
-          5, valueEnd == std::string_view::npos ? std::string_view::npos : valueEnd - 5);
+      out += equ;
+      std::string_view rest = line.substr(tab + equ.size());
+      const std::string_view value = rest.substr(0, rest.find('\t'));
       const std::size_t plus = value.find('+');
-      if (plus != std::string_view::npos) {
-        const std::size_t base = run.labels.firstWithName(value.substr(0, plus));
-        if (base != LabelTable::npos) spans.push_back({5, plus, base, 0});
+      if (plus != std::string_view::npos &&
+          run.labels.firstWithName(value.substr(0, plus)) != LabelTable::npos) {
+        appendLabelLink(out, value.substr(0, plus));
+        rest.remove_prefix(plus);
       }
-      appendSpans(run, out, rest, spans);
+      page.printer.appendComment(out, rest);
       appendUses(out, uses[label]);
       page.definedInBody[label] = 1;
     } else if (line.starts_with("START\t") && line.size() > 6) {
       out += "START\t";
       const std::string_view target = line.substr(6);
-      const std::size_t named = run.labels.firstWithName(target);
-      if (named != LabelTable::npos)
+      if (run.labels.firstWithName(target) != LabelTable::npos)
         appendLabelLink(out, target);
       else
         appendEscaped(out, target);
@@ -817,11 +569,11 @@ void writePage(DisasmContext &run, std::string_view before, std::string_view cro
 
   std::string top = "<!DOCTYPE html>\n<html lang=en>\n<head>\n<meta charset=windows-1252>\n"
                     "<meta name=viewport content=\"width=device-width\">\n<title>";
-  appendEscaped(top, run.settings.sourceName);
+  appendEscaped(top, headerName(run.settings.sourceName));
   top += " &ndash; disassembly</title>\n<style>";
   top += pageStyle;
   top += "</style>\n</head>\n<body>\n<h1>";
-  appendEscaped(top, run.settings.sourceName);
+  appendEscaped(top, headerName(run.settings.sourceName));
   top += "</h1>\n<form id=find hidden><input name=q size=18 placeholder=\"label or address\" "
          "aria-label=\"find a label or address\"><button>Find</button><output></output></form>\n";
   appendMemoryMap(run, top, writer);

@@ -7,26 +7,20 @@
 #include <vector>
 
 #include "disasm/cross_reference.h"
+#include "disasm/page_printer.h"
 #include "platform/byte_stream.h"
 
 struct DisasmContext;
-struct LineRecord;
 
 /// What a stretch of the image is shown as, for the memory map.
 enum class MapKind : std::uint8_t { none, code, bytes, words, text, bits, unreached };
 
-/// Where the layout put the parts of a line, as offsets into its text.
-struct LineMarks {
-  std::size_t labelName = 0;   ///< label line: first character of the name
-  std::size_t operands = 0;    ///< main line: first character of the operands
-  std::size_t operandsEnd = 0; ///< main line: one past the last operand character
-  std::size_t comment = npos;  ///< main line: first character of the comment text, or npos
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-};
-
 /// The page that "/html" writes, collected during the output pass: the lines as markup, where
 /// each label's uses go once all are known, and what each image byte is shown as.
 struct HtmlPage {
+  HtmlPage(const LabelEntries &labels, std::uint32_t imageStart, std::size_t imageSize)
+      : printer(labels, imageStart, imageSize) {}
+  PagePrinter printer;
   std::string body;
   /// Place in the body where the uses of a label go, after its definition.
   struct UseSlot {
@@ -34,8 +28,6 @@ struct HtmlPage {
     std::uint32_t label = 0;
   };
   std::vector<UseSlot> useSlots;
-  /// References of the cross-reference already linked by a written line.
-  std::size_t referencesTaken = 0;
   std::vector<std::uint8_t> definedInBody; ///< per label: a line of the body defines it
   std::vector<MapKind> kinds;              ///< per image offset
   std::vector<std::uint8_t> anchored;      ///< per image offset: the body has its anchor
@@ -71,12 +63,9 @@ std::string escapedText(std::string_view text);
 /// Starts a page for the image of the run.
 void startPage(DisasmContext &run);
 
-/// Adds one written line to the page: `labelLine` (empty when the line has none), the comment
-/// lines `between` it and `mainLine`, each ending in "\n", with the places the layout marked. The
-/// operands link to the labels the line's references name and to image addresses; addresses in the
-/// comment link to their lines.
-void pageLine(DisasmContext &run, std::string_view labelLine, std::string_view between,
-              std::string_view mainLine, const LineMarks &marks);
+/// Adds the run's line to the page as the page printer shows it in the layout, a waiting picture
+/// after its label line; the label's uses go after its definition once all are known.
+void pageLine(DisasmContext &run, const LineLayout &layout);
 
 /// Adds the picture of a Bits area's bytes: the same 1-bit bitmap that "/img" writes, inline.
 void pagePicture(DisasmContext &run, std::uint32_t offset, std::uint32_t length,
