@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
 
 #include "disasm/cross_reference.h"
 #include "disasm/disasm_context.h"
@@ -81,7 +80,7 @@ void appendBase64(std::string &out, const std::vector<std::uint8_t> &bytes) {
 }
 
 /// The uses of a label as links to the lines that make them.
-void appendUses(std::string &out, const std::vector<LabelReference> &uses) {
+void appendUses(std::string &out, std::span<const LabelReference> uses) {
   if (uses.empty()) return;
   out += "<span class=u> uses:";
   // A use is made by a written line, which has its anchor: no marker to resolve.
@@ -304,24 +303,25 @@ void appendIndexEntry(const DisasmContext &run, std::string &out, std::size_t in
 void appendLabelIndex(const DisasmContext &run, std::string &out,
                       const std::vector<std::uint8_t> &hasId, PageWriter &writer) {
   const LabelEntries &entries = run.labels.entries();
-  std::vector<std::size_t> order(entries.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
   out += "<section id=index><details><summary>Labels by name (";
   appendDecimal(out, static_cast<std::uint32_t>(entries.size()));
   out += ")</summary><p id=byname class=list>";
-  std::stable_sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
-    return entries[a].name < entries[b].name;
-  });
-  for (const std::size_t i : order) {
+  // Equal names and equal values keep the table's order.
+  std::vector<std::pair<std::string_view, std::uint32_t>> byName(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    byName[i] = {entries[i].name, static_cast<std::uint32_t>(i)};
+  std::sort(byName.begin(), byName.end());
+  for (const auto &[name, i] : byName) {
     appendIndexEntry(run, out, i, hasId);
     writer.flushLarge(out, false);
   }
   out += "</p></details>\n<details><summary>Labels by address</summary><p class=list>";
-  std::stable_sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
-    return entries[a].value < entries[b].value || (entries[a].value == entries[b].value && a < b);
-  });
-  for (const std::size_t i : order) {
-    appendIndexEntry(run, out, i, hasId);
+  std::vector<std::uint64_t> byValue(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    byValue[i] = std::uint64_t{entries[i].value} << 32 | i;
+  std::sort(byValue.begin(), byValue.end());
+  for (const std::uint64_t key : byValue) {
+    appendIndexEntry(run, out, static_cast<std::uint32_t>(key), hasId);
     writer.flushLarge(out, false);
   }
   out += "</p></details></section>\n";
@@ -377,14 +377,38 @@ f.addEventListener('submit',function(e){e.preventDefault();var o=f.querySelector
 })();
 )";
 
-/// The references of each label in line order, collected once the output pass is over.
-const std::vector<std::vector<LabelReference>> &usesOf(DisasmContext &run) {
+/// The references of label `label` in line order, all collected at once when the output pass is
+/// over.
+std::span<const LabelReference> usesOf(DisasmContext &run, std::size_t label) {
   HtmlPage &page = *run.page;
   if (!page.usesReady) {
-    page.uses = referencesByLabel(run.labels.entries().size(), run.xref.references);
+    // One array for all labels, each label's references in one stretch of it.
+    const std::size_t labels = run.labels.entries().size();
+    const std::vector<LabelReference> &refs = run.xref.references;
+    std::vector<std::uint32_t> &start = page.useStart;
+    start.assign(labels + 1, 0);
+    for (const LabelReference &ref : refs)
+      if (ref.label < labels) ++start[ref.label + 1];
+    for (std::size_t i = 0; i < labels; ++i)
+      start[i + 1] += start[i];
+    page.uses.resize(start[labels]);
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (const LabelReference &ref : refs)
+      if (ref.label < labels) page.uses[next[ref.label]++] = ref;
+    // Lines are written in rising address order, so a stretch is nearly always sorted already.
+    for (std::size_t i = 0; i < labels; ++i) {
+      const auto first = page.uses.begin() + start[i];
+      const auto last = page.uses.begin() + start[i + 1];
+      const auto byLine = [](const LabelReference &a, const LabelReference &b) {
+        return a.line < b.line;
+      };
+      if (!std::is_sorted(first, last, byLine)) std::stable_sort(first, last, byLine);
+    }
     page.usesReady = true;
   }
-  return page.uses;
+  if (label + 1 >= page.useStart.size()) return {};
+  return std::span<const LabelReference>(page.uses).subspan(
+      page.useStart[label], page.useStart[label + 1] - page.useStart[label]);
 }
 
 /// The end of the listing: completion line, the map list with links, the addresses and the
@@ -394,7 +418,6 @@ void writeListingTrailer(DisasmContext &run, PageWriter &writer, std::string_vie
   const LabelEntries &entries = run.labels.entries();
   HtmlPage &page = *run.page;
   if (!entries.empty()) {
-    const auto &uses = usesOf(run);
     out += '\n';
     out += bannerTitle;
     out += bannerRevision;
@@ -425,7 +448,7 @@ void writeListingTrailer(DisasmContext &run, PageWriter &writer, std::string_vie
       out += ":   ";
       appendHex(out, entry.value, 4);
       out += 'h';
-      if (page.definedInBody[i] == 0) appendUses(out, uses[i]);
+      if (page.definedInBody[i] == 0) appendUses(out, usesOf(run, i));
       out += i % 2 == 0 ? "        " : "\n";
       writer.flushLarge(out, true);
     }
@@ -516,7 +539,6 @@ std::string pageSourceHead(DisasmContext &run, std::string_view head) {
   HtmlPage &page = *run.page;
   const LabelEntries &entries = run.labels.entries();
   page.definedInBody.resize(entries.size());
-  const auto &uses = usesOf(run);
   constexpr std::string_view equ = "\tEQU\t";
   while (!head.empty()) {
     const std::size_t end = head.find('\n');
@@ -541,7 +563,7 @@ std::string pageSourceHead(DisasmContext &run, std::string_view head) {
         rest.remove_prefix(plus);
       }
       page.printer.appendComment(out, rest);
-      appendUses(out, uses[label]);
+      appendUses(out, usesOf(run, label));
       page.definedInBody[label] = 1;
     } else if (line.starts_with("START\t") && line.size() > 6) {
       out += "START\t";
@@ -585,13 +607,12 @@ void writePage(DisasmContext &run, std::string_view before, std::string_view cro
   writer.write(before, true);
 
   // The body, with the uses of each label after its definition.
-  const auto &uses = usesOf(run);
   std::size_t done = 0;
   std::string usesText;
   for (const HtmlPage::UseSlot &slot : page.useSlots) {
     writer.write(std::string_view(page.body).substr(done, slot.offset - done), true);
     usesText.clear();
-    appendUses(usesText, uses[slot.label]);
+    appendUses(usesText, usesOf(run, slot.label));
     writer.write(usesText, true);
     done = slot.offset;
   }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,10 @@ struct HtmlPage {
   /// A Bits area's picture waits for the label line of its first byte.
   std::string pendingPicture;
   std::uint32_t pendingPictureAddress = 0;
-  /// The references of each label, once the output pass is over.
-  std::vector<std::vector<LabelReference>> uses;
+  /// The references of each label in line order, once the output pass is over: those of label i
+  /// are uses[useStart[i]] up to uses[useStart[i + 1]].
+  std::vector<LabelReference> uses;
+  std::vector<std::uint32_t> useStart;
   bool usesReady = false;
 };
 

@@ -7,9 +7,17 @@
 
 namespace {
 
+/// Letters, digits, "_" and "@": what label names are made of.
+constexpr auto labelCharacters = [] {
+  std::array<bool, 256> label{};
+  for (std::size_t c = 0; c < label.size(); ++c)
+    label[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '@';
+  return label;
+}();
+
 bool isLabelCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '@';
+  return labelCharacters[static_cast<unsigned char>(c)];
 }
 
 bool isHexDigit(char c) {
@@ -56,6 +64,12 @@ bool isPlainName(std::string_view name) {
   return std::all_of(name.begin(), name.end(), isLabelCharacter);
 }
 
+/// Text that appendEscaped would pass on unchanged.
+bool isPlainText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return plainCharacters[static_cast<unsigned char>(c)]; });
+}
+
 std::string_view part(std::string_view text, const PrintedParts::Part &part) {
   return text.substr(part.begin, part.end - part.begin);
 }
@@ -96,7 +110,7 @@ void appendEscaped(std::string &out, std::string_view text, bool attribute) {
 }
 
 void appendLabelLink(std::string &out, std::string_view name, std::string_view shown) {
-  if (isPlainName(name) && isPlainName(shown)) {
+  if (isPlainName(name) && isPlainText(shown)) {
     // The usual case, put in place at once: a page of a dense image has a hundred thousand.
     constexpr std::string_view open = "<a href=#L:";
     constexpr std::string_view close = "</a>";
