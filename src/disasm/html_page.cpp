@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory_resource>
 
 #include "disasm/cross_reference.h"
 #include "disasm/disasm_context.h"
@@ -102,9 +103,9 @@ void appendUses(std::string &out, std::span<const LabelReference> uses) {
 }
 
 /// Line start that holds each image offset, for the address links.
-std::vector<std::uint32_t> lineStartOf(const DisasmContext &run) {
+std::pmr::vector<std::uint32_t> lineStartOf(const DisasmContext &run) {
   const std::vector<std::uint8_t> &starts = run.pass.lineStarts;
-  std::vector<std::uint32_t> holder(run.image.data.size());
+  std::pmr::vector<std::uint32_t> holder(run.image.data.size());
   std::uint32_t last = 0;
   for (std::size_t i = 0; i < holder.size(); ++i) {
     if (i < starts.size() && (starts[i] & lineStartMark) != 0) last = static_cast<std::uint32_t>(i);
@@ -122,7 +123,7 @@ constexpr std::string_view blockBreak = "</pre><pre>";
 /// address, and in blocks mode a new block after every linesPerBlock lines.
 struct PageWriter {
   ByteStream &out;
-  const std::vector<std::uint32_t> &holder;
+  const std::pmr::vector<std::uint32_t> &holder;
   std::uint32_t imageStart = 0;
   std::size_t linesInBlock = 0;
 
@@ -218,8 +219,8 @@ struct Range {
   MapKind kind = MapKind::none;
 };
 
-std::vector<Range> mapRanges(const HtmlPage &page) {
-  std::vector<Range> ranges;
+std::pmr::vector<Range> mapRanges(const HtmlPage &page) {
+  std::pmr::vector<Range> ranges;
   for (std::size_t i = 0; i < page.kinds.size(); ++i) {
     // Bytes no line covers (a picture's bytes are covered by it) count as bytes.
     const MapKind kind = page.kinds[i] == MapKind::none ? MapKind::bytes : page.kinds[i];
@@ -233,7 +234,7 @@ std::vector<Range> mapRanges(const HtmlPage &page) {
 }
 
 void appendMemoryMap(const DisasmContext &run, std::string &out, PageWriter &writer) {
-  const std::vector<Range> ranges = mapRanges(*run.page);
+  const std::pmr::vector<Range> ranges = mapRanges(*run.page);
   const std::uint32_t start = run.image.start;
   out += "<section id=map><h2>Memory map ";
   appendHex(out, start, 4);
@@ -286,14 +287,30 @@ void appendMemoryMap(const DisasmContext &run, std::string &out, PageWriter &wri
 /// Where a label of the index links: its definition when the page has one, else the line that
 /// holds its address; a label outside the image without a definition is not linked.
 void appendIndexEntry(const DisasmContext &run, std::string &out, std::size_t index,
-                      const std::vector<std::uint8_t> &hasId) {
+                      const std::pmr::vector<std::uint8_t> &hasId) {
   const LabelEntry &label = run.labels.entries()[index];
+  const std::string_view name = label.name;
+  if (hasId[index] != 0 && name.size() <= 64 && isPlainLabelName(name)) {
+    // The usual entry, put together at once: a dense image has tens of thousands.
+    constexpr std::string_view open = "<a href=#L:";
+    constexpr std::string_view close = "</a> ";
+    char text[2 * 64 + 32];
+    char *p = std::copy(open.begin(), open.end(), text);
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = '>';
+    p = std::copy(name.begin(), name.end(), p);
+    p = std::copy(close.begin(), close.end(), p);
+    p = putHex(p, label.value, 4);
+    *p++ = '\n';
+    out.append(text, static_cast<std::size_t>(p - text));
+    return;
+  }
   if (hasId[index] != 0) {
-    appendLabelLink(out, label.name);
+    appendLabelLink(out, name);
   } else if (inImage(run, label.value)) {
-    appendAddressLink(out, label.value, label.name);
+    appendAddressLink(out, label.value, name);
   } else {
-    appendEscaped(out, label.name);
+    appendEscaped(out, name);
   }
   out += ' ';
   appendHex(out, label.value, 4);
@@ -301,13 +318,13 @@ void appendIndexEntry(const DisasmContext &run, std::string &out, std::size_t in
 }
 
 void appendLabelIndex(const DisasmContext &run, std::string &out,
-                      const std::vector<std::uint8_t> &hasId, PageWriter &writer) {
+                      const std::pmr::vector<std::uint8_t> &hasId, PageWriter &writer) {
   const LabelEntries &entries = run.labels.entries();
   out += "<section id=index><details><summary>Labels by name (";
   appendDecimal(out, static_cast<std::uint32_t>(entries.size()));
   out += ")</summary><p id=byname class=list>";
   // Equal names and equal values keep the table's order.
-  std::vector<std::pair<std::string_view, std::uint32_t>> byName(entries.size());
+  std::pmr::vector<std::pair<std::string_view, std::uint32_t>> byName(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i)
     byName[i] = {entries[i].name, static_cast<std::uint32_t>(i)};
   std::sort(byName.begin(), byName.end());
@@ -316,7 +333,7 @@ void appendLabelIndex(const DisasmContext &run, std::string &out,
     writer.flushLarge(out, false);
   }
   out += "</p></details>\n<details><summary>Labels by address</summary><p class=list>";
-  std::vector<std::uint64_t> byValue(entries.size());
+  std::pmr::vector<std::uint64_t> byValue(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i)
     byValue[i] = std::uint64_t{entries[i].value} << 32 | i;
   std::sort(byValue.begin(), byValue.end());
@@ -385,14 +402,14 @@ std::span<const LabelReference> usesOf(DisasmContext &run, std::size_t label) {
     // One array for all labels, each label's references in one stretch of it.
     const std::size_t labels = run.labels.entries().size();
     const std::vector<LabelReference> &refs = run.xref.references;
-    std::vector<std::uint32_t> &start = page.useStart;
+    std::pmr::vector<std::uint32_t> &start = page.useStart;
     start.assign(labels + 1, 0);
     for (const LabelReference &ref : refs)
       if (ref.label < labels) ++start[ref.label + 1];
     for (std::size_t i = 0; i < labels; ++i)
       start[i + 1] += start[i];
     page.uses.resize(start[labels]);
-    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    std::pmr::vector<std::uint32_t> next(start.begin(), start.end() - 1);
     for (const LabelReference &ref : refs)
       if (ref.label < labels) page.uses[next[ref.label]++] = ref;
     // Lines are written in rising address order, so a stretch is nearly always sorted already.
@@ -484,13 +501,16 @@ void startPage(DisasmContext &run) {
 void pageLine(DisasmContext &run, const LineLayout &layout) {
   HtmlPage &page = *run.page;
   const LineRecord &line = run.line;
-  std::string &out = page.body;
+  std::string &out = page.lineMarkup;
+  out.clear();
   appendLineAnchor(run, out, line.address);
   // A picture goes after the label line of its area's first byte, so its definition stays above.
   const bool picture = !page.pendingPicture.empty() && page.pendingPictureAddress == line.address;
-  const std::size_t usesAt =
+  std::size_t usesAt =
       page.printer.print(line, layout, picture ? page.pendingPicture : std::string_view(), out);
   page.pendingPicture.clear();
+  if (usesAt != PagePrinter::npos) usesAt += page.body.size();
+  page.body += out;
   if (usesAt != PagePrinter::npos && line.labelIndex != LineRecord::noLabel) {
     if (page.definedInBody.size() < run.labels.entries().size())
       page.definedInBody.resize(run.labels.entries().size());
@@ -586,7 +606,7 @@ void writePage(DisasmContext &run, std::string_view before, std::string_view cro
   const LabelEntries &entries = run.labels.entries();
   page.definedInBody.resize(entries.size());
   const bool listing = run.settings.sourceMode == SourceMode::listing;
-  const std::vector<std::uint32_t> holder = lineStartOf(run);
+  const std::pmr::vector<std::uint32_t> holder = lineStartOf(run);
   PageWriter writer{stream, holder, run.image.start, 0};
 
   std::string top = "<!DOCTYPE html>\n<html lang=en>\n<head>\n<meta charset=windows-1252>\n"
@@ -600,7 +620,7 @@ void writePage(DisasmContext &run, std::string_view before, std::string_view cro
          "aria-label=\"find a label or address\"><button>Find</button><output></output></form>\n";
   appendMemoryMap(run, top, writer);
   // In a listing every label has its id: at its line, or else in the map list.
-  const std::vector<std::uint8_t> allDefined(listing ? entries.size() : 0, 1);
+  const std::pmr::vector<std::uint8_t> allDefined(listing ? entries.size() : 0, 1);
   appendLabelIndex(run, top, listing ? allDefined : page.definedInBody, writer);
   top += "<div id=lines><pre>";
   writer.write(top, false);

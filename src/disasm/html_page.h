@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,23 +23,26 @@ struct HtmlPage {
   HtmlPage(const LabelEntries &labels, std::uint32_t imageStart, std::size_t imageSize)
       : printer(labels, imageStart, imageSize) {}
   PagePrinter printer;
-  std::string body;
+  /// The lines' markup. Megabytes for a dense image: from the run's memory resource, which backs
+  /// large blocks with huge pages.
+  std::pmr::string body;
+  std::string lineMarkup; ///< markup of the line being added, reused
   /// Place in the body where the uses of a label go, after its definition.
   struct UseSlot {
     std::size_t offset = 0;
     std::uint32_t label = 0;
   };
-  std::vector<UseSlot> useSlots;
-  std::vector<std::uint8_t> definedInBody; ///< per label: a line of the body defines it
-  std::vector<MapKind> kinds;              ///< per image offset
-  std::vector<std::uint8_t> anchored;      ///< per image offset: the body has its anchor
+  std::pmr::vector<UseSlot> useSlots;
+  std::pmr::vector<std::uint8_t> definedInBody; ///< per label: a line of the body defines it
+  std::pmr::vector<MapKind> kinds;              ///< per image offset
+  std::pmr::vector<std::uint8_t> anchored;      ///< per image offset: the body has its anchor
   /// A Bits area's picture waits for the label line of its first byte.
   std::string pendingPicture;
   std::uint32_t pendingPictureAddress = 0;
   /// The references of each label in line order, once the output pass is over: those of label i
   /// are uses[useStart[i]] up to uses[useStart[i + 1]].
-  std::vector<LabelReference> uses;
-  std::vector<std::uint32_t> useStart;
+  std::pmr::vector<LabelReference> uses;
+  std::pmr::vector<std::uint32_t> useStart;
   bool usesReady = false;
 };
 

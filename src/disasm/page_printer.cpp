@@ -60,10 +60,6 @@ void appendFragment(std::string &out, std::string_view prefix, std::string_view 
   }
 }
 
-bool isPlainName(std::string_view name) {
-  return std::all_of(name.begin(), name.end(), isLabelCharacter);
-}
-
 /// Text that appendEscaped would pass on unchanged.
 bool isPlainText(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
@@ -75,6 +71,10 @@ std::string_view part(std::string_view text, const PrintedParts::Part &part) {
 }
 
 } // namespace
+
+bool isPlainLabelName(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), isLabelCharacter);
+}
 
 void appendEscaped(std::string &out, std::string_view text, bool attribute) {
   std::size_t run = 0;
@@ -110,7 +110,7 @@ void appendEscaped(std::string &out, std::string_view text, bool attribute) {
 }
 
 void appendLabelLink(std::string &out, std::string_view name, std::string_view shown) {
-  if (isPlainName(name) && isPlainText(shown)) {
+  if (isPlainLabelName(name) && isPlainText(shown)) {
     // The usual case, put in place at once: a page of a dense image has a hundred thousand.
     constexpr std::string_view open = "<a href=#L:";
     constexpr std::string_view close = "</a>";

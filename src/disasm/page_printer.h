@@ -18,6 +18,9 @@ inline constexpr char pageAddressMarker = '\x01';
 /// attribute value the double quote too.
 void appendEscaped(std::string &out, std::string_view text, bool attribute = false);
 
+/// Whether a label name goes into a link as it is: letters, digits, "_" and "@" only.
+bool isPlainLabelName(std::string_view name);
+
 /// A link to the definition of the label `name`, showing `shown`.
 void appendLabelLink(std::string &out, std::string_view name, std::string_view shown);
 inline void appendLabelLink(std::string &out, std::string_view name) {
