@@ -171,9 +171,11 @@ inline std::optional<std::string> areaRelativeName(DisasmRun &run, std::uint32_t
 
 /// The output pass's data writer over the rig.
 inline DataWriter dataWriter(DisasmRun &run) {
-  return DataWriter(run.image, run.areas, run.symbolizer, run.writer(),
+  DataWriter writer(run.image, run.areas, run.symbolizer, run.writer(),
                     run.settings.imageFiles ? &run.pictures() : nullptr,
                     run.settings.sourceMode == SourceMode::listing);
+  writer.drawTextArt(run.settings.textArt);
+  return writer;
 }
 
 inline void writeDataRange(DisasmRun &run, std::int64_t first, std::int64_t last) {

@@ -144,6 +144,14 @@ void DataWriter::writeBits(std::int64_t from, std::int64_t count, std::uint32_t 
   // A picture holds whole bands of element-size columns; a part that would need a padded last
   // band is written as bytes, so that the source gives back exactly the part.
   const bool wholeBands = elementSize <= 1 || count % elementSize == 0;
+  if (page_ != nullptr)
+    pagePicture(*page_, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(count),
+                elementSize);
+  if (textArt_ && count > 0) {
+    const std::uint8_t *bytes = &image_.data[static_cast<std::size_t>(from)];
+    // Written by the first line of the area, after its label.
+    writer_.setPendingArt(bitAreaArt(bytes, static_cast<std::uint32_t>(count), elementSize));
+  }
   if (pictures_ != nullptr && wholeBands) {
     startLine(from);
     if (pictures_->write(image_, static_cast<std::uint32_t>(from),

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "disasm/html_page.h"
 #include "disasm/image_area.h"
 #include "disasm/line_record.h"
 #include "disasm/line_writer.h"
@@ -20,6 +21,11 @@ public:
              LineWriter &writer, PictureFiles *pictures, bool listing)
       : image_(image), areas_(areas), symbolizer_(symbolizer), writer_(writer), pictures_(pictures),
         listing_(listing) {}
+
+  /// "/html": Bits areas also go to the page as pictures.
+  void showPicturesOn(HtmlPage *page) { page_ = page; }
+  /// "/art": each Bits area's pixels go as comment lines above its first line.
+  void drawTextArt(bool on) { textArt_ = on; }
 
   /// Image offsets first..last (both included, clipped to the image), areas in their form.
   void writeRange(std::int64_t first, std::int64_t last);
@@ -42,5 +48,7 @@ private:
   LineWriter &writer_;
   PictureFiles *pictures_ = nullptr;
   bool listing_ = true;
+  HtmlPage *page_ = nullptr;
+  bool textArt_ = false;
   LineRecord line_;
 };

@@ -88,6 +88,15 @@ void writeMapEntries(ByteStream &out, const LabelEntries &entries) {
   out.writeText(std::string_view(block).substr(0, used));
 }
 
+/// With "/xref", the cross-reference section that ends the listing; else empty.
+std::string crossReferenceText(const LabelTable &labels, const CrossReference &xref,
+                               bool crossReference, std::string_view sourceName) {
+  if (!crossReference || labels.empty()) return {};
+  const std::string title = std::string(bannerTitle) + bannerRevision + " - CROSS REFERENCE OF [" +
+                            headerName(sourceName) + "]";
+  return crossReferenceSection(labels.entries(), xref.references, title);
+}
+
 void writeListingTrailer(ByteStream &out, const LabelTable &labels, const MemoryImage &image,
                          const CrossReference &xref, std::string_view sourceName) {
   out.writeText("\nDISASSEMBLY COMPLETE\n");
@@ -101,11 +110,7 @@ void writeListingTrailer(ByteStream &out, const LabelTable &labels, const Memory
   out.writeFormatted("\n START ADDRESS   = %04Xh\n", image.start);
   out.writeFormatted(" END ADDRESS     = %04Xh\n", image.end);
   out.writeFormatted(" EXECUTE ADDRESS = %04Xh\n", image.execute);
-  if (xref.enabled && !labels.empty()) {
-    const std::string title = std::string(bannerTitle) + bannerRevision +
-                              " - CROSS REFERENCE OF [" + headerName(sourceName) + "]";
-    out.writeText(crossReferenceSection(labels.entries(), xref.references, title));
-  }
+  out.writeText(crossReferenceText(labels, xref, xref.enabled, sourceName));
 }
 
 /// The EQU block: "%s\tEQU\t$%04X\t;%s\n" for a used label outside the image, and with "/lo"
@@ -113,11 +118,11 @@ void writeListingTrailer(ByteStream &out, const LabelTable &labels, const Memory
 /// blocks, like the map list.
 void writeEquBlock(ByteStream &out, const LabelTable &labels, const MemoryImage &image,
                    const std::vector<std::uint8_t> &starts, const CrossReference &xref,
-                   bool labelOffsets, bool startEqu) {
+                   bool referenceComments, bool labelOffsets, bool startEqu) {
   constexpr std::size_t blockSize = 1 << 14;
   std::string text;
-  const auto uses =
-      xref.enabled ? referencesOfLabels(labels, xref) : std::vector<std::vector<LabelReference>>();
+  const auto uses = referenceComments ? referencesOfLabels(labels, xref)
+                                      : std::vector<std::vector<LabelReference>>();
   for (std::size_t i = 0; i < labels.entries().size(); ++i) {
     const LabelEntry &entry = labels.entries()[i];
     if (!entry.used) continue;
@@ -301,13 +306,16 @@ int Disassembler::runAnalysisPasses(bool startMoved) {
 }
 
 /// The output pass: every step of the final layout goes to out.
-void Disassembler::outputPass(ByteStream &out, const std::string &outputName) {
+void Disassembler::outputPass(ByteStream &out, const std::string &outputName, HtmlPage *page) {
   const bool listing = settings_.sourceMode == SourceMode::listing;
   LineWriter writer(out, settings_.sourceMode, settings_.useTabs, image_.start, image_.length,
-                    xref_.enabled && !listing ? &xref_ : nullptr);
+                    xref_.enabled && !listing && page == nullptr ? &xref_ : nullptr);
+  writer.printOn(page);
   std::optional<PictureFiles> pictures;
   if (settings_.imageFiles) pictures.emplace(platform_, settings_.sourceName, outputName);
   DataWriter data(image_, areas_, symbolizer_, writer, pictures ? &*pictures : nullptr, listing);
+  data.showPicturesOn(page);
+  data.drawTextArt(settings_.textArt);
 
   if (position_.offset != 0) data.writeRange(0, std::int64_t{position_.offset} - 1);
   decoder_.caseCount = 0;
@@ -354,6 +362,50 @@ void Disassembler::outputPass(ByteStream &out, const std::string &outputName) {
 /// through the stream that wrote it (never reopened by name, which another user could have
 /// swapped for a link meanwhile). When the ".s" file cannot be made, the body's temporary file
 /// stays and the console names it.
+/// The source file's head: header, EQU block, ORG and START lines.
+void Disassembler::writeSourceHead(ByteStream &out) {
+  out.writeFormatted("\n;%s%s - ", bannerTitle, bannerRevision);
+  out.writeFormatted("DISASSEMBLY LIST OF [%s]\n\n", headerName(settings_.sourceName).c_str());
+  bool startEqu = false;
+  const std::string start =
+      image_.execute != 0 ? startOperand(symbolizer_, labels_, image_.execute, startEqu) : "";
+  if (!labels_.empty() || startEqu)
+    writeEquBlock(out, labels_, image_, lineStarts_, xref_, settings_.crossReference,
+                  settings_.labelOffsets, startEqu);
+  out.writeFormatted("\nORG\t$%04X\n;\n", image_.start);
+  if (image_.execute != 0) out.writeFormatted("START\t%s\n;\n", start.c_str());
+}
+
+/// "/html": the page of the listing or the source, from the lines of the output pass.
+int Disassembler::writeHtmlPage(const std::string &outputName, int passCount) {
+  std::unique_ptr<ByteStream> output = platform_.open(outputName, OpenMode::writeText);
+  if (!output) {
+    say("File Create Error.\n");
+    platform_.reportFailure(outputName, platform_.failureReason());
+    return exitWriteFailed;
+  }
+  // The page links every use, so the uses are collected whether or not "/xref" shows them.
+  xref_.enabled = true;
+  HtmlPage page(image_, labels_, areas_, xref_, settings_.sourceName, settings_.sourceMode);
+  outputPass(*output, outputName, &page);
+  std::string before;
+  if (settings_.sourceMode == SourceMode::listing) {
+    before = escapedText(formatText("%s%s - DISASSEMBLY LIST OF [%s]\n", bannerTitle,
+                                    bannerRevision, headerName(settings_.sourceName).c_str()));
+  } else {
+    // The head is laid out as the source file has it, then marked up.
+    TextCapture head;
+    writeSourceHead(head);
+    before = pageSourceHead(page, head.text);
+  }
+  writePage(page, *output, lineStarts_, before,
+            crossReferenceText(labels_, xref_, settings_.crossReference, settings_.sourceName));
+  if (!finishOutput(platform_, output, outputName)) return exitWriteFailed;
+  say(formatText(" PASS %d END\n", passCount + 1));
+  say("DISASSEMBLY COMPLETE\n");
+  return exitDisassembled;
+}
+
 int Disassembler::writeSourceFile(std::unique_ptr<ByteStream> body, const std::string &bodyName,
                                   const std::string &outputName) {
   std::unique_ptr<ByteStream> output = platform_.open(outputName, OpenMode::writeText);
@@ -364,15 +416,7 @@ int Disassembler::writeSourceFile(std::unique_ptr<ByteStream> body, const std::s
     return exitWriteFailed;
   }
   ByteStream &out = *output;
-  out.writeFormatted("\n;%s%s - ", bannerTitle, bannerRevision);
-  out.writeFormatted("DISASSEMBLY LIST OF [%s]\n\n", headerName(settings_.sourceName).c_str());
-  bool startEqu = false;
-  const std::string start =
-      image_.execute != 0 ? startOperand(symbolizer_, labels_, image_.execute, startEqu) : "";
-  if (!labels_.empty() || startEqu)
-    writeEquBlock(out, labels_, image_, lineStarts_, xref_, settings_.labelOffsets, startEqu);
-  out.writeFormatted("\nORG\t$%04X\n;\n", image_.start);
-  if (image_.execute != 0) out.writeFormatted("START\t%s\n;\n", start.c_str());
+  writeSourceHead(out);
 
   const bool copied = copyTemporaryBody(out, *body, labels_, xref_);
   if (body->readFailed()) {
@@ -397,6 +441,7 @@ int Disassembler::run(const std::string &outputName) {
   policy_.enable(!startMoved);
 
   const int passCount = runAnalysisPasses(startMoved);
+  if (settings_.htmlPage) return writeHtmlPage(outputName, passCount);
 
   // A listing is written straight to its file; a source body goes to a temporary file of this
   // run's own beside the output, created where no other run or planted name can interfere.
@@ -417,7 +462,7 @@ int Disassembler::run(const std::string &outputName) {
     output->writeFormatted("%s%s - ", bannerTitle, bannerRevision);
     output->writeFormatted("DISASSEMBLY LIST OF [%s]\n", headerName(settings_.sourceName).c_str());
   }
-  outputPass(*output, outputName);
+  outputPass(*output, outputName, nullptr);
 
   // The console reports completion only once the file is known to be complete.
   if (listing) {

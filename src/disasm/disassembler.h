@@ -8,6 +8,7 @@
 #include "disasm/auto_labels.h"
 #include "disasm/cross_reference.h"
 #include "disasm/decoder.h"
+#include "disasm/html_page.h"
 #include "disasm/line_printer.h"
 #include "disasm/symbolizer.h"
 #include "image/memory_image.h"
@@ -48,6 +49,10 @@ struct DisasmSettings {
   /// "/xref": the listing ends with a cross-reference of the labels; source output comments
   /// each label definition with its references.
   bool crossReference = false;
+  /// "/art": each Bits area's pixels go as comment lines of "#" and "." above its bytes.
+  bool textArt = false;
+  /// "/html": a page with links, pictures and a memory map instead of the listing or source.
+  bool htmlPage = false;
 };
 
 /// One disassembly of an image: analysis passes that settle where decoding starts and which
@@ -79,7 +84,9 @@ private:
   void setPosition(std::uint32_t offset);
   void analysisPass();
   int runAnalysisPasses(bool startMoved);
-  void outputPass(ByteStream &out, const std::string &outputName);
+  void outputPass(ByteStream &out, const std::string &outputName, HtmlPage *page);
+  void writeSourceHead(ByteStream &out);
+  int writeHtmlPage(const std::string &outputName, int passCount);
   int writeSourceFile(std::unique_ptr<ByteStream> body, const std::string &bodyName,
                       const std::string &outputName);
   void say(std::string_view text) { platform_.console(text); }

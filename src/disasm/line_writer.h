@@ -9,6 +9,8 @@
 #include "disasm/line_record.h"
 #include "platform/byte_stream.h"
 
+struct HtmlPage;
+
 /// Output pass: for each image offset, whether a line starts there (lineStartMark) and whether
 /// that line defines a label (lineLabelMark). The source's EQU block defines every other used
 /// label in the image.
@@ -26,14 +28,23 @@ public:
   LineWriter(ByteStream &out, SourceMode mode, bool tabs, std::uint32_t imageStart,
              std::uint32_t imageLength, CrossReference *definitions);
 
-  void write(const LineRecord &line);
+  /// Prints the line (or with a page, adds it to the page), with the art set before it.
+  void write(LineRecord &line);
   const std::vector<std::uint8_t> &lineStarts() const { return lineStarts_; }
+  /// "/html": the lines go to the page instead of the stream.
+  void printOn(HtmlPage *page) { page_ = page; }
+  /// "/art": the rows the next line shows between its label line and its main line.
+  void setPendingArt(std::vector<std::string> rows) { pendingArt_ = std::move(rows); }
 
 private:
+  void print(const LineRecord &line);
+
   ByteStream &out_;
   LineLayout layout_;
   std::uint32_t imageStart_ = 0;
   CrossReference *definitions_ = nullptr;
   std::vector<std::uint8_t> lineStarts_;
+  HtmlPage *page_ = nullptr;
+  std::vector<std::string> pendingArt_;
   std::string text_; ///< text of the line being written when the stream has no write block
 };
