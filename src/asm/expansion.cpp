@@ -66,17 +66,19 @@ void Assembler::macroLine(const LineParts &line) {
     return;
   }
   if (directiveOf(name) != Directive::none || rowOfMnemonic(name) != nullptr) {
-    error(line.lineIndex, "macro " + std::string(name) + " would hide a directive or mnemonic");
+    error(line.lineIndex, "macro " + std::string(name) + " would hide a directive or mnemonic",
+          name);
     return;
   }
   if (macros_.contains(name)) {
-    error(line.lineIndex, "macro " + std::string(name) + " defined twice");
+    error(line.lineIndex, "macro " + std::string(name) + " defined twice", name);
     return;
   }
   std::vector<std::string> params = splitOperands(text.substr(nameEnd));
   for (const std::string &param : params) {
     if (checkLabelName(param) != kOk) {
-      error(line.lineIndex, "bad macro parameter \"" + param + "\"");
+      error(line.lineIndex, "bad macro parameter \"" + param + "\"",
+            partNaming(text.substr(nameEnd), param));
       return;
     }
   }
@@ -92,14 +94,16 @@ void Assembler::macroLine(const LineParts &line) {
 void Assembler::reptLine(const LineParts &line) {
   const std::vector<std::string> operands = splitOperands(line.operandText);
   if (operands.size() != 1) {
-    error(line.lineIndex, "REPT takes one count");
+    error(line.lineIndex, "REPT takes one count",
+          operands.empty() ? line.word : std::string_view(operands[0]));
     return;
   }
   const Evaluated count = evaluate(operands[0], line.lineIndex, true);
   if (!count.ok) return;
   if (count.value > maxSourceLines) {
     error(line.lineIndex,
-          "REPT count " + std::to_string(count.value) + " above " + std::to_string(maxSourceLines));
+          "REPT count " + std::to_string(count.value) + " above " + std::to_string(maxSourceLines),
+          operands[0]);
     return;
   }
   recording_ = Recording::rept;

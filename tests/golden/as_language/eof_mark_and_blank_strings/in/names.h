@@ -1,0 +1,2 @@
+X EQU "A " SPC EQU " "
+not read either
