@@ -211,8 +211,12 @@ private:
   /// These two are used in the first pass's file only, where they are defined.
   [[gnu::always_inline]] inline void firstPassLine(std::uint32_t lineIndex);
   [[gnu::always_inline]] inline void layOutInstruction(const LineParts &line);
-  /// A statement of the line with its operands in the store, its label defined.
-  Statement beginStatement(const LineParts &line);
+  /// A statement of the line with its operands in the store, its label defined; nothing when a
+  /// blank splits an operand (reported).
+  std::optional<Statement> beginStatement(const LineParts &line);
+  /// Reports a blank inside an operand of the line that joins nothing ("$12 34" is not $1234);
+  /// true then.
+  bool splitOperand(const LineParts &line);
   /// The operands of a statement; valid until the store grows.
   std::span<const std::string_view> operandsOf(const Statement &statement) const {
     return {operands_.data() + statement.firstOperand, statement.operandCount};

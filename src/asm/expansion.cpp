@@ -92,6 +92,7 @@ void Assembler::macroLine(const LineParts &line) {
 
 // REPT n
 void Assembler::reptLine(const LineParts &line) {
+  if (splitOperand(line)) return;
   const std::vector<std::string> operands = splitOperands(line.operandText);
   if (operands.size() != 1) {
     error(line.lineIndex, "REPT takes one count",
@@ -153,6 +154,7 @@ void Assembler::recordLine(std::uint32_t lineIndex, Directive directive) {
 }
 
 void Assembler::expandMacro(const LineParts &line, const Macro &macro) {
+  if (splitOperand(line)) return;
   if (!line.label.empty()) defineLabel(line.label, line.lineIndex);
   std::vector<std::string> args = splitOperands(line.operandText);
   if (args.size() != macro.params.size()) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -102,16 +103,6 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     }
   }
   const LineParts parts{label, word, operandText, lineIndex, directive};
-  // A blank inside an operand joins nothing: "$12 34" is not $1234. (File names and a macro's
-  // parameter list are no operands of that kind.)
-  if (directive != Directive::include && directive != Directive::incbin &&
-      directive != Directive::macro && directive != Directive::area && !skipping_) {
-    if (const std::string_view trailing = trailingText(operandText); !trailing.empty()) {
-      error(lineIndex, "trailing text \"" + std::string(trailing) + "\" after the operand",
-            trailing);
-      return;
-    }
-  }
   if (row == nullptr) {
     if (!macros_.empty()) {
       if (const auto macro = macros_.find(word); macro != macros_.end()) {
@@ -210,6 +201,16 @@ void Assembler::defineName(std::string_view name, std::string_view expression,
     error(lineIndex, "EQU without a value", name);
     return;
   }
+  // A copy was made: there were blanks inside, which may split the value.
+  const std::less<const char *> before;
+  if (before(text.data(), expression.data()) ||
+      !before(text.data(), expression.data() + expression.size())) {
+    if (const std::string_view trailing = trailingText(expression); !trailing.empty()) {
+      error(lineIndex, "trailing text \"" + std::string(trailing) + "\" after the operand",
+            trailing);
+      return;
+    }
+  }
   definitions_.push_back({name, lineIndex, false, cursor_, text});
 }
 
@@ -298,14 +299,25 @@ void Assembler::addStatement(Statement statement) {
   statements_.push_back(std::move(statement));
 }
 
-Statement Assembler::beginStatement(const LineParts &line) {
+bool Assembler::splitOperand(const LineParts &line) {
+  const std::string_view trailing = trailingText(line.operandText);
+  if (trailing.empty()) return false;
+  error(line.lineIndex, "trailing text \"" + std::string(trailing) + "\" after the operand",
+        trailing);
+  return true;
+}
+
+std::optional<Statement> Assembler::beginStatement(const LineParts &line) {
   if (!line.label.empty()) defineLabel(line.label, line.lineIndex);
   Statement statement;
   statement.line = line.lineIndex;
   statement.scope = scope_;
   lookupScope_ = scope_;
   statement.firstOperand = static_cast<std::uint32_t>(operands_.size());
-  operands_.append(line.operandText);
+  // A file name may hold blanks.
+  if (operands_.append(line.operandText) && line.directive != Directive::incbin &&
+      splitOperand(line))
+    return std::nullopt;
   statement.operandCount = static_cast<std::uint32_t>(operands_.size() - statement.firstOperand);
   return statement;
 }
@@ -315,7 +327,9 @@ void Assembler::instructionLine(const LineParts &line) {
 }
 
 void Assembler::layOutInstruction(const LineParts &line) {
-  Statement statement = beginStatement(line);
+  std::optional<Statement> begun = beginStatement(line);
+  if (!begun) return;
+  Statement &statement = *begun;
   const std::span<const std::string_view> operands = operandsOf(statement);
   const OpcodeEntry *row = rowOfMnemonic(line.word);
   if (row == nullptr) {
@@ -337,6 +351,7 @@ void Assembler::layOutInstruction(const LineParts &line) {
 }
 
 void Assembler::orgLine(const LineParts &line) {
+  if (splitOperand(line)) return;
   const std::vector<std::string> operands = splitOperands(line.operandText);
   if (operands.size() != 1) {
     error(line.lineIndex, "ORG takes one address",
@@ -353,7 +368,9 @@ void Assembler::orgLine(const LineParts &line) {
 }
 
 void Assembler::startLine(const LineParts &line) {
-  Statement statement = beginStatement(line);
+  std::optional<Statement> begun = beginStatement(line);
+  if (!begun) return;
+  Statement &statement = *begun;
   if (statement.operandCount != 1) {
     error(line.lineIndex, "START takes one address",
           statement.operandCount == 0 ? line.word : operandsOf(statement)[0]);
@@ -372,7 +389,9 @@ void Assembler::equLine(const LineParts &line) {
 }
 
 void Assembler::dataLine(const LineParts &line) {
-  Statement statement = beginStatement(line);
+  std::optional<Statement> begun = beginStatement(line);
+  if (!begun) return;
+  Statement &statement = *begun;
   statement.kind = line.directive == Directive::db   ? StatementKind::db
                    : line.directive == Directive::dw ? StatementKind::dw
                                                      : StatementKind::dl;
@@ -384,7 +403,9 @@ void Assembler::dataLine(const LineParts &line) {
 }
 
 void Assembler::incbinLine(const LineParts &line) {
-  Statement statement = beginStatement(line);
+  std::optional<Statement> begun = beginStatement(line);
+  if (!begun) return;
+  Statement &statement = *begun;
   const std::span<const std::string_view> operands = operandsOf(statement);
   if (!operands.empty() && operands[0].starts_with('"')) {
     rawIncbin(statement, line.lineIndex);
@@ -467,6 +488,7 @@ void Assembler::rawIncbin(Statement &statement, std::uint32_t lineIndex) {
 // BASE "file",address: the image that the ORG regions patch; the bytes they do not give keep
 // the file's.
 void Assembler::baseLine(const LineParts &line) {
+  if (splitOperand(line)) return;
   const std::vector<std::string> operands = splitOperands(line.operandText);
   if (operands.size() != 2 || operands[0].size() < 3 || operands[0].front() != '"' ||
       operands[0].back() != '"') {
@@ -499,7 +521,9 @@ void Assembler::baseLine(const LineParts &line) {
 
 // DS n[,fill]: n bytes, of the fill byte or zero. The count must be known at its line.
 void Assembler::reserveLine(const LineParts &line) {
-  Statement statement = beginStatement(line);
+  std::optional<Statement> begun = beginStatement(line);
+  if (!begun) return;
+  Statement &statement = *begun;
   const std::span<const std::string_view> operands = operandsOf(statement);
   if (operands.empty() || operands.size() > 2) {
     error(line.lineIndex, "DS takes a count and an optional fill byte",
@@ -521,7 +545,9 @@ void Assembler::reserveLine(const LineParts &line) {
 
 // ALIGN n: zero bytes up to the next multiple of n.
 void Assembler::alignLine(const LineParts &line) {
-  Statement statement = beginStatement(line);
+  std::optional<Statement> begun = beginStatement(line);
+  if (!begun) return;
+  Statement &statement = *begun;
   const std::span<const std::string_view> operands = operandsOf(statement);
   if (operands.size() != 1) {
     error(line.lineIndex, "ALIGN takes one operand", operands.empty() ? line.word : operands[0]);

@@ -131,6 +131,12 @@ LineProblem splitSourceLine(std::string_view line, SourceLine &out) {
 }
 
 std::string_view trailingText(std::string_view text) {
+  // Most texts have blanks only before and after their operands.
+  const std::size_t from = text.find_first_not_of(" \t");
+  if (from == std::string_view::npos) return {};
+  const std::string_view inside = text.substr(from, text.find_last_not_of(" \t") - from + 1);
+  if (inside.find(' ') == std::string_view::npos && inside.find('\t') == std::string_view::npos)
+    return {};
   const auto ends = [](char c) { return isLabelCharacter(c) || c == '"' || c == ')'; };
   const auto starts = [](char c) {
     return isLabelCharacter(c) || c == '$' || c == '&' || c == '"' || c == '(' || c == '.';
@@ -159,22 +165,23 @@ std::string_view trailingText(std::string_view text) {
   return {};
 }
 
-void OperandStore::append(std::string_view text) {
+bool OperandStore::append(std::string_view text) {
   text = skipBlanks(text);
-  if (text.empty()) return;
+  if (text.empty()) return false;
   // Most lines have one operand of plain characters, perhaps with blanks after it.
   std::size_t plainEnd = 0;
   while (plainEnd < text.size() && kindOf(operandKinds, text[plainEnd]) == plainChar)
     ++plainEnd;
   if (skipBlanks(text.substr(plainEnd)).empty()) {
     operands_.push_back(text.substr(0, plainEnd));
-    return;
+    return false;
   }
   // Each operand runs to the next comma outside quotes. Its kept characters are all but the
   // blanks outside quotes; when those blanks only lead or trail, the kept characters are one run
   // of the line and the operand is a view of it.
   const std::size_t end = text.size();
   std::size_t i = 0;
+  bool blanksInside = false;
   for (;;) {
     while (i < end && kindOf(operandKinds, text[i]) == blankChar)
       ++i;
@@ -209,8 +216,9 @@ void OperandStore::append(std::string_view text) {
         if (inString || !isBlank(c)) kept.push_back(c);
       }
       operands_.push_back(copies_.emplace_back(std::move(kept)));
+      blanksInside = true;
     }
-    if (i == end) return;
+    if (i == end) return blanksInside;
     ++i; // the comma
   }
 }

@@ -44,8 +44,9 @@ std::string_view trailingText(std::string_view operandText);
 class OperandStore {
 public:
   /// Adds the operands of a text. An empty text gives no operand; an empty operand between
-  /// commas stays as an empty text.
-  void append(std::string_view text);
+  /// commas stays as an empty text. Returns whether an operand had blanks inside it (outside
+  /// quotes), where trailingText may find something.
+  bool append(std::string_view text);
   std::size_t size() const { return operands_.size(); }
   std::string_view operator[](std::size_t index) const { return operands_[index]; }
   const std::string_view *data() const { return operands_.data(); }

@@ -188,6 +188,7 @@ void Assembler::includeLine(const LineParts &line) {
 }
 
 void Assembler::conditionalLine(const LineParts &line) {
+  if (splitOperand(line)) return;
   const std::vector<std::string> operands = splitOperands(line.operandText);
   const std::uint32_t lineIndex = line.lineIndex;
   if (line.directive == Directive::ifSection) {
@@ -236,6 +237,7 @@ void Assembler::openSection(bool condition, std::uint32_t lineIndex) {
 
 // IFDEF NAME, IFNDEF NAME: whether a line before this one defines the name.
 void Assembler::definedLine(const LineParts &line) {
+  if (splitOperand(line)) return;
   const std::vector<std::string> operands = splitOperands(line.operandText);
   const std::string_view word = line.directive == Directive::ifdef ? "IFDEF" : "IFNDEF";
   if (operands.size() != 1 || checkLabelName(operands[0]) != kOk) {

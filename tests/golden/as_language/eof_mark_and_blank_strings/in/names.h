@@ -1,2 +1,3 @@
-X EQU "A " SPC EQU " "
+X	EQU	"A "
+SPC	EQU	" "
 not read either
