@@ -1,322 +1,50 @@
 #include "disasm/line_writer.h"
 
-#include <algorithm>
-#include <array>
-#include <cstddef>
-#include <cstring>
-#include <string>
-#include <string_view>
-
-#include "cpu/opcode_table.h"
 #include "disasm/disasm_context.h"
-#include "platform/format.h"
+#include "disasm/html_page.h"
+#include "disasm/line_printer.h"
 
 namespace {
 
-constexpr char hexDigits[] = "0123456789ABCDEF";
-
-/// The two hex digits of every byte value.
-constexpr auto hexPairs = [] {
-  std::array<std::array<char, 2>, 256> pairs{};
-  for (std::size_t i = 0; i < pairs.size(); ++i)
-    pairs[i] = {hexDigits[i >> 4], hexDigits[i & 0xF]};
-  return pairs;
-}();
-
-/// Bytes whose high nibble is 0, 1, 8, 9, E or F are control or graphic codes on the pocket
-/// computers; they are shown as a space.
-constexpr auto shownCharacters = [] {
-  std::array<char, 256> shown{};
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const std::size_t high = i >> 4;
-    const bool control = high <= 0x1 || high == 0x8 || high == 0x9 || high >= 0xE;
-    shown[i] = control ? ' ' : static_cast<char>(i);
-  }
-  return shown;
-}();
-
-/// Column width of a label text in the space layout, and the fill after it.
-constexpr std::size_t labelField = 10;
-constexpr std::size_t labelFill = 30;
-
-/// Width from the start of the mnemonic column to the comment column, in the space layout.
-constexpr std::size_t commentColumn = 30;
-
-// The line is written through a plain cursor, without bounds checks, into room that writeLine
-// has sized beforehand for the longest text the record can give. Each helper returns the
-// cursor after what it wrote; a local cursor lets the compiler keep it in a register. Line ends
-// are written as the output file wants them, so the text goes out unchanged.
-
-char *put(char *p, const char *text, std::size_t count) {
-  std::memcpy(p, text, count);
-  return p + count;
-}
-
-char *put(char *p, std::string_view text) {
-  return put(p, text.data(), text.size());
-}
-
-char *put(char *p, char c) {
-  *p = c;
-  return p + 1;
-}
-
-char *fill(char *p, std::size_t count, char c) {
-  std::memset(p, c, count);
-  return p + count;
-}
-
-char *spaces(char *p, std::size_t count) {
-  return fill(p, count, ' ');
-}
-
-/// CR LF for a text file, else "\n".
-char *newline(char *p, bool crlf) {
-  if (crlf) *p++ = '\r';
-  *p = '\n';
-  return p + 1;
-}
-
-char *hex2(char *p, std::uint8_t value) {
-  std::memcpy(p, hexPairs[value].data(), 2);
-  return p + 2;
-}
-
-/// "%04X": four hex digits, more when the value needs them.
-char *hex4(char *p, std::uint32_t value) {
-  if (value <= 0xFFFF) {
-    p = hex2(p, static_cast<std::uint8_t>(value >> 8));
-    return hex2(p, static_cast<std::uint8_t>(value));
-  }
-  return putHex(p, value, 4);
-}
-
-/// ";%04X: " and "%04X: " share this.
-char *address(char *p, std::uint32_t value) {
-  p = hex4(p, value);
-  return put(p, ": ", 2);
-}
-
-/// The byte, character and cycle columns, shared by the listing prefix and the address comment.
-char *codeColumns(char *p, const LineRecord &line, bool tabs) {
-  const std::uint32_t shown = std::min<std::uint32_t>(line.length, 4);
-  const std::array<std::uint8_t, 4> code = line.code;
-  for (std::uint32_t i = 0; i < shown; ++i)
-    p = hex2(p, code[i]);
-  p = tabs ? put(p, '\t') : spaces(p, 2 * (4 - shown) + 2);
-  *p++ = '"';
-  for (std::uint32_t i = 0; i < shown; ++i)
-    *p++ = shownCharacters[code[i]];
-  *p++ = '"';
-  if (tabs)
-    *p++ = '\t';
-  else if (line.length < 7)
-    p = spaces(p, 7 - line.length);
-  const std::string_view cycles = cycleText(line.cycleIndex);
-  p = put(p, cycles);
-  if (tabs)
-    *p++ = '\t';
-  else if (cycles.size() < 7)
-    p = spaces(p, 7 - cycles.size());
-  return p;
-}
-
-char *commentFill(char *p, std::size_t width, bool tabs) {
-  if (tabs) {
-    if (width <= 31) p = fill(p, 4 - width / 8, '\t');
-  } else if (width <= commentColumn) {
-    p = spaces(p, commentColumn - width);
-  }
-  return p;
-}
-
-struct Layout {
-  SourceMode mode;
-  bool tabs;
-  bool crlf;
-};
-
-char *labelLine(char *p, const LineRecord &line, const Layout &layout,
-                const std::string_view *comment) {
-  const bool tabs = layout.tabs;
-  const SourceMode mode = layout.mode;
-
-  if (mode == SourceMode::listing) {
-    p = address(p, line.address);
-    p = tabs ? put(p, "\t\t\t\t", 4) : spaces(p, 27);
-  }
-
-  const std::size_t textLength = line.label.size() + 1;
-  p = put(p, line.label);
-  *p++ = ':';
-  // A label text that overruns its field takes its extra characters from the fill, so that what
-  // follows still starts in the usual column; at least one space stays.
-  std::size_t labelSpace = labelFill;
-  if (tabs) {
-    if (textLength < 8) *p++ = '\t';
-  } else if (textLength < labelField) {
-    p = spaces(p, labelField - textLength);
-  } else if (textLength > labelField) {
-    labelSpace = std::max<std::size_t>(1, labelFill - std::min(labelFill, textLength - labelField));
-  }
-
-  if (mode == SourceMode::addressed) {
-    if (tabs) {
-      p = put(p, "\t\t\t\t;", 5);
-    } else {
-      p = spaces(p, labelSpace);
-      *p++ = ';';
-    }
-    p = address(p, line.address);
-  }
-
-  if (comment != nullptr && !comment->empty()) {
-    if (mode == SourceMode::addressed) {
-      p = tabs ? put(p, "\t\t\t", 3) : spaces(p, 19);
-      p = put(p, ": ", 2);
-    } else {
-      p = tabs ? put(p, "\t\t\t\t", 4) : spaces(p, labelSpace);
-      p = put(p, "; ", 2);
-    }
-    p = put(p, *comment);
-  }
-  return newline(p, layout.crlf);
-}
-
-/// In the address comment of a string line of five or six characters, the characters after the
-/// first four go on lines of their own, inside the comment column.
-char *stringContinuation(char *p, const LineRecord &line, bool crlf) {
-  const std::string &text = line.operand[0];
-  if (line.mnemonic != "DB" || text.size() <= 6 || text[0] != '"') return p;
-  const std::size_t closing = text.size() - 1;
-  std::uint32_t at = line.address + 4;
-  for (std::size_t k = 5; k < closing; k += 4, at += 4) {
-    p = newline(p, crlf);
-    p = put(p, "\t\t\t\t\t;", 6);
-    p = address(p, at);
-    bool quoted = false;
-    for (std::size_t i = k; i < k + 4; ++i) {
-      if (!quoted && (i >= text.size() || text[i] == '"')) quoted = true;
-      p = quoted ? put(p, "  ", 2) : hex2(p, static_cast<std::uint8_t>(text[i]));
-    }
-    p = put(p, "\t\"", 2);
-    for (std::size_t i = k; i < k + 4 && i < text.size() && text[i] != '"'; ++i)
-      *p++ = text[i];
-    p = put(p, "\"\t", 2);
-  }
-  return p;
-}
-
-char *mainLine(char *p, const LineRecord &line, const Layout &layout) {
-  const bool tabs = layout.tabs;
-  const SourceMode mode = layout.mode;
-
-  if (mode == SourceMode::listing) {
-    p = address(p, line.address);
-    if (line.length > 0)
-      p = codeColumns(p, line, tabs);
-    else
-      p = tabs ? put(p, "\t\t\t\t", 4) : spaces(p, 14);
-  }
-  p = tabs ? put(p, '\t') : spaces(p, 10);
-
-  // The image line's six-character "INCBIN" runs straight into its first operand.
-  std::size_t firstOperand = 0;
-  std::size_t width = 8;
-  std::size_t mnemonicLength = line.mnemonic.size();
-  p = put(p, line.mnemonic);
-  if (mnemonicLength == 6) {
-    p = put(p, line.operand[0]);
-    width += line.operand[0].size();
-    mnemonicLength += line.operand[0].size();
-    firstOperand = 1;
-  }
-  if (mnemonicLength < 8) p = tabs ? put(p, '\t') : spaces(p, 8 - mnemonicLength);
-
-  for (std::size_t i = firstOperand; i < line.operand.size() && !line.operand[i].empty(); ++i) {
-    p = put(p, line.operand[i]);
-    width += line.operand[i].size();
-  }
-
-  if (mode == SourceMode::addressed) {
-    p = commentFill(p, width, tabs);
-    *p++ = ';';
-    p = address(p, line.address);
-    p = codeColumns(p, line, tabs);
-    if (!line.comment.empty()) {
-      p = put(p, ": ", 2);
-      p = put(p, line.comment);
-    }
-    p = stringContinuation(p, line, layout.crlf);
-  } else if (!line.comment.empty()) {
-    p = commentFill(p, width, tabs);
-    p = put(p, "; ", 2);
-    p = put(p, line.comment);
-  }
-  return newline(p, layout.crlf);
-}
-
-// commentOf the line's label. The label of a line is nearly always the first label at its
-// address, which the value index finds without hashing the name.
-const std::string_view *labelCommentOf(const DisasmContext &run) {
+void printToOutput(DisasmContext &run) {
   const LineRecord &line = run.line;
-  const std::size_t index = run.labels.firstWithValue(line.address);
-  if (index != LabelTable::npos) {
-    const LabelEntry &entry = run.labels.entries()[index];
-    if (entry.name == line.label) return &run.labels.commentOfFirstNamed(entry);
-  }
-  return commentOf(run, line.label);
-}
-
-char *reserveLineText(DisasmContext &run, std::size_t bound) {
-  if (run.lineText.size() < bound) run.lineText.resize(bound);
-  return run.lineText.data();
+  ByteStream &stream = *run.output;
+  const std::size_t bound = printedSizeBound(line);
+  // The text goes straight into the stream's write block where it has one; otherwise the run
+  // keeps one buffer for all lines, so a line costs no allocation.
+  char *const start = stream.reserveWrite(bound);
+  if (start == nullptr && run.lineText.size() < bound) run.lineText.resize(bound);
+  char *const text = start != nullptr ? start : run.lineText.data();
+  const LineLayout layout{run.settings.sourceMode, run.settings.useTabs,
+                          stream.translatesLineEnds()};
+  CrossReference &xref = run.xref;
+  const bool noteDefinitions = xref.enabled && run.settings.sourceMode != SourceMode::listing;
+  // Source output: the comment with the label's references goes before the label line once the
+  // body is copied behind the header, when all references are known.
+  if (noteDefinitions && !line.label.empty() && line.labelIndex != LineRecord::noLabel)
+    xref.definitions.push_back({xref.bodyBytes, line.labelIndex});
+  const auto size = static_cast<std::size_t>(printLine(line, layout, text) - text);
+  if (noteDefinitions) xref.bodyBytes += size;
+  if (start != nullptr)
+    stream.commitWrite(size);
+  else
+    stream.writeRaw(text, size);
 }
 
 } // namespace
 
 void writeLine(DisasmContext &run) {
   if (!run.output) return;
-  const LineRecord &line = run.line;
+  LineRecord &line = run.line;
   if (const std::uint32_t offset = line.address - run.image.start;
       offset < run.pass.lineStarts.size())
     run.pass.lineStarts[offset] |= line.label.empty() ? lineStartMark : lineLabelledStart;
-  const std::string_view *labelComment = line.label.empty() ? nullptr : labelCommentOf(run);
-  // Fixed columns and fills stay well below the slack; the variable texts are counted, and each
-  // character of a string operand can take a continuation line of about eight characters.
-  std::size_t bound = 512 + 2 * line.label.size() + line.mnemonic.size() + line.comment.size() +
-                      9 * line.operand[0].size();
-  if (labelComment != nullptr) bound += labelComment->size();
-  for (const std::string &operand : line.operand)
-    bound += operand.size();
-
-  ByteStream &stream = *run.output;
-  // The text goes straight into the stream's write block where it has one; otherwise the run
-  // keeps one buffer for all lines, so a line costs no allocation.
-  char *const start = stream.reserveWrite(bound);
-  char *const text = start != nullptr ? start : reserveLineText(run, bound);
-  const Layout layout{run.settings.sourceMode, run.settings.useTabs, stream.translatesLineEnds()};
-  char *p = text;
-  CrossReference &xref = run.xref;
-  const bool noteDefinitions = xref.enabled && run.settings.sourceMode != SourceMode::listing;
-  if (!line.label.empty()) {
-    // Source output: the comment with the label's references goes before this line once the
-    // body is copied behind the header, when all references are known.
-    if (noteDefinitions) {
-      const std::size_t index = run.labels.firstWithValue(line.address);
-      const bool first =
-          index != LabelTable::npos && run.labels.entries()[index].name == line.label;
-      const std::size_t label = first ? index : run.labels.firstWithName(line.label);
-      if (label != LabelTable::npos)
-        xref.definitions.push_back({xref.bodyBytes, static_cast<std::uint32_t>(label)});
-    }
-    p = labelLine(p, line, layout, labelComment);
-  }
-  p = mainLine(p, line, layout);
-  const auto size = static_cast<std::size_t>(p - text);
-  if (noteDefinitions) xref.bodyBytes += size;
-  if (start != nullptr)
-    stream.commitWrite(size);
+  // "/art": a Bits area's picture goes with its first line, once.
+  line.art = run.pendingArt;
+  if (run.page)
+    pageLine(run, LineLayout{run.settings.sourceMode, run.settings.useTabs, false});
   else
-    stream.writeRaw(text, size);
+    printToOutput(run);
+  line.art = {};
+  run.pendingArt.clear();
 }
