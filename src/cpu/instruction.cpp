@@ -11,7 +11,6 @@ constexpr std::uint8_t calGroup = 0xE0; // CAL nnnn is E0 + high 5 bits, then th
 constexpr std::uint32_t lpValueMask = 0x3F;
 constexpr std::uint32_t calHighMask = 0x1F;
 constexpr std::uint32_t calTargetLimit = 0x2000;
-constexpr std::uint8_t opLIDP = 0x10;
 
 constexpr std::uint32_t word(std::uint8_t high, std::uint8_t low) {
   return high * 256u + low;
@@ -77,7 +76,7 @@ Instruction decodeInstruction(std::span<const std::uint8_t> bytes, std::uint32_t
     ins.operandCount = 1;
     ins.operands[0] = word(b[1], b[2]);
     // LIDP loads a data pointer; the others jump or call.
-    ins.hasTarget = row.opcode != opLIDP;
+    ins.hasTarget = row.flow != FlowClass::none;
     break;
   case OperandKind::relativeForward:
     // Unsigned 32-bit on purpose: the target wraps the same way in both directions.

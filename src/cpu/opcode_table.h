@@ -20,10 +20,45 @@ enum class OperandKind : std::uint8_t {
   caseEntry = 10,
 };
 
+/// What an instruction does to the flow of control.
+enum class FlowClass : std::uint8_t {
+  none = 0,   ///< goes on with the next instruction
+  jump = 1,   ///< always goes to its target (JP, JRP, JRM)
+  branch = 2, ///< goes to its target or on with the next instruction
+  call = 3,   ///< calls its target, which comes back
+  ret = 4,    ///< returns to its caller
+  table = 5,  ///< CASE1 and CASE2: a jump through the table that follows
+};
+
+/// What the operand value of an instruction stands for (for CASE1: its last operand).
+enum class OperandRole : std::uint8_t {
+  none = 0,
+  immediate = 1,      ///< a plain value
+  address = 2,        ///< a memory address: a target, or the data pointer LIDP loads
+  registerNumber = 3, ///< an internal RAM register (LP, LIP, LIQ)
+};
+
+/// What an instruction does to the registers the disassembler follows: A and B (passed to a CAL
+/// as a data address) and DP. Every other instruction leaves A and B unknown.
+enum class RegisterEffect : std::uint8_t {
+  forgetsAB = 0,
+  loadsA = 1,
+  loadsB = 2,
+  addsToA = 3,
+  subtractsFromA = 4,
+  clearsA = 5,
+  loadsDP = 6,
+  loadsDPLow = 7,
+  passesBA = 8, ///< keeps A and B, and reads them as an address
+};
+
 struct OpcodeEntry {
   std::uint8_t opcode;
   std::uint8_t length;
   OperandKind kind;
+  FlowClass flow;
+  OperandRole role;
+  RegisterEffect effect;
   std::uint8_t cycleIndex;
   std::string_view mnemonic;
   std::string_view description; ///< printf format for kinds 2 to 8

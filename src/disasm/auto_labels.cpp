@@ -76,20 +76,34 @@ int requestAutoLabel(DisasmContext &run, ReferenceKind kind, std::uint32_t addre
   return kOk;
 }
 
-const LabelEntry *labelAt(DisasmContext &run, std::uint32_t address) {
-  const std::size_t index = run.labels.firstWithValue(address);
-  if (index == LabelTable::npos) return nullptr;
-  LabelEntry &entry = run.labels.at(index);
-  entry.used = true;
-  return &entry;
+const LabelEntry *labelAt(const LabelTable &labels, std::uint32_t address) {
+  const std::size_t index = labels.firstWithValue(address);
+  return index == LabelTable::npos ? nullptr : &labels.entries()[index];
 }
 
-const LabelEntry *symbolLabelAt(DisasmContext &run, std::uint32_t address) {
-  const std::size_t index = run.labels.firstWithValue(address);
-  if (index == LabelTable::npos || !run.labels.entries()[index].fromSymbolFile) return nullptr;
-  LabelEntry &entry = run.labels.at(index);
-  entry.used = true;
-  return &entry;
+void requestLabelsFor(DisasmContext &run, const OperandReference &ref) {
+  ReferenceKind kind = ReferenceKind::Jump;
+  switch (ref.use) {
+  case ReferenceUse::reg:
+    return;
+  case ReferenceUse::call:
+    kind = ReferenceKind::Call;
+    break;
+  case ReferenceUse::data:
+    kind = ReferenceKind::Data;
+    break;
+  case ReferenceUse::jump:
+  case ReferenceUse::table:
+    break;
+  }
+  // A data load into a user-named area reads better relative to the area's label; an area that
+  // only has an automatic DAT label gets a DAT label of its own at the exact address.
+  if (kind == ReferenceKind::Data) {
+    const DataArea *area = run.areas.find(ref.address);
+    const LabelEntry *areaLabel = area == nullptr ? nullptr : labelAt(run.labels, area->start);
+    if (areaLabel != nullptr && !areaLabel->name.starts_with("DAT")) return;
+  }
+  requestAutoLabel(run, kind, ref.address);
 }
 
 std::optional<std::uint32_t> addressOf(const DisasmContext &run, std::string_view name) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "disasm/reference.h"
 #include "symbols/label_table.h"
 
 struct DisasmContext;
@@ -13,12 +14,11 @@ enum class ReferenceKind : std::uint8_t { Jump = 0, Call = 1, Data = 2 };
 
 /// Asks for an automatic LBL/MDL/DAT label and feeds the code-start tracking. 0, 8 or 11.
 int requestAutoLabel(DisasmContext &run, ReferenceKind kind, std::uint32_t address);
-/// The first label at an address, marked used; nullptr when there is none.
-const LabelEntry *labelAt(DisasmContext &run, std::uint32_t address);
-/// The first label at an address if the symbol file defined it, marked used; else nullptr.
-/// Internal register numbers are named only by such labels: an automatic label names a memory
-/// address that merely has the same number.
-const LabelEntry *symbolLabelAt(DisasmContext &run, std::uint32_t address);
+/// Asks for the automatic label a reference of an analysis pass calls for: none for a register
+/// number, nor for data inside an area whose start has a label of the user's own.
+void requestLabelsFor(DisasmContext &run, const OperandReference &ref);
+/// The first label at an address; nullptr when there is none. Only looks.
+const LabelEntry *labelAt(const LabelTable &labels, std::uint32_t address);
 /// Value of the first label with this name.
 std::optional<std::uint32_t> addressOf(const DisasmContext &run, std::string_view name);
 /// Comment of the first label with this name; nullptr when there is no such label.

@@ -17,7 +17,7 @@ void writeByteLines(DisasmContext &run, std::int64_t first, std::int64_t last) {
   while (p <= last) {
     line.clear();
     line.address = image.start + static_cast<std::uint32_t>(p);
-    if (const LabelEntry *label = labelAt(run, line.address)) line.label = label->name;
+    run.symbolizer.labelLine(line);
     line.mnemonic.append("DB", 2);
     std::uint8_t byte = image.data[static_cast<std::size_t>(p)];
     line.code[0] = byte;
@@ -26,7 +26,7 @@ void writeByteLines(DisasmContext &run, std::int64_t first, std::int64_t last) {
     ++p;
     for (std::uint32_t j = 1; j < 4; ++j) {
       // The look-ahead comes first, so a label just after the range is marked used as well.
-      if (labelAt(run, image.start + static_cast<std::uint32_t>(p)) != nullptr) break;
+      if (run.symbolizer.use(image.start + static_cast<std::uint32_t>(p)) != nullptr) break;
       if (p > last) break;
       byte = image.data[static_cast<std::size_t>(p)];
       line.code[j] = byte;

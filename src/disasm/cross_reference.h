@@ -7,15 +7,7 @@
 #include <vector>
 
 #include "disasm/auto_labels.h"
-
-/// How a line uses a label.
-enum class ReferenceUse : std::uint8_t {
-  jump,  ///< jump or branch target, and the address of a PTC
-  call,  ///< CALL or CAL target
-  data,  ///< data pointer: LIDP, DP completed by LIDL, B and A passed to a CAL
-  table, ///< an entry of a CASE table, or a word of a word area
-  reg,   ///< an internal register number named by a symbol-file label
-};
+#include "disasm/reference.h"
 
 /// One use of a label by a written line.
 struct LabelReference {

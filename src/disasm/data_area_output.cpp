@@ -8,7 +8,6 @@
 #include "disasm/disasm_context.h"
 #include "disasm/image_area.h"
 #include "disasm/line_writer.h"
-#include "disasm/operand_naming.h"
 #include "platform/format.h"
 
 namespace {
@@ -21,7 +20,7 @@ std::uint32_t addressOfOffset(const DisasmContext &run, std::int64_t offset) {
 
 /// Gives the line the label of its address, if there is one.
 void takeLabel(DisasmContext &run) {
-  if (const LabelEntry *label = labelAt(run, run.line.address)) run.line.label = label->name;
+  run.symbolizer.labelLine(run.line);
 }
 
 /// Printable characters that a string operand can hold: no quote, no control codes, and none of
@@ -46,13 +45,7 @@ void writeWords(DisasmContext &run, std::int64_t from, std::int64_t count) {
     line.code[0] = high;
     line.code[1] = low;
     const auto value = static_cast<std::uint32_t>(high * 256 + low);
-    if (const LabelEntry *label = labelAt(run, value)) {
-      line.operand[0] = label->name;
-      line.comment = run.labels.commentOfFirstNamed(*label);
-      recordLabelUse(run, *label, ReferenceUse::table);
-    } else {
-      setHexText(line.operand[0], "$", value, 4);
-    }
+    run.symbolizer.nameWord(line, value);
     writeLine(run);
   }
   if (i < count) writeByteLines(run, from + i, from + i);
@@ -83,10 +76,14 @@ public:
     text.push_back('"');
     line.length = std::min<std::uint32_t>(count_, 4);
     std::copy(chars_, chars_ + line.length, line.code.begin());
+    line.kind = LineKind::text;
     writeLine(run_);
 
+    line.kind = LineKind::code;
     line.mnemonic.clear();
     line.label.clear();
+    line.labelIndex = LineRecord::noLabel;
+    line.labelComment = {};
     for (std::size_t i = 0; i < 3; ++i)
       line.operand[i].clear();
     // A listing shows the characters beyond the first four on lines of their own; source lines
@@ -128,7 +125,8 @@ void writeText(DisasmContext &run, std::int64_t from, std::int64_t count) {
     }
     if (string.size() == 0) string.start(addressOfOffset(run, q));
     string.append(c);
-    if (labelAt(run, addressOfOffset(run, q + 1)) != nullptr ||
+    // The label that ends the string is named by the next line, so it is marked used now.
+    if (run.symbolizer.use(addressOfOffset(run, q + 1)) != nullptr ||
         string.size() == maxStringCharacters)
       string.flush();
   }

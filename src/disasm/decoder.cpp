@@ -8,26 +8,9 @@
 #include "cpu/instruction.h"
 #include "cpu/opcode_table.h"
 #include "disasm/disasm_context.h"
-#include "disasm/operand_naming.h"
 #include "platform/format.h"
 
 namespace {
-
-constexpr std::uint8_t regABit = 1;
-constexpr std::uint8_t regBBit = 2;
-constexpr std::uint8_t bothRegs = regABit | regBBit;
-
-constexpr std::uint8_t opLIA = 0x02;
-constexpr std::uint8_t opLIB = 0x03;
-constexpr std::uint8_t opLIDP = 0x10;
-constexpr std::uint8_t opLIDL = 0x11;
-constexpr std::uint8_t opLIP = 0x12;
-constexpr std::uint8_t opLIQ = 0x13;
-constexpr std::uint8_t opCLRA = 0x23;
-constexpr std::uint8_t opADIA = 0x74;
-constexpr std::uint8_t opSBIA = 0x75;
-constexpr std::uint8_t opCALL = 0x78;
-constexpr std::uint8_t opCAL = 0xE0;
 
 constexpr std::uint32_t caseEntryCycles = 7;
 
@@ -106,89 +89,49 @@ std::uint32_t areaStepLength(const DataArea &area, std::uint32_t position, std::
   return length;
 }
 
-// An internal register number: its symbol-file label if there is one (with that label's
-// comment), else hex. Analysis passes only look the label up, which marks it used.
-template <bool Text> void registerText(DisasmContext &run, std::uint8_t value) {
-  const LabelEntry *label = symbolLabelAt(run, value);
+// The output pass names the reference; analysis passes note it and request its label.
+template <bool Text> void nameReference(DisasmContext &run, const OperandReference &ref) {
   if constexpr (Text) {
-    if (label != nullptr) {
-      run.line.operand[0] = label->name;
-      run.line.comment = run.labels.commentOfFirstNamed(*label);
-      recordLabelUse(run, *label, ReferenceUse::reg);
-    } else {
-      setByteText(run.line.operand[0], value);
-    }
+    run.symbolizer.nameOperand(run.line, ref);
+  } else {
+    run.symbolizer.noteReference(ref);
+    requestLabelsFor(run, ref);
   }
 }
 
-// Only the loads and arithmetic that keep A and B meaningful, and the call that reads them.
-bool keepsRegisters(std::uint8_t key) {
-  return key == opLIA || key == opLIB || key == opCLRA || key == opADIA || key == opSBIA ||
-         key == opCAL;
-}
-
-template <bool Text>
-void decodeImmediate8(DisasmContext &run, const OpcodeEntry &row, std::uint8_t key,
-                      std::uint8_t b1) {
-  DecoderState &regs = run.decoder;
-  switch (key) {
-  case opLIA:
-    regs.regA = b1;
-    regs.knownRegs |= regABit;
-    break;
-  case opLIB:
-    regs.regB = b1;
-    regs.knownRegs |= regBBit;
-    break;
-  case opADIA:
-    regs.regA = static_cast<std::uint8_t>(regs.regA + b1);
-    regs.knownRegs |= regABit;
-    break;
-  case opSBIA:
-    regs.regA = static_cast<std::uint8_t>(regs.regA - b1);
-    regs.knownRegs |= regABit;
-    break;
-  case opLIDL:
-    regs.regDP = (regs.regDP & 0xFF00u) | b1;
-    // Named only for the automatic data label it gives; the operand shows the byte below.
-    if (regs.dpKnown) nameAddressOperand(run, 0, ReferenceKind::Data, regs.regDP);
-    break;
-  case opLIP:
-  case opLIQ:
-    registerText<Text>(run, b1);
-    if constexpr (Text) {
-      if (run.settings.explain) describe(run.line.comment, row, b1);
-    }
-    return;
-  default:
-    break;
-  }
-  if constexpr (Text) {
-    setByteText(run.line.operand[0], b1);
-    if (run.settings.explain) describe(run.line.comment, row, b1);
-  }
-}
-
-// One entry of a CASE2 jump table: "DL value, target" cases, then one "DW target" default.
-template <bool Text> void nameCaseEntry(DisasmContext &run, const Instruction &ins) {
+// The operand texts that name nothing, and with "/c" the description. Runs after the references
+// are named: LIDL shows its byte over the pointer's name, and a description quotes the names.
+void fillText(DisasmContext &run, const Instruction &ins) {
   LineRecord &line = run.line;
-  if (ins.operandCount == 2) {
-    nameAddressOperand(run, 1, ReferenceKind::Jump, ins.operands[1], true);
-    if constexpr (Text) {
-      line.mnemonic = ins.mnemonic;
+  const bool explain = run.settings.explain;
+  if (ins.row == nullptr) {
+    line.mnemonic = ins.mnemonic;
+    if (ins.kind == OperandKind::noRow) {
+      setByteText(line.operand[0], ins.opcode);
+    } else if (ins.operandCount == 2) {
       setByteText(line.operand[0], static_cast<std::uint8_t>(ins.operands[0]), true);
       line.cycleIndex = caseEntryCycles;
-      if (run.settings.explain)
+      if (explain)
         line.comment = formatText("IF A=%02X JUMP %s", ins.operands[0], line.operand[1].c_str());
+    } else {
+      line.cycleIndex = caseDefaultCycles;
+      if (explain) line.comment = formatText("ELSE JUMP %s", line.operand[0].c_str());
     }
     return;
   }
-  nameAddressOperand(run, 0, ReferenceKind::Jump, ins.operands[0], true);
-  if constexpr (Text) {
-    line.mnemonic = ins.mnemonic;
-    line.cycleIndex = caseDefaultCycles;
-    if (run.settings.explain) line.comment = formatText("ELSE JUMP %s", line.operand[0].c_str());
-  }
+  const OpcodeEntry &row = *ins.row;
+  // The step cleared the line, so an append sets it without the general replace.
+  line.mnemonic.append(ins.mnemonic);
+  line.cycleIndex = row.cycleIndex;
+  if (row.kind == OperandKind::caseHeader)
+    setByteText(line.operand[0], static_cast<std::uint8_t>(ins.operands[0]), true);
+  else if (row.role == OperandRole::immediate)
+    setByteText(line.operand[0], static_cast<std::uint8_t>(ins.operands[0]));
+  if (!explain) return;
+  if (ins.operandCount == 0)
+    line.comment.assign(row.description);
+  else
+    describe(line.comment, row, ins.operands[0], ins.operands[1]);
 }
 
 // Decodes the instruction at the pass position; returns its length, or 0 when the pass ends at
@@ -206,103 +149,34 @@ template <bool Text> std::uint32_t decodeInstruction(DisasmContext &run) {
 
   if constexpr (Text) {
     std::copy_n(f.b.begin(), f.count, line.code.begin());
-    if (const LabelEntry *label = labelAt(run, address)) line.label = label->name;
+    run.symbolizer.labelLine(line);
   }
 
   const Instruction ins = decodeInstruction(f.b, address, regs);
-  const OperandKind kind = ins.kind;
-  const std::uint8_t key = ins.opcode;
   const std::uint32_t length = ins.length;
-  if constexpr (Text) {
-    if (ins.row != nullptr) {
-      // The step cleared the line, so an append sets it without the general replace.
-      line.mnemonic.append(ins.mnemonic);
-      line.cycleIndex = ins.row->cycleIndex;
-    }
-  }
-
   // An instruction or table entry cut by the image end is no instruction: its bytes that exist
   // are written as data, and nothing is named after bytes that are not there.
-  if (address + length - 1 > run.image.end) return cutByImageEnd;
-
-  if (!keepsRegisters(key)) regs.knownRegs = 0;
-
-  const bool explain = Text && settings.explain;
-  switch (kind) {
-  case OperandKind::noRow:
+  if (address + length - 1 > run.image.end) {
     if constexpr (Text) {
-      line.mnemonic = ins.mnemonic;
-      setByteText(line.operand[0], key);
+      if (ins.row != nullptr) {
+        line.mnemonic.append(ins.mnemonic);
+        line.cycleIndex = ins.row->cycleIndex;
+      }
     }
-    break;
-  case OperandKind::implied:
-    if (key == opCLRA) {
-      regs.regA = 0;
-      regs.knownRegs |= regABit;
-    }
-    if (explain) line.comment.assign(ins.row->description);
-    break;
-  case OperandKind::immediate8:
-    decodeImmediate8<Text>(run, *ins.row, key, static_cast<std::uint8_t>(ins.operands[0]));
-    break;
-  case OperandKind::immediate16: {
-    const std::uint32_t value = ins.operands[0];
-    if (key == opLIDP) {
-      nameAddressOperand(run, 0, ReferenceKind::Data, value);
-      regs.dpKnown = true;
-      regs.regDP = value;
-    } else {
-      nameAddressOperand(run, 0, key == opCALL ? ReferenceKind::Call : ReferenceKind::Jump, value);
-    }
-    if (explain) describe(line.comment, *ins.row, value);
-    break;
+    return cutByImageEnd;
   }
-  case OperandKind::relativeForward:
-  case OperandKind::relativeBackward: {
-    // A backward jump below 0 shows as $FFFFFFxx and names nothing.
-    const std::uint32_t target = ins.operands[0];
-    nameAddressOperand(run, 0, ReferenceKind::Jump, target);
-    if (explain) describe(line.comment, *ins.row, target);
-    break;
-  }
-  case OperandKind::embedded6: {
-    const auto value = static_cast<std::uint8_t>(ins.operands[0]);
-    registerText<Text>(run, value);
-    if (explain) describe(line.comment, *ins.row, value);
-    break;
-  }
-  case OperandKind::call13: {
-    const std::uint32_t target = ins.operands[0];
-    // B and A loaded just before the call usually hold a data address passed to it.
-    if (regs.knownRegs == bothRegs)
-      nameAddressOperand(run, 0, ReferenceKind::Data, regs.regB * 256u + regs.regA);
-    nameAddressOperand(run, 0, ReferenceKind::Call, target);
-    if (explain) describe(line.comment, *ins.row, target);
-    break;
-  }
-  case OperandKind::caseHeader: {
-    const std::uint32_t count = ins.operands[0];
-    const std::uint32_t value = ins.operands[1];
-    if constexpr (Text) setByteText(line.operand[0], static_cast<std::uint8_t>(count), true);
-    nameAddressOperand(run, 1, ReferenceKind::Jump, value);
-    if (explain) describe(line.comment, *ins.row, count, value);
-    break;
-  }
-  case OperandKind::caseTableStart:
-    if (explain) line.comment.assign(ins.row->description);
-    break;
-  case OperandKind::caseEntry:
-    nameCaseEntry<Text>(run, ins);
-    break;
-  }
+
+  for (const OperandReference &ref : regs.tracker.track(ins))
+    nameReference<Text>(run, ref);
+  if constexpr (Text) fillText(run, ins);
 
   if (settings.labelOffsets) {
     markLabelsInSpan(run, address, length);
     recordInstructionSpan(run, address, length);
   }
   if constexpr (Text) {
-    if (settings.detectData && kind != OperandKind::relativeForward)
-      line.kindMark = static_cast<std::uint8_t>(kind);
+    if (settings.detectData && ins.kind != OperandKind::relativeForward)
+      line.kindMark = static_cast<std::uint8_t>(ins.kind);
   }
   return length;
 }

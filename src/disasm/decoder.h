@@ -3,17 +3,14 @@
 #include <cstdint>
 
 #include "cpu/instruction.h"
+#include "disasm/register_tracker.h"
 
 struct DisasmContext;
 
 /// Decoder state that lives across steps and passes: the CASE2 table position and the registers
 /// whose values are known.
 struct DecoderState : CaseTableState {
-  std::uint8_t knownRegs = 0; ///< 1: regA known, 2: regB known
-  std::uint8_t regA = 0;
-  std::uint8_t regB = 0;
-  bool dpKnown = false;
-  std::uint32_t regDP = 0;
+  RegisterTracker tracker;
 };
 
 inline constexpr int stepContinues = 0;

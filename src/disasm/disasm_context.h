@@ -9,7 +9,9 @@
 #include "disasm/auto_labels.h"
 #include "disasm/cross_reference.h"
 #include "disasm/decoder.h"
+#include "disasm/line_printer.h"
 #include "disasm/line_record.h"
+#include "disasm/symbolizer.h"
 #include "image/memory_image.h"
 #include "platform/byte_stream.h"
 #include "platform/platform.h"
@@ -29,9 +31,6 @@ inline std::string headerName(std::string_view name) {
   }
   return shown;
 }
-
-/// Listing, or assembler source without or with address comments.
-enum class SourceMode : std::uint8_t { listing = 0, plain = 1, addressed = 2 };
 
 /// The options the disassembler reads.
 struct DisasmSettings {
@@ -65,6 +64,7 @@ struct DisasmContext {
   bool limitWarningShown = false;
   DataAreaTable areas;
   CrossReference xref; ///< "/xref": the label uses of the output pass
+  Symbolizer symbolizer{labels, areas, xref};
   std::string outputName;
   /// Picture files ("/img") written so far in this run, so that none replaces another.
   std::unordered_set<std::string> imageFileNames;

@@ -36,12 +36,13 @@ int writeImageArea(DisasmContext &run, std::uint32_t offset, std::uint32_t lengt
   line.clear();
   line.address = run.image.start + offset;
   std::string fileName;
-  if (const LabelEntry *label = labelAt(run, line.address)) {
-    line.label = label->name;
-    fileName = std::string(label->name) + ".bmp";
+  run.symbolizer.labelLine(line);
+  if (!line.label.empty()) {
+    fileName = line.label + ".bmp";
   } else {
     fileName = formatText("Img%04X.bmp", line.address);
   }
+  line.kind = LineKind::image;
   line.mnemonic = "INCBIN";
   line.operand[0] = "(" + fileName + ")";
   line.length = 0;

@@ -6,9 +6,13 @@ void LineRecord::clear() {
   cycleIndex = 0;
   code = {};
   kindMark = 0;
+  kind = LineKind::code;
   label.clear();
+  labelIndex = noLabel;
+  labelComment = {};
   mnemonic.clear();
   for (auto &text : operand)
     text.clear();
+  target = {};
   comment.clear();
 }

@@ -14,7 +14,5 @@ struct DisasmContext;
 /// The output pass records the label it names as a use of kind's sort, or as a table entry.
 void nameAddressOperand(DisasmContext &run, int field, ReferenceKind kind, std::uint32_t address,
                         bool tableEntry = false);
-/// Records, with "/xref", that the line being written uses the label.
-void recordLabelUse(DisasmContext &run, const LabelEntry &label, ReferenceUse use);
 /// Area-relative text of an address ("TBL+4*2+1"), or nullopt when no labelled area holds it.
 std::optional<std::string> areaRelativeName(DisasmContext &run, std::uint32_t address);

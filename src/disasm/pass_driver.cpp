@@ -110,9 +110,8 @@ void outputPass(DisasmContext &run) {
   if (run.pass.currentOffset != 0) writeDataRange(run, 0, std::int64_t{run.pass.currentOffset} - 1);
   startPass(run, true);
   int result = stepContinues;
-  std::vector<LabelReference> &references = run.xref.references;
   while (result != passEnded) {
-    const std::size_t usesBefore = references.size();
+    const std::size_t usesBefore = run.symbolizer.useCount();
     result = decodeStep(run);
     if (run.pass.stoppedAtZeros) {
       // Decoding stops at three zero bytes; every byte from there on is still written.
@@ -122,9 +121,10 @@ void outputPass(DisasmContext &run) {
     } else if (run.settings.detectData &&
                static_cast<OperandKind>(run.line.kindMark) != OperandKind::implied) {
       const std::uint32_t next = operandLabelOffset(run.line.code[0]);
-      if (labelAt(run, run.line.address + next) != nullptr) {
+      // A label on the operand byte is named by the data line that starts there: used.
+      if (run.symbolizer.use(run.line.address + next) != nullptr) {
         // The instruction is written as data: its operands, and their uses, are not shown.
-        references.resize(usesBefore);
+        run.symbolizer.dropUsesAfter(usesBefore);
         writeStepAsData(run);
       } else {
         writeLine(run);
@@ -273,7 +273,8 @@ void writeEquBlock(DisasmContext &run, bool startEqu) {
 /// line of its own, or, where a used symbol-file label is named START, the address itself.
 std::string startOperand(DisasmContext &run, bool &startEqu) {
   startEqu = false;
-  if (const LabelEntry *label = labelAt(run, run.image.execute)) return std::string(label->name);
+  if (const LabelEntry *label = run.symbolizer.use(run.image.execute))
+    return std::string(label->name);
   const std::size_t named = run.labels.firstWithName("START");
   if (named != LabelTable::npos && run.labels.entries()[named].used)
     return formatText("$%04X", run.image.execute);

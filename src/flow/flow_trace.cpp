@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr std::uint8_t opJRP = 0x2C;
-constexpr std::uint8_t opJRM = 0x2D;
-constexpr std::uint8_t opRTN = 0x37;
-constexpr std::uint8_t opJP = 0x79;
-
 /// Shortest run of printable characters that is taken for text.
 constexpr std::uint32_t minTextRun = 4;
 
@@ -25,8 +20,12 @@ bool isPrintable(std::uint8_t c) {
   return c >= 0x20 && c < 0x7F && c != '"';
 }
 
+/// An unconditional jump or a return: the bytes after it are reached, if at all, from elsewhere.
+/// A CASE2 table entry counts as the opcode its first byte equals, as it always has: an entry
+/// that starts with the byte of JP, JRP, JRM or RTN ends the path too.
 bool endsPath(const Instruction &ins) {
-  return ins.opcode == opJP || ins.opcode == opJRP || ins.opcode == opJRM || ins.opcode == opRTN;
+  const OpcodeEntry *row = ins.row != nullptr ? ins.row : findOpcode(ins.opcode);
+  return row != nullptr && (row->flow == FlowClass::jump || row->flow == FlowClass::ret);
 }
 
 class Tracer {

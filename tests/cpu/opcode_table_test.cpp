@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
@@ -177,4 +178,36 @@ TEST(OpcodeTable, CycleTexts) {
     EXPECT_EQ(cycleText(i), texts[i]) << i;
   EXPECT_EQ(cycleText(28), "");
   EXPECT_EQ(cycleText(0xFFFFFFFFu), "");
+}
+
+TEST(OpcodeTable, FlowAndRoleColumnsNameExactlyTheseRows) {
+  // Every row not listed goes on with the next instruction.
+  struct Case {
+    FlowClass flow;
+    std::vector<std::uint8_t> opcodes;
+  };
+  const Case cases[] = {
+      {FlowClass::jump, {0x2C, 0x2D, 0x79}},
+      {FlowClass::branch,
+       {0x28, 0x29, 0x2A, 0x2B, 0x2F, 0x38, 0x39, 0x3A, 0x3B, 0x7C, 0x7D, 0x7E, 0x7F}},
+      {FlowClass::call, {0x78, 0xE0}},
+      {FlowClass::ret, {0x37}},
+      {FlowClass::table, {0x69, 0x7A}},
+  };
+  for (const OpcodeEntry &row : opcodeTable()) {
+    FlowClass want = FlowClass::none;
+    for (const Case &c : cases) {
+      if (std::find(c.opcodes.begin(), c.opcodes.end(), row.opcode) != c.opcodes.end())
+        want = c.flow;
+    }
+    EXPECT_EQ(row.flow, want) << row.mnemonic;
+    // Register numbers are the operands of LP, LIP and LIQ; every target is an address.
+    const bool registerNumber = row.opcode == 0x80 || row.opcode == 0x12 || row.opcode == 0x13;
+    EXPECT_EQ(row.role == OperandRole::registerNumber, registerNumber) << row.mnemonic;
+    if (want != FlowClass::none && want != FlowClass::ret && row.opcode != 0x69) {
+      EXPECT_EQ(row.role, OperandRole::address) << row.mnemonic;
+    }
+  }
+  EXPECT_EQ(findOpcode(0x10)->role, OperandRole::address); // LIDP
+  EXPECT_EQ(findOpcode(0x11)->effect, RegisterEffect::loadsDPLow);
 }

@@ -301,7 +301,7 @@ TEST(Decoder, LoadedBAndAAreNamedAsDataBeforeTheCallTarget) {
   setUp(t.run, 0x0000, "02 06 03 00 E0 07 37 37");
   runPass(t.run, false);
   EXPECT_EQ(labelNames(t.run), (std::vector<std::string>{"DAT0006", "MDL0007"}));
-  EXPECT_EQ(t.run.decoder.knownRegs, 0); // the RTN after the call
+  EXPECT_FALSE(t.run.decoder.tracker.aKnown() || t.run.decoder.tracker.bKnown()); // the RTN
 
   const auto lines = runPass(t.run, true);
   EXPECT_EQ(lines[2].operand[0], "MDL0007");
@@ -347,10 +347,10 @@ TEST(Decoder, AccumulatorArithmeticWrapsAround) {
   for (const Case &c : cases) {
     TestRun t;
     setUp(t.run, 0x4000, c.bytes);
-    t.run.decoder.regA = 0x55;
     runPass(t.run, false);
-    EXPECT_EQ(t.run.decoder.regA, c.regA) << c.bytes;
-    EXPECT_EQ(t.run.decoder.knownRegs, 1) << c.bytes;
+    EXPECT_EQ(t.run.decoder.tracker.a(), c.regA) << c.bytes;
+    EXPECT_TRUE(t.run.decoder.tracker.aKnown()) << c.bytes;
+    EXPECT_FALSE(t.run.decoder.tracker.bKnown()) << c.bytes;
   }
 }
 
@@ -361,8 +361,8 @@ TEST(Decoder, DataPointerLoadsAreTracked) {
   t.run.image.end = 0x12FF;
   runPass(t.run, false);
   EXPECT_EQ(labelNames(t.run), (std::vector<std::string>{"DAT1234", "DAT1256"}));
-  EXPECT_TRUE(t.run.decoder.dpKnown);
-  EXPECT_EQ(t.run.decoder.regDP, 0x1256u);
+  EXPECT_TRUE(t.run.decoder.tracker.dpKnown());
+  EXPECT_EQ(t.run.decoder.tracker.dp(), 0x1256u);
 
   const auto lines = runPass(t.run, true);
   EXPECT_EQ(lines[1].operand[0], "DAT1234");
@@ -550,7 +550,10 @@ TEST(Decoder, DeclaredAreaIsCoveredInOneStep) {
     TestRun t;
     setUp(t.run, 0x4000, "37 37 37 37 37 37 37 37 37 37 37 37 37 37 37 37");
     t.run.areas.add(DataAreaKind::Bytes, c.areaStart, c.areaLength, 0);
-    t.run.decoder.knownRegs = 3;
+    // LIA and LIB make A and B known; the area step leaves them so.
+    CaseTableState table;
+    t.run.decoder.tracker.track(decodeInstruction(hexBytes("02 01"), 0, table));
+    t.run.decoder.tracker.track(decodeInstruction(hexBytes("03 01"), 0, table));
     t.run.pass.outputPass = true;
     addLabel(t.run, "AREA", c.at);
     moveTo(t.run, c.at);
@@ -563,7 +566,7 @@ TEST(Decoder, DeclaredAreaIsCoveredInOneStep) {
     EXPECT_EQ(t.run.line.code, (std::array<std::uint8_t, 4>{}));
     EXPECT_EQ(t.run.pass.currentAddress, c.at + c.length);
     EXPECT_EQ(t.run.pass.currentOffset, c.at + c.length - 0x4000);
-    EXPECT_EQ(t.run.decoder.knownRegs, 3); // no tracking change
+    EXPECT_TRUE(t.run.decoder.tracker.aKnown() && t.run.decoder.tracker.bKnown());
     EXPECT_FALSE(isUsed(t.run, "AREA"));
   }
 }

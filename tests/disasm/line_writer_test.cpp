@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cpu/opcode_table.h"
-#include "disasm/line_writer.h"
+#include "disasm/line_printer.h"
 #include "writer_test_support.h"
 
 namespace {
@@ -25,8 +25,9 @@ void oneByteLine(LineRecord &line) {
 }
 
 std::string writeOne(OutputRun &t) {
-  writeLine(t.run);
-  return t.text();
+  std::string text;
+  printLine(t.run.line, LineLayout{t.run.settings.sourceMode, t.run.settings.useTabs, true}, text);
+  return text;
 }
 
 struct TabFillCase {
@@ -118,6 +119,7 @@ TEST(LineWriter, LabelAndMainLineInEveryModeAndLayout) {
     ASSERT_EQ(addSymbolLabel(t.run.labels, record.label, record.comment, 0x4000), 0);
     oneByteLine(t.run.line);
     t.run.line.label = "LOOP";
+    t.run.line.labelComment = c.withComment ? "main loop" : "";
     EXPECT_EQ(writeOne(t), crlf(c.expected)) << "mode " << static_cast<int>(c.mode) << " tabs "
                                              << c.tabs << " comment " << c.withComment;
   }
@@ -142,6 +144,7 @@ TEST(LineWriter, SpaceLayoutLongLabelKeepsTheCommentColumn) {
     ASSERT_EQ(addSymbolLabel(t.run.labels, record.label, record.comment, 0x4000), 0);
     oneByteLine(t.run.line);
     t.run.line.label = name;
+    t.run.line.labelComment = "c";
     const std::string text = writeOne(t);
     EXPECT_EQ(text.find("; c\r\n"), 40u) << name;
     EXPECT_EQ(text.substr(0, name.size() + 1), name + ":");
@@ -200,6 +203,7 @@ TEST(LineWriter, IncbinIsJoinedToItsOperandInEveryMode) {
     OutputRun t;
     setLayout(t.run, c.mode, c.tabs);
     t.run.line.address = 0x1A00;
+    t.run.line.kind = LineKind::image;
     t.run.line.mnemonic = "INCBIN";
     t.run.line.operand[0] = "(Img1A00.bmp)";
     EXPECT_EQ(writeOne(t), crlf(c.expected));
@@ -268,6 +272,7 @@ TEST(LineWriter, AddressedStringLinesContinueInTheCommentColumn) {
     t.run.line.address = 0x2000;
     t.run.line.length = c.length;
     t.run.line.code = {'A', 'B', 'C', 'D'};
+    t.run.line.kind = LineKind::text;
     t.run.line.mnemonic = "DB";
     t.run.line.operand[0] = c.operand;
     EXPECT_EQ(writeOne(t), crlf(c.expected)) << c.operand;
@@ -280,6 +285,7 @@ TEST(LineWriter, SpaceLayoutStringContinuationStillUsesTabs) {
   t.run.line.address = 0x2000;
   t.run.line.length = 4;
   t.run.line.code = {'A', 'B', 'C', 'D'};
+  t.run.line.kind = LineKind::text;
   t.run.line.mnemonic = "DB";
   t.run.line.operand[0] = "\"ABCDEF\"";
   EXPECT_EQ(writeOne(t), crlf(sp(10) + "DB      \"ABCDEF\"" + sp(14) + ";2000: 41424344  \"ABCD\"" +

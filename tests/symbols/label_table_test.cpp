@@ -55,21 +55,24 @@ TEST(LabelTable, KeepsInsertionOrderAndFindsTheFirstMatch) {
   EXPECT_EQ(*commentOf(t.run, "START"), "");
   EXPECT_EQ(commentOf(t.run, "one"), nullptr); // names are case-sensitive
 
-  const LabelEntry *found = labelAt(t.run, 0x10);
+  // The symbolizer marks what it names; a plain lookup marks nothing.
+  EXPECT_NE(labelAt(t.run.labels, 0x10), nullptr);
+  EXPECT_FALSE(t.run.labels.entries()[0].used);
+  const LabelEntry *found = t.run.symbolizer.use(0x10);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->name, "ONE");
   EXPECT_TRUE(t.run.labels.entries()[0].used);
   EXPECT_FALSE(t.run.labels.entries()[1].used);
-  EXPECT_EQ(labelAt(t.run, 0x11), nullptr);
+  EXPECT_EQ(t.run.symbolizer.use(0x11), nullptr);
 }
 
 TEST(LabelTable, ValuesAreCompared32Bit) {
   TestRun t;
   EXPECT_EQ(addLabel(t.run, "HIGH", 0x12345), kOk);
   EXPECT_EQ(addLabel(t.run, "LOW", 0x2345), kOk);
-  EXPECT_EQ(labelAt(t.run, 0x2345)->name, "LOW");
-  EXPECT_EQ(labelAt(t.run, 0x12345)->name, "HIGH");
-  EXPECT_EQ(labelAt(t.run, 0x22345), nullptr);
+  EXPECT_EQ(labelAt(t.run.labels, 0x2345)->name, "LOW");
+  EXPECT_EQ(labelAt(t.run.labels, 0x12345)->name, "HIGH");
+  EXPECT_EQ(labelAt(t.run.labels, 0x22345), nullptr);
 }
 
 TEST(LabelTable, ModelNeverCountsAsASameValueLabel) {
@@ -80,7 +83,7 @@ TEST(LabelTable, ModelNeverCountsAsASameValueLabel) {
   EXPECT_EQ(addLabel(t.run, "C", 0x20), kOk);
   EXPECT_EQ(addLabel(t.run, "MODEL", 0x20), kLabelAlreadyDefined);
   // The first label at a value is found even when it is MODEL.
-  EXPECT_EQ(labelAt(t.run, 0x10)->name, "MODEL");
+  EXPECT_EQ(labelAt(t.run.labels, 0x10)->name, "MODEL");
 }
 
 TEST(LabelTable, AutoLabelsOnlyInsideTheImage) {
@@ -182,7 +185,7 @@ TEST(LabelTable, CallRenamesAJumpLabelInPlace) {
   EXPECT_EQ(*commentOf(t.run, "MDLTOP"), "top");
   EXPECT_EQ(addressOf(t.run, "MDL4020"), 0x10u);
   EXPECT_EQ(addressOf(t.run, "LBL4020"), std::nullopt);
-  EXPECT_EQ(labelAt(t.run, 0x4020)->name, "MDL4020_1");
+  EXPECT_EQ(labelAt(t.run.labels, 0x4020)->name, "MDL4020_1");
   EXPECT_EQ(addLabel(t.run, "MDL4030", 0x1), kLabelAlreadyDefined);
 }
 
@@ -201,7 +204,7 @@ TEST(LabelTable, MarkOffsetLabelMarksUsedAndNotYetUsedLabels) {
   setUp(t.run);
   addLabel(t.run, "A", 0x4001);
   addLabel(t.run, "B", 0x4002);
-  labelAt(t.run, 0x4002);
+  t.run.symbolizer.use(0x4002);
   EXPECT_EQ(markOffsetLabel(t.run, 0x4003, 1), kUndefinedLabel);
   // A label not used yet is marked too: a later reference still needs its definition.
   EXPECT_EQ(markOffsetLabel(t.run, 0x4001, 1), kOk);
@@ -236,8 +239,8 @@ TEST(LabelTable, MarkLabelsInSpanInTheOutputPass) {
     if (c.ownLabel) addLabel(t.run, "OWN", 0x4000);
     addLabel(t.run, "FIRST", 0x4001);
     addLabel(t.run, "SECOND", 0x4002);
-    if (c.firstUsed) labelAt(t.run, 0x4001);
-    labelAt(t.run, 0x4002);
+    if (c.firstUsed) t.run.symbolizer.use(0x4001);
+    t.run.symbolizer.use(0x4002);
     const int count = t.run.labels.count();
     t.run.pass.outputPass = true;
     markLabelsInSpan(t.run, 0x4000, 3);
@@ -257,7 +260,7 @@ TEST(LabelTable, MarkLabelsInSpanInAnAnalysisPass) {
   TestRun t;
   setUp(t.run);
   addLabel(t.run, "INNER", 0x4012);
-  labelAt(t.run, 0x4012);
+  t.run.symbolizer.use(0x4012);
   t.run.pass.codeStartCandidate = 0x40FF;
 
   markLabelsInSpan(t.run, 0x4010, 2); // covers no label
