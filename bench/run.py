@@ -32,6 +32,8 @@ FLOOR_LIMIT = 2.5
 ASSEMBLER_FLOOR_LIMIT = 2.0
 # Flow tracing ("/f") on the dense 64 KiB image costs at most this much of the same run without.
 FLOW_LIMIT = 1.5
+# The "/html" page of the dense image against its listing, in the same run.
+PAGE_LIMIT = 3.0
 # A 64 KiB image as cassette audio (44.1 kHz, 16-bit, about 160 MB): written, and read back, in
 # at most this many times the copy of the WAV file.
 WAV_LIMIT = 4.0
@@ -229,6 +231,8 @@ def cases(startmove_args):
              "startmove.lst"),
         Case("dense64 + symbol.h /f", "sym", ["dense64.bin", "/adr", "0", "/f"], "dense64.lst"),
         Case("dense64 /f", "plain", ["dense64.bin", "/adr", "0", "/f"], "dense64.lst"),
+        Case("dense64 + symbol.h /html", "sym", ["dense64.bin", "/adr", "0", "/html"],
+             "dense64.html"),
     ]
     for case in listing:
         case.compare = True
@@ -302,8 +306,12 @@ def main():
     assembler_goals = [case for case in formats if case.tool == ASSEMBLER]
     measure(assembler_goals, 2 * RUNS + 1)
     measure([z80_case])
+    # The page in turns with the listing it is laid out from, so that both see the same load.
+    page = next(case for case in listing if case.name.endswith("/html"))
+    beside = Case(goal.name + " (beside /html)", goal.folder, goal.args, goal.output)
+    measure([page, beside])
     for case in listing[1:] + formats:
-        if case not in assembler_goals:
+        if case not in assembler_goals and case is not page:
             measure([case])
     for case in [goal, da65_case, z80_case] + listing[1:] + formats:
         log("  %-36s %9.1f ms" % (case.name, ms(statistics.median(case.times))))
@@ -321,6 +329,9 @@ def main():
         ratio = statistics.median(by_name[traced].times) / statistics.median(by_name[plain].times)
         log("Flow, %s: %.2f x the run without /f (at most %.1f): %s" % (
             traced, ratio, FLOW_LIMIT, "met" if ratio <= FLOW_LIMIT else "MISSED"))
+    ratio = statistics.median(page.times) / statistics.median(beside.times)
+    log("Page, %s: %.2f x the listing's time (at most %.1f): %s" % (
+        page.name, ratio, PAGE_LIMIT, "met" if ratio <= PAGE_LIMIT else "MISSED"))
     log("Goal, %s: %.2f x copy floor (at most %.1f): %s; %.2f x da65 (below 1): %s" % (
         goal.name, median / floor, FLOOR_LIMIT, "met" if median / floor <= FLOOR_LIMIT else
         "MISSED", median / da65, "met" if median < da65 else "MISSED"))

@@ -32,6 +32,8 @@ enum class Option : std::uint8_t {
   xref,
   pc,
   tape,
+  html,
+  art,
 };
 
 struct OptionForm {
@@ -42,7 +44,7 @@ struct OptionForm {
 
 // Only the all-lower and the all-upper spelling exist; "/Hex" is no option.
 // clang-format off
-constexpr std::array<OptionForm, 14> optionForms{{
+constexpr std::array<OptionForm, 16> optionForms{{
     {"/adr",  "/ADR",  Option::adr},
     {"/nc",   "/NC",   Option::nc},
     {"/ac",   "/AC",   Option::ac},
@@ -57,6 +59,8 @@ constexpr std::array<OptionForm, 14> optionForms{{
     {"/xref", "/XREF", Option::xref},
     {"/pc",   "/PC",   Option::pc},
     {"/tape", "/TAPE", Option::tape},
+    {"/html", "/HTML", Option::html},
+    {"/art",  "/ART",  Option::art},
 }};
 // clang-format on
 
@@ -268,6 +272,12 @@ CommandLine parseCommandLine(const std::vector<std::string> &args) {
         return rejected(invalidParameters, "/tape needs the name of a file on the tape.");
       settings.tapeName = args[next++];
       break;
+    case Option::html:
+      settings.htmlPage = true;
+      break;
+    case Option::art:
+      settings.textArt = true;
+      break;
     }
   }
   return result;
@@ -308,6 +318,9 @@ std::string_view usageText() {
          "                symbol file to edit and use as symbol.h (or INCLUDE)\n"
          "  /xref         cross-reference: the listing ends with the references of each label;\n"
          "                source output comments each label definition with them\n"
+         "  /html         write NAME.html instead: the listing (or with /nc, /ac the source) as\n"
+         "                one page with links, uses, pictures of bit areas and a memory map\n"
+         "  /art          draw each bit area as comment lines of # and . above its bytes\n"
          "  -o, /o NAME   name the output (listing, source or conversion); - is standard output,\n"
          "                and the messages then go to standard error (also --output NAME)\n"
          "  --symbols NAME  read the symbol file NAME instead of symbol.h\n"

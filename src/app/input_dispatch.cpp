@@ -12,6 +12,7 @@
 namespace {
 
 std::string_view outputExtension(const RunSettings &settings) {
+  if (settings.htmlPage && settings.conversion == nullptr) return ".html";
   if (settings.sourceMode != SourceMode::listing) return ".s";
   // DB source is named like the listing the disassembly would write.
   const ImageFormat *format = settings.conversion;

@@ -6,6 +6,7 @@
 #include "disasm/auto_labels.h"
 #include "disasm/byte_lines.h"
 #include "disasm/disasm_context.h"
+#include "disasm/html_page.h"
 #include "disasm/image_area.h"
 #include "disasm/line_writer.h"
 #include "platform/format.h"
@@ -139,6 +140,14 @@ void writeBits(DisasmContext &run, std::int64_t from, std::int64_t count,
   // A picture holds whole bands of element-size columns; a part that would need a padded last
   // band is written as bytes, so that the source gives back exactly the part.
   const bool wholeBands = elementSize <= 1 || count % elementSize == 0;
+  if (run.page)
+    pagePicture(run, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(count),
+                elementSize);
+  if (run.settings.textArt && count > 0) {
+    const std::uint8_t *bytes = &run.image.data[static_cast<std::size_t>(from)];
+    // Written by the first line of the area, after its label.
+    run.pendingArt = bitAreaArt(bytes, static_cast<std::uint32_t>(count), elementSize);
+  }
   if (run.settings.imageFiles && wholeBands &&
       writeImageArea(run, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(count),
                      elementSize) == 0) {

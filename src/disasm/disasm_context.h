@@ -9,6 +9,7 @@
 #include "disasm/auto_labels.h"
 #include "disasm/cross_reference.h"
 #include "disasm/decoder.h"
+#include "disasm/html_page.h"
 #include "disasm/line_printer.h"
 #include "disasm/line_record.h"
 #include "disasm/symbolizer.h"
@@ -45,6 +46,10 @@ struct DisasmSettings {
   /// "/xref": the listing ends with a cross-reference of the labels; source output comments
   /// each label definition with its references.
   bool crossReference = false;
+  /// "/art": each Bits area's pixels go as comment lines of "#" and "." above its bytes.
+  bool textArt = false;
+  /// "/html": a page with links, pictures and a memory map instead of the listing or source.
+  bool htmlPage = false;
 };
 
 /// What one disassembly reads and writes: the image, the tables, the pass and decoder state, the
@@ -69,6 +74,10 @@ struct DisasmContext {
   /// Picture files ("/img") written so far in this run, so that none replaces another.
   std::unordered_set<std::string> imageFileNames;
   std::unique_ptr<ByteStream> output;
+  /// "/html": the page being collected in the output pass; lines go there instead of output.
+  std::unique_ptr<HtmlPage> page;
+  /// "/art": the rows of the Bits area whose first line is written next.
+  std::vector<std::string> pendingArt;
   std::string lineText; ///< text of the line being written, reused from line to line
   /// Decode steps made so far; with the tables' probe counts, a measure of the run's work that
   /// tests use to check that it grows in step with the image.

@@ -129,7 +129,17 @@ char *commentFill(char *p, std::size_t width, bool tabs) {
   return p;
 }
 
-char *labelLine(char *p, const LineRecord &line, const LineLayout &layout) {
+/// Notes where the parts go when a caller asked for them.
+struct Marker {
+  const char *base;
+  PrintedParts *parts;
+  std::size_t at(const char *p) const { return static_cast<std::size_t>(p - base); }
+  void mark(PrintedParts::Part PrintedParts::*part, const char *begin, const char *end) const {
+    if (parts != nullptr) parts->*part = {at(begin), at(end)};
+  }
+};
+
+char *labelLine(char *p, const LineRecord &line, const LineLayout &layout, const Marker &marker) {
   const bool tabs = layout.tabs;
   const SourceMode mode = layout.mode;
 
@@ -139,7 +149,9 @@ char *labelLine(char *p, const LineRecord &line, const LineLayout &layout) {
   }
 
   const std::size_t textLength = line.label.size() + 1;
+  const char *const name = p;
   p = put(p, line.label);
+  marker.mark(&PrintedParts::labelName, name, p);
   *p++ = ':';
   // A label text that overruns its field takes its extra characters from the fill, so that what
   // follows still starts in the usual column; at least one space stays.
@@ -170,9 +182,22 @@ char *labelLine(char *p, const LineRecord &line, const LineLayout &layout) {
       p = tabs ? put(p, "\t\t\t\t", 4) : spaces(p, labelSpace);
       p = put(p, "; ", 2);
     }
+    const char *const commentStart = p;
     p = put(p, comment);
+    marker.mark(&PrintedParts::labelComment, commentStart, p);
   }
+  marker.mark(&PrintedParts::labelLine, marker.base, p);
   return newline(p, layout.crlf);
+}
+
+/// "/art": the picture's rows as comment lines.
+char *artLines(char *p, const LineRecord &line, bool crlf) {
+  for (const std::string &row : line.art) {
+    *p++ = ';';
+    p = put(p, row);
+    p = newline(p, crlf);
+  }
+  return p;
 }
 
 /// In the address comment of a string line of five or six characters, the characters after the
@@ -199,7 +224,7 @@ char *stringContinuation(char *p, const LineRecord &line, bool crlf) {
   return p;
 }
 
-char *mainLine(char *p, const LineRecord &line, const LineLayout &layout) {
+char *mainLine(char *p, const LineRecord &line, const LineLayout &layout, const Marker &marker) {
   const bool tabs = layout.tabs;
   const SourceMode mode = layout.mode;
 
@@ -226,6 +251,8 @@ char *mainLine(char *p, const LineRecord &line, const LineLayout &layout) {
   if (mnemonicLength < 8) p = tabs ? put(p, '\t') : spaces(p, 8 - mnemonicLength);
 
   for (std::size_t i = firstOperand; i < line.operand.size() && !line.operand[i].empty(); ++i) {
+    if (marker.parts != nullptr)
+      marker.parts->operand[i] = {marker.at(p), marker.at(p) + line.operand[i].size()};
     p = put(p, line.operand[i]);
     width += line.operand[i].size();
   }
@@ -237,12 +264,14 @@ char *mainLine(char *p, const LineRecord &line, const LineLayout &layout) {
     p = codeColumns(p, line, tabs);
     if (!line.comment.empty()) {
       p = put(p, ": ", 2);
+      marker.mark(&PrintedParts::comment, p, p + line.comment.size());
       p = put(p, line.comment);
     }
     p = stringContinuation(p, line, layout.crlf);
   } else if (!line.comment.empty()) {
     p = commentFill(p, width, tabs);
     p = put(p, "; ", 2);
+    marker.mark(&PrintedParts::comment, p, p + line.comment.size());
     p = put(p, line.comment);
   }
   return newline(p, layout.crlf);
@@ -257,12 +286,19 @@ std::size_t printedSizeBound(const LineRecord &line) {
                       line.mnemonic.size() + line.comment.size() + 9 * line.operand[0].size();
   for (const std::string &operand : line.operand)
     bound += operand.size();
+  for (const std::string &row : line.art)
+    bound += row.size() + 3;
   return bound;
 }
 
-char *printLine(const LineRecord &line, const LineLayout &layout, char *out) {
-  if (!line.label.empty()) out = labelLine(out, line, layout);
-  return mainLine(out, line, layout);
+char *printLine(const LineRecord &line, const LineLayout &layout, char *out, PrintedParts *parts) {
+  if (parts != nullptr) *parts = {};
+  const Marker marker{out, parts};
+  char *p = out;
+  if (!line.label.empty()) p = labelLine(p, line, layout, marker);
+  if (parts != nullptr) parts->mainLine = marker.at(p);
+  p = artLines(p, line, layout.crlf);
+  return mainLine(p, line, layout, marker);
 }
 
 void printLine(const LineRecord &line, const LineLayout &layout, std::string &out) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,12 +17,29 @@ struct LineLayout {
   bool crlf = false; ///< "\r\n" at each line end, else "\n"
 };
 
-/// The text of a line: its label line (with the label's comment) when it has a label, the main
-/// line, and in addressed source the comment lines that continue a string of five or six
-/// characters. Only prints: the record holds everything it shows.
+/// Where printLine put the parts of a line, as offsets from the start of its text, for printers
+/// that mark them up. A part the line does not show is empty (begin == end).
+struct PrintedParts {
+  struct Part {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  Part labelName;           ///< the label's name on its label line
+  Part labelComment;        ///< the label's comment on its label line
+  Part labelLine;           ///< the label line without its line end
+  std::size_t mainLine = 0; ///< where the "/art" comment lines, then the main line start
+  std::array<Part, 5> operand;
+  Part comment; ///< the line's comment on the main line
+};
+
+/// The text of a line: its label line (with the label's comment) when it has a label, the "/art"
+/// comment lines, the main line, and in addressed source the comment lines that continue a string
+/// of five or six characters. Only prints: the record holds everything it shows.
 void printLine(const LineRecord &line, const LineLayout &layout, std::string &out);
 
 /// The most bytes printLine gives for the line.
 std::size_t printedSizeBound(const LineRecord &line);
-/// printLine into room of printedSizeBound(line) bytes at out; returns the end of the text.
-char *printLine(const LineRecord &line, const LineLayout &layout, char *out);
+/// printLine into room of printedSizeBound(line) bytes at out; returns the end of the text. With
+/// parts, also says where each part went.
+char *printLine(const LineRecord &line, const LineLayout &layout, char *out,
+                PrintedParts *parts = nullptr);

@@ -15,4 +15,5 @@ void LineRecord::clear() {
     text.clear();
   target = {};
   comment.clear();
+  art = {};
 }

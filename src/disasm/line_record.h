@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,9 @@ struct LineRecord {
   std::array<std::string, 5> operand;
   std::array<OperandTarget, 5> target{}; ///< what each operand field names
   std::string comment;
+  /// "/art": the pixel rows of a Bits area, printed as comment lines between the label line and
+  /// the main line of the area's first line.
+  std::span<const std::string> art;
 
   void clear();
 };

@@ -1,15 +1,13 @@
 #include "disasm/line_writer.h"
 
 #include "disasm/disasm_context.h"
+#include "disasm/html_page.h"
 #include "disasm/line_printer.h"
 
-void writeLine(DisasmContext &run) {
-  if (!run.output) return;
-  const LineRecord &line = run.line;
-  if (const std::uint32_t offset = line.address - run.image.start;
-      offset < run.pass.lineStarts.size())
-    run.pass.lineStarts[offset] |= line.label.empty() ? lineStartMark : lineLabelledStart;
+namespace {
 
+void printToOutput(DisasmContext &run) {
+  const LineRecord &line = run.line;
   ByteStream &stream = *run.output;
   const std::size_t bound = printedSizeBound(line);
   // The text goes straight into the stream's write block where it has one; otherwise the run
@@ -31,4 +29,22 @@ void writeLine(DisasmContext &run) {
     stream.commitWrite(size);
   else
     stream.writeRaw(text, size);
+}
+
+} // namespace
+
+void writeLine(DisasmContext &run) {
+  if (!run.output) return;
+  LineRecord &line = run.line;
+  if (const std::uint32_t offset = line.address - run.image.start;
+      offset < run.pass.lineStarts.size())
+    run.pass.lineStarts[offset] |= line.label.empty() ? lineStartMark : lineLabelledStart;
+  // "/art": a Bits area's picture goes with its first line, once.
+  line.art = run.pendingArt;
+  if (run.page)
+    pageLine(run, LineLayout{run.settings.sourceMode, run.settings.useTabs, false});
+  else
+    printToOutput(run);
+  line.art = {};
+  run.pendingArt.clear();
 }

@@ -11,6 +11,7 @@
 #include "disasm/data_area_output.h"
 #include "disasm/decoder.h"
 #include "disasm/disasm_context.h"
+#include "disasm/html_page.h"
 #include "disasm/line_writer.h"
 #include "platform/format.h"
 #include "platform/output_file.h"
@@ -181,6 +182,14 @@ void writeMapEntries(ByteStream &out, const LabelEntries &entries) {
   out.writeText(std::string_view(block).substr(0, used));
 }
 
+/// With "/xref", the cross-reference section that ends the listing; else empty.
+std::string crossReferenceText(const DisasmContext &run) {
+  if (!run.settings.crossReference || run.labels.empty()) return {};
+  const std::string title = std::string(bannerTitle) + bannerRevision + " - CROSS REFERENCE OF [" +
+                            headerName(run.settings.sourceName) + "]";
+  return crossReferenceSection(run.labels.entries(), run.xref.references, title);
+}
+
 void writeListingTrailer(DisasmContext &run) {
   ByteStream &out = *run.output;
   out.writeText("\nDISASSEMBLY COMPLETE\n");
@@ -195,11 +204,7 @@ void writeListingTrailer(DisasmContext &run) {
   out.writeFormatted("\n START ADDRESS   = %04Xh\n", run.image.start);
   out.writeFormatted(" END ADDRESS     = %04Xh\n", run.image.end);
   out.writeFormatted(" EXECUTE ADDRESS = %04Xh\n", run.image.execute);
-  if (run.xref.enabled && !labels.empty()) {
-    const std::string title = std::string(bannerTitle) + bannerRevision +
-                              " - CROSS REFERENCE OF [" + headerName(run.settings.sourceName) + "]";
-    out.writeText(crossReferenceSection(labels.entries(), run.xref.references, title));
-  }
+  out.writeText(crossReferenceText(run));
 }
 
 /// The EQU block: "%s\tEQU\t$%04X\t;%s\n" for a used label outside the image, and with "/lo"
@@ -211,8 +216,8 @@ void writeEquBlock(DisasmContext &run, bool startEqu) {
   const std::vector<std::uint8_t> &starts = run.pass.lineStarts;
   constexpr std::size_t blockSize = 1 << 14;
   std::string text;
-  const auto uses =
-      run.xref.enabled ? referencesOfLabels(run) : std::vector<std::vector<LabelReference>>();
+  const auto uses = run.settings.crossReference ? referencesOfLabels(run)
+                                                : std::vector<std::vector<LabelReference>>();
   for (std::size_t i = 0; i < run.labels.entries().size(); ++i) {
     const LabelEntry &entry = run.labels.entries()[i];
     if (!entry.used) continue;
@@ -324,6 +329,52 @@ int finishSourceFile(DisasmContext &run, bool copied, const std::string &bodyNam
   return exitWriteFailed;
 }
 
+/// The source file's head: header, EQU block, ORG and START lines.
+void writeSourceHead(DisasmContext &run) {
+  ByteStream &out = *run.output;
+  out.writeFormatted("\n;%s%s - ", bannerTitle, bannerRevision);
+  out.writeFormatted("DISASSEMBLY LIST OF [%s]\n\n", headerName(run.settings.sourceName).c_str());
+  bool startEqu = false;
+  const std::string start = run.image.execute != 0 ? startOperand(run, startEqu) : "";
+  if (!run.labels.empty() || startEqu) writeEquBlock(run, startEqu);
+  out.writeFormatted("\nORG\t$%04X\n;\n", run.image.start);
+  if (run.image.execute != 0) out.writeFormatted("START\t%s\n;\n", start.c_str());
+}
+
+/// "/html": the page of the listing or the source, from the lines of the output pass.
+int writeHtmlPage(DisasmContext &run, int passCount) {
+  run.output = run.platform.open(run.outputName, OpenMode::writeText);
+  if (!run.output) {
+    run.say("File Create Error.\n");
+    run.platform.reportFailure(run.outputName, run.platform.failureReason());
+    return exitWriteFailed;
+  }
+  // The page links every use, so the uses are collected whether or not "/xref" shows them.
+  run.xref.enabled = true;
+  startPage(run);
+  outputPass(run);
+  std::string before;
+  if (run.settings.sourceMode == SourceMode::listing) {
+    before = escapedText(formatText("%s%s - DISASSEMBLY LIST OF [%s]\n", bannerTitle,
+                                    bannerRevision, headerName(run.settings.sourceName).c_str()));
+  } else {
+    // The head is laid out as the source file has it, then marked up.
+    std::unique_ptr<ByteStream> page = std::move(run.output);
+    auto capture = std::make_unique<TextCapture>();
+    TextCapture &head = *capture;
+    run.output = std::move(capture);
+    writeSourceHead(run);
+    before = pageSourceHead(run, head.text);
+    run.output = std::move(page);
+  }
+  writePage(run, before, crossReferenceText(run));
+  run.page.reset();
+  if (!finishOutput(run.platform, run.output, run.outputName)) return exitWriteFailed;
+  run.say(" PASS %d END\n", passCount + 1);
+  run.say("DISASSEMBLY COMPLETE\n");
+  return exitDisassembled;
+}
+
 /// Builds the ".s" file: header, EQU block, ORG and START lines, then the body, read back
 /// through the stream that wrote it (never reopened by name, which another user could have
 /// swapped for a link meanwhile). When the ".s" file cannot be made, the body's temporary file
@@ -337,14 +388,7 @@ int writeSourceFile(DisasmContext &run, std::unique_ptr<ByteStream> body,
     run.say("Disassembly kept in [%s].\n", bodyName.c_str());
     return exitWriteFailed;
   }
-  ByteStream &out = *run.output;
-  out.writeFormatted("\n;%s%s - ", bannerTitle, bannerRevision);
-  out.writeFormatted("DISASSEMBLY LIST OF [%s]\n\n", headerName(run.settings.sourceName).c_str());
-  bool startEqu = false;
-  const std::string start = run.image.execute != 0 ? startOperand(run, startEqu) : "";
-  if (!run.labels.empty() || startEqu) writeEquBlock(run, startEqu);
-  out.writeFormatted("\nORG\t$%04X\n;\n", run.image.start);
-  if (run.image.execute != 0) out.writeFormatted("START\t%s\n;\n", start.c_str());
+  writeSourceHead(run);
 
   const bool copied = copyTemporaryBody(run, *body);
   if (body->readFailed()) {
@@ -372,6 +416,7 @@ int disassemble(DisasmContext &run) {
   run.pass.autoLabelsEnabled = !startMoved;
 
   const int passCount = runAnalysisPasses(run, startMoved);
+  if (run.settings.htmlPage) return writeHtmlPage(run, passCount);
 
   // A listing is written straight to its file; a source body goes to a temporary file of this
   // run's own beside the output, created where no other run or planted name can interfere.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "disasm/data_area_output.h"
 #include "disasm/image_area.h"
 #include "writer_test_support.h"
@@ -168,6 +170,49 @@ TEST(ImageArea, WithoutImageFilesBitsStayBitLines) {
   t.run.settings.imageFiles = false;
   EXPECT_EQ(t.writeAll(), bitLines(2));
   EXPECT_FALSE(t.platform.hasFile("Img1A00.bmp"));
+}
+
+// The text art and the bitmap are two drawings of one picture: for any bytes and element size,
+// each "#" is a dark pixel of the bitmap and each "." a light one, row for row.
+TEST(ImageArea, TextArtShowsThePixelsOfTheBitmap) {
+  std::mt19937 random(26);
+  for (int round = 0; round < 200; ++round) {
+    const auto length = static_cast<std::uint32_t>(1 + random() % 300);
+    const auto elementSize = static_cast<std::uint32_t>(random() % 3 == 0 ? 0 : random() % 40);
+    std::vector<std::uint8_t> bytes(length);
+    for (std::uint8_t &b : bytes)
+      b = static_cast<std::uint8_t>(random());
+    const std::vector<std::uint8_t> bitmap = bitAreaBitmap(bytes.data(), length, elementSize);
+    const std::vector<std::string> art = bitAreaArt(bytes.data(), length, elementSize);
+    const std::uint32_t width = le32(bitmap, 18);
+    const std::uint32_t height = le32(bitmap, 22);
+    const std::uint32_t stride = (width + 31) / 32 * 4;
+    ASSERT_EQ(art.size(), height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      const std::size_t rowStart = 62 + std::size_t{height - 1 - y} * stride;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const bool dark = (bitmap[rowStart + x / 8] & (0x80 >> (x % 8))) == 0;
+        // A last partial band's rows end at its last column; the bitmap is light beyond it.
+        const char shown = x < art[y].size() ? art[y][x] : '.';
+        ASSERT_EQ(shown, dark ? '#' : '.')
+            << "length " << length << " element size " << elementSize << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(ImageArea, TextArtGoesAfterTheLabelLineAndBeforeTheBytes) {
+  ImageRun t({0x01, 0x80});
+  t.run.settings.imageFiles = false;
+  t.run.settings.textArt = true;
+  ASSERT_EQ(addNamedLabel(t.run.labels, "DOT", 0x1A00), 0);
+  EXPECT_EQ(t.writeAll(), crlf("DOT:\t\n;#.\n;..\n;..\n;..\n;..\n;..\n;..\n;.#\n"
+                               "\tDB\t&B00000001\n\tDB\t&B10000000\n"));
+  // With "/img" the picture file takes the bytes' place; the art stays.
+  ImageRun withFile({0x01, 0x80});
+  withFile.run.settings.textArt = true;
+  EXPECT_EQ(withFile.writeAll(), crlf(";#.\n;..\n;..\n;..\n;..\n;..\n;..\n;.#\n"
+                                      "\tINCBIN(Img1A00.bmp)\n"));
 }
 
 } // namespace

@@ -1,0 +1,604 @@
+#include "disasm/html_page.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+#include "disasm/cross_reference.h"
+#include "disasm/disasm_context.h"
+#include "disasm/image_area.h"
+#include "disasm/page_printer.h"
+#include "platform/format.h"
+
+namespace {
+
+constexpr char addressMarker = pageAddressMarker;
+
+/// Pictures are scaled up to about this width, at most four times.
+constexpr std::uint64_t pictureTargetWidth = 576;
+/// Larger pictures are left out of the page; their bytes are still shown.
+constexpr std::uint64_t maxPicturePixelBytes = std::uint64_t{1} << 20;
+
+bool inImage(const DisasmContext &run, std::uint32_t address) {
+  return address >= run.image.start && address <= run.image.end &&
+         address - run.image.start < run.image.data.size();
+}
+
+MapKind kindOfLine(const DisasmContext &run, const LineRecord &line) {
+  if (const DataArea *area = run.areas.find(line.address)) {
+    if (area->traced) return MapKind::unreached;
+    switch (area->kind) {
+    case DataAreaKind::Words:
+      return MapKind::words;
+    case DataAreaKind::Text:
+      return MapKind::text;
+    case DataAreaKind::Bits:
+      return MapKind::bits;
+    case DataAreaKind::Bytes:
+      return MapKind::bytes;
+    }
+  }
+  // A decoded table (DL, DW) belongs to its code; bytes outside areas are written as DB.
+  return line.mnemonic == "DB" ? MapKind::bytes : MapKind::code;
+}
+
+void markKinds(HtmlPage &page, std::uint32_t offset, std::uint64_t length, MapKind kind) {
+  const std::uint64_t end = std::min<std::uint64_t>(offset + length, page.kinds.size());
+  for (std::uint64_t i = offset; i < end; ++i)
+    page.kinds[static_cast<std::size_t>(i)] = kind;
+}
+
+/// The anchor of the line's address, once per address.
+void appendLineAnchor(DisasmContext &run, std::string &out, std::uint32_t address) {
+  HtmlPage &page = *run.page;
+  if (!inImage(run, address)) return;
+  const std::uint32_t offset = address - run.image.start;
+  if (page.anchored[offset] != 0) return;
+  page.anchored[offset] = 1;
+  out += "<i id=a";
+  appendHex(out, address, 4);
+  out += "></i>";
+}
+
+constexpr char base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void appendBase64(std::string &out, const std::vector<std::uint8_t> &bytes) {
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t v = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+    out += base64Digits[v >> 18];
+    out += base64Digits[v >> 12 & 63];
+    out += base64Digits[v >> 6 & 63];
+    out += base64Digits[v & 63];
+  }
+  if (const std::size_t rest = bytes.size() - i; rest != 0) {
+    const std::uint32_t v = bytes[i] << 16 | (rest == 2 ? bytes[i + 1] << 8 : 0);
+    out += base64Digits[v >> 18];
+    out += base64Digits[v >> 12 & 63];
+    out += rest == 2 ? base64Digits[v >> 6 & 63] : '=';
+    out += '=';
+  }
+}
+
+/// The uses of a label as links to the lines that make them.
+void appendUses(std::string &out, const std::vector<LabelReference> &uses) {
+  if (uses.empty()) return;
+  out += "<span class=u> uses:";
+  // A use is made by a written line, which has its anchor: no marker to resolve.
+  constexpr std::string_view open = " <a href=#a";
+  constexpr std::string_view close = "</a>";
+  char text[64];
+  for (const LabelReference &use : uses) {
+    char *p = std::copy(open.begin(), open.end(), text);
+    p = putHex(p, use.line, 4);
+    *p++ = '>';
+    p = putHex(p, use.line, 4);
+    *p++ = ' ';
+    const std::string_view word = useWord(use.use);
+    p = std::copy(word.begin(), word.end(), p);
+    p = std::copy(close.begin(), close.end(), p);
+    out.append(text, static_cast<std::size_t>(p - text));
+  }
+  out += "</span>";
+}
+
+/// Line start that holds each image offset, for the address links.
+std::vector<std::uint32_t> lineStartOf(const DisasmContext &run) {
+  const std::vector<std::uint8_t> &starts = run.pass.lineStarts;
+  std::vector<std::uint32_t> holder(run.image.data.size());
+  std::uint32_t last = 0;
+  for (std::size_t i = 0; i < holder.size(); ++i) {
+    if (i < starts.size() && (starts[i] & lineStartMark) != 0) last = static_cast<std::uint32_t>(i);
+    holder[i] = last;
+  }
+  return holder;
+}
+
+/// Lines of the listing in one block of the page: the browser lays out and draws only the blocks
+/// near the view, which keeps a page of tens of thousands of lines quick to open.
+constexpr std::size_t linesPerBlock = 256;
+constexpr std::string_view blockBreak = "</pre><pre>";
+
+/// Writes the markup to the output: each address marker resolved to the line that holds the
+/// address, and in blocks mode a new block after every linesPerBlock lines.
+struct PageWriter {
+  ByteStream &out;
+  const std::vector<std::uint32_t> &holder;
+  std::uint32_t imageStart = 0;
+  std::size_t linesInBlock = 0;
+
+  void writeLines(std::string_view text, bool blocks) {
+    if (!blocks) {
+      out.writeText(text);
+      return;
+    }
+    std::size_t from = 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+         at = text.find('\n', at + 1)) {
+      if (++linesInBlock == linesPerBlock) {
+        out.writeText(text.substr(from, at + 1 - from));
+        out.writeText(blockBreak);
+        from = at + 1;
+        linesInBlock = 0;
+      }
+    }
+    out.writeText(text.substr(from));
+  }
+
+  void write(std::string_view text, bool blocks) {
+    std::size_t done = 0;
+    for (std::size_t at = text.find(addressMarker); at != std::string_view::npos;
+         at = text.find(addressMarker, done)) {
+      writeLines(text.substr(done, at - done), blocks);
+      std::uint32_t address = 0;
+      for (std::size_t k = 1; k <= 4 && at + k < text.size(); ++k) {
+        const char c = text[at + k];
+        address = address * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+      }
+      const std::uint32_t offset = address - imageStart;
+      char digits[8];
+      const char *const digitsEnd =
+          putHex(digits, offset < holder.size() ? imageStart + holder[offset] : address, 4);
+      out.writeText(std::string_view(digits, static_cast<std::size_t>(digitsEnd - digits)));
+      done = at + 5;
+    }
+    writeLines(text.substr(done), blocks);
+  }
+
+  /// Writes and empties text that has grown past a block.
+  void flushLarge(std::string &text, bool blocks) {
+    if (text.size() < writeBlockSize) return;
+    write(text, blocks);
+    text.clear();
+  }
+};
+
+constexpr std::string_view kindClass(MapKind kind) {
+  switch (kind) {
+  case MapKind::code:
+    return "c";
+  case MapKind::bytes:
+    return "b";
+  case MapKind::words:
+    return "w";
+  case MapKind::text:
+    return "t";
+  case MapKind::bits:
+    return "p";
+  case MapKind::unreached:
+    return "n";
+  case MapKind::none:
+    break;
+  }
+  return "b";
+}
+
+constexpr std::string_view kindName(MapKind kind) {
+  switch (kind) {
+  case MapKind::code:
+    return "code";
+  case MapKind::bytes:
+    return "bytes";
+  case MapKind::words:
+    return "words";
+  case MapKind::text:
+    return "text";
+  case MapKind::bits:
+    return "bits";
+  case MapKind::unreached:
+    return "unreached";
+  case MapKind::none:
+    break;
+  }
+  return "bytes";
+}
+
+struct Range {
+  std::uint32_t first = 0; ///< offset
+  std::uint32_t end = 0;   ///< one past
+  MapKind kind = MapKind::none;
+};
+
+std::vector<Range> mapRanges(const HtmlPage &page) {
+  std::vector<Range> ranges;
+  for (std::size_t i = 0; i < page.kinds.size(); ++i) {
+    // Bytes no line covers (a picture's bytes are covered by it) count as bytes.
+    const MapKind kind = page.kinds[i] == MapKind::none ? MapKind::bytes : page.kinds[i];
+    if (!ranges.empty() && ranges.back().kind == kind) {
+      ranges.back().end = static_cast<std::uint32_t>(i + 1);
+    } else {
+      ranges.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1), kind});
+    }
+  }
+  return ranges;
+}
+
+void appendMemoryMap(const DisasmContext &run, std::string &out, PageWriter &writer) {
+  const std::vector<Range> ranges = mapRanges(*run.page);
+  const std::uint32_t start = run.image.start;
+  out += "<section id=map><h2>Memory map ";
+  appendHex(out, start, 4);
+  out += "&ndash;";
+  appendHex(out, start + static_cast<std::uint32_t>(run.image.data.size()) - 1, 4);
+  out += "</h2>\n<svg class=bar viewBox=\"0 0 ";
+  appendDecimal(out, static_cast<std::uint32_t>(run.image.data.size()));
+  out += " 1\" preserveAspectRatio=none role=img aria-label=\"memory map\">";
+  for (const Range &range : ranges) {
+    out += "<a href=\"#a";
+    out += addressMarker;
+    appendHex(out, start + range.first, 4);
+    out += "\"><rect class=";
+    out += kindClass(range.kind);
+    out += " x=";
+    appendDecimal(out, range.first);
+    out += " width=";
+    appendDecimal(out, range.end - range.first);
+    out += " height=1 /></a>";
+    writer.flushLarge(out, false);
+  }
+  out += "</svg>\n<p class=legend>";
+  for (const MapKind kind : {MapKind::code, MapKind::bytes, MapKind::words, MapKind::text,
+                             MapKind::bits, MapKind::unreached}) {
+    out += "<span><i class=";
+    out += kindClass(kind);
+    out += "></i>";
+    out += kindName(kind);
+    out += "</span> ";
+  }
+  out += "</p>\n<details><summary>";
+  appendDecimal(out, static_cast<std::uint32_t>(ranges.size()));
+  out += " ranges</summary><p class=list>";
+  for (const Range &range : ranges) {
+    out += "<a href=#a";
+    out += addressMarker;
+    appendHex(out, start + range.first, 4);
+    out += '>';
+    appendHex(out, start + range.first, 4);
+    out += '-';
+    appendHex(out, start + range.end - 1, 4);
+    out += "</a> ";
+    out += kindName(range.kind);
+    out += '\n';
+    writer.flushLarge(out, false);
+  }
+  out += "</p></details></section>\n";
+}
+
+/// Where a label of the index links: its definition when the page has one, else the line that
+/// holds its address; a label outside the image without a definition is not linked.
+void appendIndexEntry(const DisasmContext &run, std::string &out, std::size_t index,
+                      const std::vector<std::uint8_t> &hasId) {
+  const LabelEntry &label = run.labels.entries()[index];
+  if (hasId[index] != 0) {
+    appendLabelLink(out, label.name);
+  } else if (inImage(run, label.value)) {
+    appendAddressLink(out, label.value, label.name);
+  } else {
+    appendEscaped(out, label.name);
+  }
+  out += ' ';
+  appendHex(out, label.value, 4);
+  out += '\n';
+}
+
+void appendLabelIndex(const DisasmContext &run, std::string &out,
+                      const std::vector<std::uint8_t> &hasId, PageWriter &writer) {
+  const LabelEntries &entries = run.labels.entries();
+  std::vector<std::size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  out += "<section id=index><details><summary>Labels by name (";
+  appendDecimal(out, static_cast<std::uint32_t>(entries.size()));
+  out += ")</summary><p id=byname class=list>";
+  std::stable_sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
+    return entries[a].name < entries[b].name;
+  });
+  for (const std::size_t i : order) {
+    appendIndexEntry(run, out, i, hasId);
+    writer.flushLarge(out, false);
+  }
+  out += "</p></details>\n<details><summary>Labels by address</summary><p class=list>";
+  std::stable_sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
+    return entries[a].value < entries[b].value || (entries[a].value == entries[b].value && a < b);
+  });
+  for (const std::size_t i : order) {
+    appendIndexEntry(run, out, i, hasId);
+    writer.flushLarge(out, false);
+  }
+  out += "</p></details></section>\n";
+}
+
+constexpr std::string_view pageStyle = R"(
+body{margin:0;font:13px/1.3 monospace;color:#111;background:#fff}
+h1{font-size:16px;margin:8px 12px}h2{font-size:14px;margin:6px 0}
+section{margin:0 12px}
+pre{margin:0 12px;tab-size:8;-moz-tab-size:8;line-height:17px}
+#lines{margin:8px 0}#lines pre{content-visibility:auto;contain-intrinsic-size:auto 4352px}
+a{color:#0645ad;text-decoration:none}a:hover{text-decoration:underline}
+dfn{font-style:normal;font-weight:bold}
+:target,dfn:target{background:#ffe08a}
+[id]{scroll-margin-top:40px}
+.u{color:#6a6a6a;font-size:12px}.u a{color:#4a6a9a}
+img.pic{image-rendering:pixelated;image-rendering:crisp-edges;border:1px solid #ccc;vertical-align:top}
+svg.bar{display:block;width:100%;height:28px;border:1px solid #888}
+.c{fill:#4a7fd4;background:#4a7fd4}.b{fill:#b0b0b0;background:#b0b0b0}.w{fill:#e0a040;background:#e0a040}
+.t{fill:#50b050;background:#50b050}.p{fill:#a050c0;background:#a050c0}.n{fill:#e05050;background:#e05050}
+.legend span{margin-right:12px}.legend i{display:inline-block;width:12px;height:12px;margin-right:4px;vertical-align:middle}
+p.list{white-space:pre-line;columns:16em}
+#find{position:fixed;top:6px;right:12px;background:#fff;border:1px solid #aaa;padding:4px}
+#find output{margin-left:6px;color:#a00}
+.hl{background:#ffd24d}
+)";
+
+constexpr std::string_view pageScript = R"(
+(function(){
+var st=document.createElement('style');document.head.appendChild(st);
+var held='';
+function esc(s){return window.CSS&&CSS.escape?CSS.escape(s):s.replace(/["\\]/g,'\\$&');}
+function mark(n){st.textContent=n?'a[href="#L:'+esc(n)+'"],dfn[id="L:'+esc(n)+'"]{background:#ffd24d}':'';}
+function nameOf(e){var a=e&&e.closest&&e.closest('a[href^="#L:"],dfn');if(!a)return '';
+ return a.tagName=='DFN'?a.id.slice(2):decodeURIComponent(a.getAttribute('href').slice(3));}
+document.addEventListener('mouseover',function(e){var n=nameOf(e.target);if(n)mark(n);else mark(held);});
+document.addEventListener('click',function(e){var t=e.target;if(t.tagName=='DFN'){held=held==t.id.slice(2)?'':t.id.slice(2);mark(held);}});
+var names=null;
+function labels(){if(!names){names=[];var l=document.querySelectorAll('#byname a');for(var i=0;i<l.length;i++)names.push(l[i]);}return names;}
+function go(id){var e=document.getElementById(id);if(!e)return false;location.hash='#'+id;return true;}
+function find(q){q=q.trim();if(!q)return true;
+ if(document.getElementById('L:'+q)){held=q;mark(q);return go('L:'+q);}
+ var h=q.replace(/^\$|^0x|h$/ig,'').toUpperCase();
+ if(/^[0-9A-F]{1,4}$/.test(h)){var v=parseInt(h,16),best=null,bv=-1,a=document.querySelectorAll('pre i[id]');
+  for(var i=0;i<a.length;i++){var x=parseInt(a[i].id.slice(1),16);if(x<=v&&x>bv){bv=x;best=a[i];}}
+  if(best)return go(best.id);}
+ var u=q.toUpperCase(),l=labels();
+ for(var i=0;i<l.length;i++){if(l[i].textContent.toUpperCase().indexOf(u)==0){location.hash=l[i].getAttribute('href');return true;}}
+ for(var i=0;i<l.length;i++){if(l[i].textContent.toUpperCase().indexOf(u)>=0){location.hash=l[i].getAttribute('href');return true;}}
+ return false;}
+var f=document.getElementById('find');f.hidden=false;
+f.addEventListener('submit',function(e){e.preventDefault();var o=f.querySelector('output');o.textContent=find(f.q.value)?'':'not found';});
+})();
+)";
+
+/// The references of each label in line order, collected once the output pass is over.
+const std::vector<std::vector<LabelReference>> &usesOf(DisasmContext &run) {
+  HtmlPage &page = *run.page;
+  if (!page.usesReady) {
+    page.uses = referencesByLabel(run.labels.entries().size(), run.xref.references);
+    page.usesReady = true;
+  }
+  return page.uses;
+}
+
+/// The end of the listing: completion line, the map list with links, the addresses and the
+/// cross-reference section.
+void writeListingTrailer(DisasmContext &run, PageWriter &writer, std::string_view crossReference) {
+  std::string out = "\nDISASSEMBLY COMPLETE\n";
+  const LabelEntries &entries = run.labels.entries();
+  HtmlPage &page = *run.page;
+  if (!entries.empty()) {
+    const auto &uses = usesOf(run);
+    out += '\n';
+    out += bannerTitle;
+    out += bannerRevision;
+    out += " - MAP LIST OF [";
+    appendEscaped(out, headerName(run.settings.sourceName));
+    out += "]\n LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n"
+           "------------------------------------------------------------------\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const LabelEntry &entry = entries[i];
+      out += ' ';
+      if (page.definedInBody[i] != 0) {
+        appendLabelLink(out, entry.name);
+      } else {
+        // The map list is where a label without a line of its own is defined.
+        out += "<a id=\"L:";
+        appendEscaped(out, entry.name, true);
+        out += '"';
+        if (inImage(run, entry.value)) {
+          out += " href=#a";
+          out += addressMarker;
+          appendHex(out, entry.value, 4);
+        }
+        out += '>';
+        appendEscaped(out, entry.name);
+        out += "</a>";
+      }
+      if (entry.name.size() < 16) out.append(16 - entry.name.size(), ' ');
+      out += ":   ";
+      appendHex(out, entry.value, 4);
+      out += 'h';
+      if (page.definedInBody[i] == 0) appendUses(out, uses[i]);
+      out += i % 2 == 0 ? "        " : "\n";
+      writer.flushLarge(out, true);
+    }
+    if (entries.size() % 2 != 0) out += '\n';
+  }
+  out += formatText("\n START ADDRESS   = %04Xh\n", run.image.start);
+  out += formatText(" END ADDRESS     = %04Xh\n", run.image.end);
+  out += formatText(" EXECUTE ADDRESS = %04Xh\n", run.image.execute);
+  writer.write(out, true);
+  out.clear();
+  appendEscaped(out, crossReference);
+  writer.write(out, true);
+}
+
+} // namespace
+
+std::string escapedText(std::string_view text) {
+  std::string out;
+  appendEscaped(out, text);
+  return out;
+}
+
+void startPage(DisasmContext &run) {
+  run.page =
+      std::make_unique<HtmlPage>(run.labels.entries(), run.image.start, run.image.data.size());
+  HtmlPage &page = *run.page;
+  page.kinds.assign(run.image.data.size(), MapKind::none);
+  page.anchored.assign(run.image.data.size(), 0);
+  // About what a dense image needs, so that the body is seldom moved as it grows.
+  page.body.reserve(run.image.data.size() * 128);
+}
+
+void pageLine(DisasmContext &run, const LineLayout &layout) {
+  HtmlPage &page = *run.page;
+  const LineRecord &line = run.line;
+  std::string &out = page.body;
+  appendLineAnchor(run, out, line.address);
+  // A picture goes after the label line of its area's first byte, so its definition stays above.
+  const bool picture = !page.pendingPicture.empty() && page.pendingPictureAddress == line.address;
+  const std::size_t usesAt =
+      page.printer.print(line, layout, picture ? page.pendingPicture : std::string_view(), out);
+  page.pendingPicture.clear();
+  if (usesAt != PagePrinter::npos && line.labelIndex != LineRecord::noLabel) {
+    if (page.definedInBody.size() < run.labels.entries().size())
+      page.definedInBody.resize(run.labels.entries().size());
+    page.definedInBody[line.labelIndex] = 1;
+    page.useSlots.push_back({usesAt, line.labelIndex});
+  }
+  if (line.length > 0 && inImage(run, line.address))
+    markKinds(page, line.address - run.image.start, line.length, kindOfLine(run, line));
+}
+
+void pagePicture(DisasmContext &run, std::uint32_t offset, std::uint32_t length,
+                 std::uint32_t elementSize) {
+  if (length == 0 || std::uint64_t{offset} + length > run.image.data.size()) return;
+  const PictureShape shape = bitAreaShape(length, elementSize);
+  markKinds(*run.page, offset, length, MapKind::bits);
+  if (shape.pixelBytes() > maxPicturePixelBytes) return;
+  const std::uint32_t address = run.image.start + offset;
+  // The picture goes after the label line of its first byte, so its definition stays above.
+  std::string &out = run.page->pendingPicture;
+  out.clear();
+  run.page->pendingPictureAddress = address;
+  const std::uint64_t scale =
+      std::clamp<std::uint64_t>(pictureTargetWidth / std::max<std::uint64_t>(shape.width, 1), 1, 4);
+  const LabelEntry *label = nullptr;
+  if (const std::size_t index = run.labels.firstWithValue(address); index != LabelTable::npos)
+    label = &run.labels.entries()[index];
+  const std::string name =
+      label != nullptr ? std::string(label->name) : formatText("Img%04X", address);
+  out += "<img class=pic alt=\"";
+  appendEscaped(out, name, true);
+  out += "\" data-file=\"";
+  appendEscaped(out, name, true);
+  out += ".bmp\" data-address=";
+  appendHex(out, address, 4);
+  out += " width=";
+  appendDecimal(out, static_cast<std::uint32_t>(shape.width * scale));
+  out += " height=";
+  appendDecimal(out, static_cast<std::uint32_t>(shape.height() * scale));
+  out += " src=\"data:image/bmp;base64,";
+  appendBase64(out, bitAreaBitmap(&run.image.data[offset], length, elementSize));
+  out += "\">\n";
+}
+
+std::string pageSourceHead(DisasmContext &run, std::string_view head) {
+  std::string out;
+  HtmlPage &page = *run.page;
+  const LabelEntries &entries = run.labels.entries();
+  page.definedInBody.resize(entries.size());
+  const auto &uses = usesOf(run);
+  constexpr std::string_view equ = "\tEQU\t";
+  while (!head.empty()) {
+    const std::size_t end = head.find('\n');
+    std::string_view line = head.substr(0, end == std::string_view::npos ? head.size() : end);
+    head.remove_prefix(end == std::string_view::npos ? head.size() : end + 1);
+    const std::size_t tab = line.find('\t');
+    const std::string_view name = line.substr(0, tab);
+    const std::size_t label =
+        tab != std::string_view::npos && line.substr(tab).starts_with(equ) && !name.empty()
+            ? run.labels.firstWithName(name)
+            : LabelTable::npos;
+    if (label != LabelTable::npos) {
+      // "NAME\tEQU\tvalue\t;comment": the name defines the label; a base label of "/lo" links.
+      appendDefinition(out, name);
+      out += equ;
+      std::string_view rest = line.substr(tab + equ.size());
+      const std::string_view value = rest.substr(0, rest.find('\t'));
+      const std::size_t plus = value.find('+');
+      if (plus != std::string_view::npos &&
+          run.labels.firstWithName(value.substr(0, plus)) != LabelTable::npos) {
+        appendLabelLink(out, value.substr(0, plus));
+        rest.remove_prefix(plus);
+      }
+      page.printer.appendComment(out, rest);
+      appendUses(out, uses[label]);
+      page.definedInBody[label] = 1;
+    } else if (line.starts_with("START\t") && line.size() > 6) {
+      out += "START\t";
+      const std::string_view target = line.substr(6);
+      if (run.labels.firstWithName(target) != LabelTable::npos)
+        appendLabelLink(out, target);
+      else
+        appendEscaped(out, target);
+    } else {
+      appendEscaped(out, line);
+    }
+    if (end != std::string_view::npos) out += '\n';
+  }
+  return out;
+}
+
+void writePage(DisasmContext &run, std::string_view before, std::string_view crossReference) {
+  ByteStream &stream = *run.output;
+  HtmlPage &page = *run.page;
+  const LabelEntries &entries = run.labels.entries();
+  page.definedInBody.resize(entries.size());
+  const bool listing = run.settings.sourceMode == SourceMode::listing;
+  const std::vector<std::uint32_t> holder = lineStartOf(run);
+  PageWriter writer{stream, holder, run.image.start, 0};
+
+  std::string top = "<!DOCTYPE html>\n<html lang=en>\n<head>\n<meta charset=windows-1252>\n"
+                    "<meta name=viewport content=\"width=device-width\">\n<title>";
+  appendEscaped(top, headerName(run.settings.sourceName));
+  top += " &ndash; disassembly</title>\n<style>";
+  top += pageStyle;
+  top += "</style>\n</head>\n<body>\n<h1>";
+  appendEscaped(top, headerName(run.settings.sourceName));
+  top += "</h1>\n<form id=find hidden><input name=q size=18 placeholder=\"label or address\" "
+         "aria-label=\"find a label or address\"><button>Find</button><output></output></form>\n";
+  appendMemoryMap(run, top, writer);
+  // In a listing every label has its id: at its line, or else in the map list.
+  const std::vector<std::uint8_t> allDefined(listing ? entries.size() : 0, 1);
+  appendLabelIndex(run, top, listing ? allDefined : page.definedInBody, writer);
+  top += "<div id=lines><pre>";
+  writer.write(top, false);
+  writer.write(before, true);
+
+  // The body, with the uses of each label after its definition.
+  const auto &uses = usesOf(run);
+  std::size_t done = 0;
+  std::string usesText;
+  for (const HtmlPage::UseSlot &slot : page.useSlots) {
+    writer.write(std::string_view(page.body).substr(done, slot.offset - done), true);
+    usesText.clear();
+    appendUses(usesText, uses[slot.label]);
+    writer.write(usesText, true);
+    done = slot.offset;
+  }
+  writer.write(std::string_view(page.body).substr(done), true);
+  if (listing) writeListingTrailer(run, writer, crossReference);
+  std::string end = "</pre></div>\n<script>";
+  end += pageScript;
+  end += "</script>\n</body>\n</html>\n";
+  stream.writeText(end);
+}

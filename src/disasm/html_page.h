@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "disasm/cross_reference.h"
+#include "disasm/page_printer.h"
+#include "platform/byte_stream.h"
+
+struct DisasmContext;
+
+/// What a stretch of the image is shown as, for the memory map.
+enum class MapKind : std::uint8_t { none, code, bytes, words, text, bits, unreached };
+
+/// The page that "/html" writes, collected during the output pass: the lines as markup, where
+/// each label's uses go once all are known, and what each image byte is shown as.
+struct HtmlPage {
+  HtmlPage(const LabelEntries &labels, std::uint32_t imageStart, std::size_t imageSize)
+      : printer(labels, imageStart, imageSize) {}
+  PagePrinter printer;
+  std::string body;
+  /// Place in the body where the uses of a label go, after its definition.
+  struct UseSlot {
+    std::size_t offset = 0;
+    std::uint32_t label = 0;
+  };
+  std::vector<UseSlot> useSlots;
+  std::vector<std::uint8_t> definedInBody; ///< per label: a line of the body defines it
+  std::vector<MapKind> kinds;              ///< per image offset
+  std::vector<std::uint8_t> anchored;      ///< per image offset: the body has its anchor
+  /// A Bits area's picture waits for the label line of its first byte.
+  std::string pendingPicture;
+  std::uint32_t pendingPictureAddress = 0;
+  /// The references of each label, once the output pass is over.
+  std::vector<std::vector<LabelReference>> uses;
+  bool usesReady = false;
+};
+
+/// A writing stream that keeps what it is given, for text that the page shows as markup.
+class TextCapture final : public ByteStream {
+public:
+  TextCapture() : ByteStream(OpenMode::writeBinary) {}
+  std::string text;
+  int getByte() override { return -1; }
+  std::size_t read(void *, std::size_t) override { return 0; }
+  bool seek(std::int64_t, SeekFrom) override { return false; }
+  std::int64_t tell() override { return static_cast<std::int64_t>(text.size()); }
+  bool close() override { return true; }
+
+protected:
+  std::size_t writeBytes(const void *src, std::size_t n) override {
+    text.append(static_cast<const char *>(src), n);
+    return n;
+  }
+};
+
+/// Text as the page shows it: markup characters as references.
+std::string escapedText(std::string_view text);
+
+/// Starts a page for the image of the run.
+void startPage(DisasmContext &run);
+
+/// Adds the run's line to the page as the page printer shows it in the layout, a waiting picture
+/// after its label line; the label's uses go after its definition once all are known.
+void pageLine(DisasmContext &run, const LineLayout &layout);
+
+/// Adds the picture of a Bits area's bytes: the same 1-bit bitmap that "/img" writes, inline.
+void pagePicture(DisasmContext &run, std::uint32_t offset, std::uint32_t length,
+                 std::uint32_t elementSize);
+
+/// The page's text of the source head (header, EQU block, ORG and START lines), with each EQU
+/// line's name as the definition of its label.
+std::string pageSourceHead(DisasmContext &run, std::string_view head);
+
+/// Writes the whole page to run.output: title, memory map, label index, search box, the text
+/// before the lines, the lines with the uses of each label, and for a listing its end: the map
+/// list with links, the addresses and the cross-reference section given.
+void writePage(DisasmContext &run, std::string_view before, std::string_view crossReference);
