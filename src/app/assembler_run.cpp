@@ -236,6 +236,17 @@ std::optional<std::vector<std::uint8_t>> PlatformFiles::readPicture(const std::s
 int writeOutput(Platform &platform, const AssemblerSettings &settings, const MemoryImage &image,
                 const std::string &outputName) {
   const ImageFormat &format = *settings.output;
+  WriteOptions options;
+  options.outputName = outputName;
+  // "DB" source goes out as plain source with tabs, so that it assembles again.
+  options.layout = SourceLayout{SourceLayout::Form::plain, true};
+  options.tape = settings.tape;
+  const std::string refusal = writeRefusal(format, image, options);
+  if (!refusal.empty()) {
+    platform.console("Image Not Writable.\n");
+    platform.reportFailure(outputName, refusal);
+    return exitRejected;
+  }
   std::unique_ptr<ByteStream> output =
       platform.open(outputName, format.binary ? OpenMode::writeBinary : OpenMode::writeText);
   if (!output) {
@@ -243,11 +254,6 @@ int writeOutput(Platform &platform, const AssemblerSettings &settings, const Mem
     platform.reportFailure(outputName, platform.failureReason());
     return exitNotWritten;
   }
-  WriteOptions options;
-  options.outputName = outputName;
-  // "DB" source goes out as plain source with tabs, so that it assembles again.
-  options.layout = SourceLayout{SourceLayout::Form::plain, true};
-  options.tape = settings.tape;
   // writeImageFile puts a complete file in place; an unfinished one is dropped, and a file of
   // that name keeps its old content.
   return writeImageFile(platform, format, image, options, output, outputName) ? exitWritten
