@@ -300,6 +300,13 @@ DispatchOutcome dispatchInput(RunState &run) {
   }
 
   const ImageFormat &conversion = *settings.conversion;
+  const std::string refusal =
+      writeRefusal(conversion, run.image, writeOptions(settings, run.outputName));
+  if (!refusal.empty()) {
+    run.say("Image Not Writable.\n");
+    run.platform.reportFailure(run.outputName, refusal);
+    return DispatchOutcome::failed;
+  }
   run.output = run.platform.open(run.outputName,
                                  conversion.binary ? OpenMode::writeBinary : OpenMode::writeText);
   if (!run.output) {

@@ -35,7 +35,7 @@ void Assembler::run(const std::string &sourceName) {
   std::stable_sort(lineErrors_.begin(), lineErrors_.end(),
                    [](const auto &a, const auto &b) { return a.first < b.first; });
   for (auto &[line, message] : lineErrors_)
-    result_.errors.push_back(std::move(message));
+    result_.messages.push_back(std::move(message));
 }
 
 } // namespace asmcore

@@ -20,12 +20,15 @@ void Assembler::emit(const Statement &statement) {
   here_ = statement.address;
   lookupScope_ = statement.scope;
   std::vector<std::uint8_t> &out = bytes_;
+  const std::span<const std::string_view> operands = operandsOf(statement);
   // A negative value (-128..-1, -32768..-1) gives its two's complement.
   const auto putByte = [&](std::uint32_t value, int operand) {
     if (value >= 0xFFFFFF80u) value &= 0xFF;
     if (value > 0xFF) {
-      error(line, "value " + hexText(value, 2) + " out of range 0..$FF (operand " +
-                      std::to_string(operand + 1) + ")");
+      error(line,
+            "value " + hexText(value, 2) + " out of range 0..$FF (operand " +
+                std::to_string(operand + 1) + ")",
+            operands[static_cast<std::size_t>(operand)]);
       value = 0;
     }
     out.push_back(static_cast<std::uint8_t>(value));
@@ -33,22 +36,23 @@ void Assembler::emit(const Statement &statement) {
   const auto putWord = [&](std::uint32_t value, int operand) {
     if (value >= 0xFFFF8000u) value &= 0xFFFF;
     if (value > 0xFFFF) {
-      error(line, "value " + hexText(value) + " out of range 0..$FFFF (operand " +
-                      std::to_string(operand + 1) + ")");
+      error(line,
+            "value " + hexText(value) + " out of range 0..$FFFF (operand " +
+                std::to_string(operand + 1) + ")",
+            operands[static_cast<std::size_t>(operand)]);
       value = 0;
     }
     out.push_back(static_cast<std::uint8_t>(value >> 8));
     out.push_back(static_cast<std::uint8_t>(value));
   };
   const std::size_t before = out.size();
-  const std::span<const std::string_view> operands = operandsOf(statement);
 
   switch (statement.kind) {
   case StatementKind::start: {
     const Evaluated value = evaluate(operands[0], line);
     if (!value.ok) break;
     if (value.value > 0xFFFF)
-      error(line, "START " + hexText(value.value) + " out of range 0..$FFFF");
+      error(line, "START " + hexText(value.value) + " out of range 0..$FFFF", operands[0]);
     else
       result_.image.execute = value.value;
     break;
@@ -110,7 +114,8 @@ void Assembler::emit(const Statement &statement) {
     const EncodedInstruction encoded = encodeRow(
         row, std::span<const std::uint32_t>(values.data(), operands.size()), statement.address);
     if (encoded.status != EncodeStatus::ok) {
-      error(line, fieldProblem(row, statement.address, values.data(), count));
+      error(line, fieldProblem(row, statement.address, values.data(), count),
+            operands[static_cast<std::size_t>(fieldAt(row, values.data(), count))]);
       out.resize(out.size() + row.length, 0);
       break;
     }
@@ -143,9 +148,9 @@ void Assembler::buildImage() {
     if (regions_[i].size != 0) order.push_back(i);
   if (order.empty() && base_.empty()) {
     ++result_.errorCount;
-    result_.errors.push_back(fileNames_.empty() ? std::string("error: no bytes\n")
-                                                : fileNames_[sourceFile_] +
-                                                      ": error: the source gives no bytes\n");
+    result_.messages.push_back(fileNames_.empty() ? std::string("error: no bytes\n")
+                                                  : fileNames_[sourceFile_] +
+                                                        ": error: the source gives no bytes\n");
     return;
   }
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -177,7 +182,7 @@ void Assembler::buildImage() {
   const std::uint32_t execute = image.execute;
   if (!image.allocate(end - start + 1)) {
     ++result_.errorCount;
-    result_.errors.push_back(fileNames_[sourceFile_] + ": error: no memory for the image\n");
+    result_.messages.push_back(fileNames_[sourceFile_] + ": error: no memory for the image\n");
     return;
   }
   image.start = start;

@@ -23,8 +23,8 @@ namespace asmcore {
 /// The lists of a run that grow with the source, from the run's memory resource.
 template <typename T> using LargeVector = std::pmr::vector<T>;
 
-/// resolving: on the stack of the names being worked out; blocked: found without a value in the
-/// current working-out, pending again after it.
+/// resolving: on the stack of the names being worked out; blocked: found without a value, pending
+/// again once a further definition is entered.
 enum class SymbolState : std::uint8_t { resolved, pending, resolving, blocked, failed };
 
 /// A label name has at most this many characters.

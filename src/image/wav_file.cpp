@@ -106,6 +106,13 @@ std::size_t WavSampleReader::read(std::span<float> samples) {
       samples[i] = (static_cast<float>(p[0]) - 128.0f) * (1.0f / 128.0f);
     break;
   case 16:
+    if (frameBytes == 2) {
+      // Mono: a plain run of samples, which the compiler converts several at a time.
+      for (std::size_t i = 0; i < whole; ++i)
+        samples[i] =
+            static_cast<float>(static_cast<std::int16_t>(little16(p + 2 * i))) * (1.0f / 32768.0f);
+      break;
+    }
     for (std::size_t i = 0; i < whole; ++i, p += frameBytes)
       samples[i] = static_cast<float>(static_cast<std::int16_t>(little16(p))) * (1.0f / 32768.0f);
     break;
