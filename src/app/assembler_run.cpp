@@ -118,6 +118,10 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
     }
     if (argument == "/l" || argument == "/L") {
       settings.listing = true;
+    } else if (argument == "-Werror") {
+      settings.source.warningsAreErrors = true;
+    } else if (argument == "-Wunused-label") {
+      settings.source.warnUnusedLabels = true;
 
     } else if (argument == "-q" || argument == "--quiet") {
       settings.quiet = true;
@@ -320,6 +324,8 @@ std::string_view assemblerUsageText() {
          "  -D NAME[=VALUE], --define NAME[=VALUE]   define NAME (as by EQU; 1 without VALUE)\n"
          "  -I DIR, --include-dir DIR   search DIR for INCLUDE, INCBIN and BASE files (after\n"
          "                the naming file's own folder)\n"
+         "  -Wunused-label  also warn of labels that no operand names\n"
+         "  -Werror       warnings count as errors: nothing is written\n"
 
          "  -h, --help    this text;  --version  the banner\n"
          "The output is named after SOURCE with \"_as\" and the format's extension (prog.s gives\n"

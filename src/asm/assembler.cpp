@@ -29,6 +29,10 @@ void Assembler::run(const std::string &sourceName) {
   resolveNames();
   checkRedefinitions();
   secondPass();
+  if (result_.errorCount == 0) {
+    checkTables();
+    if (options_.warnUnusedLabels) checkUnusedLabels();
+  }
   if (result_.errorCount == 0) buildImage();
   if (result_.errorCount == 0 && withListing_) buildListing();
   // Reported in the order of the lines read, whichever pass found them.

@@ -246,6 +246,10 @@ private:
   void emit(const Statement &statement);
   void buildImage();
   void buildListing();
+  /// Warnings of code that assembles but is likely wrong: CASE2 tables whose DL lines do not
+  /// match the count of their CASE1, DL lines outside a table, labels never used (when asked).
+  void checkTables();
+  void checkUnusedLabels();
 
   Evaluated evaluate(std::string_view text, std::uint32_t lineIndex, bool mustBeKnownNow = false);
   OperandValue evaluateText(std::string_view text);

@@ -142,6 +142,61 @@ void Assembler::secondPass() {
     emit(statement);
 }
 
+// CASE1 n,default pushes the count that the CASE2 after it reads: n "DL value,target" lines,
+// then the "DW default" line.
+void Assembler::checkTables() {
+  const Statement *header = nullptr; ///< the last CASE1 not yet met by its CASE2
+  const Statement *tableHeader = nullptr;
+  bool inTable = false;
+  std::uint32_t entries = 0;
+  const auto closeTable = [&] {
+    if (!inTable || tableHeader == nullptr) return;
+    here_ = tableHeader->address;
+    lookupScope_ = tableHeader->scope;
+    const std::string_view countText = operandsOf(*tableHeader)[0];
+    const Evaluated count = evaluate(countText, tableHeader->line);
+    if (count.ok && count.value != entries)
+      warning(tableHeader->line,
+              "CASE1 count " + std::to_string(count.value) + " does not match the " +
+                  std::to_string(entries) + (entries == 1 ? " DL line" : " DL lines") +
+                  " of its CASE2 table",
+              countText);
+  };
+  for (std::size_t k = 0; k < statements_.size(); ++k) {
+    const Statement &statement = statements_[k];
+    if (statement.kind == StatementKind::dl) {
+      if (inTable) {
+        ++entries;
+      } else {
+        warning(statement.line, "DL outside a CASE2 table (it gives 3 bytes of data)",
+                operandsOf(statement)[0]);
+      }
+      continue;
+    }
+    closeTable();
+    inTable = false;
+    if (statement.kind != StatementKind::instruction) continue;
+    if (statement.row->kind == OperandKind::caseHeader) header = &statement;
+    if (statement.row->kind == OperandKind::caseTableStart) {
+      inTable = true;
+      entries = 0;
+      tableHeader = header;
+      header = nullptr;
+    }
+  }
+  closeTable();
+}
+
+void Assembler::checkUnusedLabels() {
+  for (std::uint32_t index = 0; index < symbols_.size(); ++index) {
+    const Symbol &symbol = symbols_[index];
+    if (!symbol.isLabel || symbol.used) continue;
+    const std::string name = sourceName(symbol.name());
+    warning(symbol.line, "label " + name + " is never used",
+            partNaming(lines_[symbol.line].text, name));
+  }
+}
+
 void Assembler::buildImage() {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < regions_.size(); ++i)

@@ -91,7 +91,9 @@ struct Symbol {
   std::uint32_t expression = 0; ///< of a pending EQU: its index among the expressions kept
   std::uint8_t length;
   SymbolState state = SymbolState::resolved;
-  bool inCycle = false; ///< defined through itself
+  bool inCycle : 1 = false; ///< defined through itself
+  bool isLabel : 1 = false; ///< a label, not an EQU
+  bool used : 1 = false;    ///< named by an operand
 };
 static_assert(sizeof(Symbol) == 32);
 
@@ -136,6 +138,7 @@ public:
   }
 
   Symbol &operator[](std::uint32_t index) { return symbols_[index]; }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(symbols_.size()); }
 
   /// Room for count symbols, so that adding them does not move the list.
   void reserve(std::size_t count) { symbols_.reserve(count); }

@@ -27,7 +27,8 @@ std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
     }
     return std::nullopt;
   }
-  const Symbol &symbol = symbols_[index];
+  Symbol &symbol = symbols_[index];
+  symbol.used = true;
   switch (symbol.state) {
   case SymbolState::resolved:
     return symbol.value;
@@ -216,8 +217,10 @@ Evaluated Assembler::evaluate(std::string_view text, std::uint32_t lineIndex, bo
   // Most operands are a name whose value is known: read straight from the table. Only label
   // names are defined, so a text the table holds is one.
   const std::uint32_t index = symbols_.find(text);
-  if (index != SymbolTable::none && symbols_[index].state == SymbolState::resolved)
+  if (index != SymbolTable::none && symbols_[index].state == SymbolState::resolved) {
+    symbols_[index].used = true;
     return {true, symbols_[index].value};
+  }
   OperandValue value;
   for (;;) {
     clearLastEvaluation();
@@ -267,6 +270,7 @@ void Assembler::enterDefinitions() {
     symbol.line = definition.line;
     if (definition.isLabel) {
       symbol.value = definition.address;
+      symbol.isLabel = true;
       continue;
     }
     if (const auto wide = wideHexNumber(definition.expression)) {

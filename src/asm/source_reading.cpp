@@ -250,7 +250,9 @@ void Assembler::definedLine(const LineParts &line) {
     return;
   }
   if (!definitions_.empty()) enterDefinitions();
-  const bool defined = symbols_.find(operands[0]) != SymbolTable::none;
+  const std::uint32_t index = symbols_.find(operands[0]);
+  const bool defined = index != SymbolTable::none;
+  if (defined) symbols_[index].used = true;
   openSection(defined == (line.directive == Directive::ifdef), line.lineIndex);
 }
 

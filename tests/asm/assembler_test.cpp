@@ -73,6 +73,8 @@ TEST(AssemblerRoundTrip, BundledExampleInEverySourceMode) {
     EXPECT_TRUE(result.same) << name << "\n"
                              << result.assemblerErrors << result.pbfHeader << "\n"
                              << result.source;
+    // Its CASE tables match their counts: no warning either.
+    EXPECT_EQ(result.assemblerErrors, "") << name;
   }
 }
 
