@@ -207,15 +207,10 @@ std::string symbolFileNameFor(const RunSettings &settings) {
 
 void resetRunState(RunState &run) {
   run.image.reset();
-  run.pass = PassState{};
-  run.pass.codeStartCandidate = 0xFFFF;
   run.labels.clear();
-  run.limitWarningShown = false;
   run.areas.clear();
   run.symbolReader.reset();
-  run.imageFileNames.clear();
   run.symbolFileFailed = false;
-  run.xref.clear();
 }
 
 DispatchOutcome dispatchInput(RunState &run) {
@@ -305,6 +300,13 @@ DispatchOutcome dispatchInput(RunState &run) {
   }
 
   const ImageFormat &conversion = *settings.conversion;
+  const std::string refusal =
+      writeRefusal(conversion, run.image, writeOptions(settings, run.outputName));
+  if (!refusal.empty()) {
+    run.say("Image Not Writable.\n");
+    run.platform.reportFailure(run.outputName, refusal);
+    return DispatchOutcome::failed;
+  }
   run.output = run.platform.open(run.outputName,
                                  conversion.binary ? OpenMode::writeBinary : OpenMode::writeText);
   if (!run.output) {

@@ -37,6 +37,9 @@ std::string takeTapeModel(const std::vector<std::string> &args, std::size_t &nex
                           TapeWavSettings &tape) {
   if (next >= args.size()) return "/pc needs a model: " + tapeModelList() + ".";
   const auto model = tapeModelFor(args[next]);
+  if (!model && isFourBitModel(args[next]))
+    return "Model \"" + args[next].substr(0, 16) +
+           "\" after /pc loads no machine code from tape (a 4-bit model): " + tapeModelList() + ".";
   if (!model || args[next].size() > 16)
     return "Unknown model \"" + args[next].substr(0, 16) + "\" after /pc: " + tapeModelList() + ".";
   tape.model = *model;

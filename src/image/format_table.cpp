@@ -65,6 +65,9 @@ void writeTapeWavFile(const MemoryImage &image, const WriteOptions &options, Byt
   writeTapeWav(image, tapeNameFor(tapeNameSource(options.outputName), options.tape.model),
                options.tape, out);
 }
+std::string tapeWavRefusal(const MemoryImage &image, const WriteOptions &) {
+  return tapeImageProblem(image);
+}
 std::string tapeWavCreated(const MemoryImage &, const WriteOptions &options) {
   const TapeWavSettings &tape = options.tape;
   const TapeName name = tapeNameFor(tapeNameSource(options.outputName), tape.model);
@@ -177,6 +180,7 @@ const std::array<ImageFormat, 11> formats{{
      .readNamed = readTapeWav,
      .write = writeTapeWavFile,
      .created = tapeWavCreated,
+     .refuses = tapeWavRefusal,
      .binary = true,
      .assembled = true,
      .takesRate = true},
@@ -265,6 +269,11 @@ int readImageStream(const ImageFormat &format, ByteStream &in, Console &console,
   if (format.readNamed != nullptr)
     return format.readNamed(in, console, options.addresses, image, options.fileName);
   return format.read(in, console, options.addresses, image);
+}
+
+std::string writeRefusal(const ImageFormat &format, const MemoryImage &image,
+                         const WriteOptions &options) {
+  return format.refuses == nullptr ? std::string() : format.refuses(image, options);
 }
 
 bool writeImageFile(Platform &platform, const ImageFormat &format, const MemoryImage &image,

@@ -39,6 +39,9 @@ using ImageWriter = void (*)(const MemoryImage &image, const WriteOptions &optio
 /// A reader that loads one file of several that its input holds, by name.
 using NamedImageReader = int (*)(ByteStream &in, Console &console, const LoadAddresses &addresses,
                                  MemoryImage &image, std::string_view fileName);
+/// Why the format cannot hold this image (e.g. a range its machines cannot load); empty when it
+/// can.
+using ImageRefusal = std::string (*)(const MemoryImage &image, const WriteOptions &options);
 /// The console text once the file of the image is written.
 using CreatedMessage = std::string (*)(const MemoryImage &image, const WriteOptions &options);
 
@@ -56,6 +59,7 @@ struct ImageFormat {
   NamedImageReader readNamed = nullptr;  ///< instead of read, for inputs that hold several files
   ImageWriter write = nullptr;           ///< nullptr: never written
   CreatedMessage created = nullptr;      ///< printed after the file is written
+  ImageRefusal refuses = nullptr;        ///< nullptr: every image can be written
   bool binary = false;                   ///< written as bytes; else as text with CR LF line ends
   bool drawAddress = false;              ///< the option may be followed by the first address drawn
   bool source = false;    ///< assembler source: the disassembler names it like its listing
@@ -83,6 +87,10 @@ int readImageStream(const ImageFormat &format, ByteStream &in, Console &console,
 /// Where the extension of a name starts: its last "." when that lies in the last path component
 /// (after the last "/"), else npos.
 std::size_t extensionStart(std::string_view name);
+
+/// Why the format cannot hold the image; empty when it can (and for formats without such rules).
+std::string writeRefusal(const ImageFormat &format, const MemoryImage &image,
+                         const WriteOptions &options);
 
 /// Writes the image in the format onto the open output, closes it, which puts the file in place,
 /// and prints the format's message. False when the output was lost ("File Write Error." printed,

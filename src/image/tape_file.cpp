@@ -106,6 +106,14 @@ std::optional<TapeModel> tapeModelFor(std::string_view name) {
   return std::nullopt;
 }
 
+bool isFourBitModel(std::string_view name) {
+  const std::string wanted = normalModelName(name);
+  for (const std::string_view model : {"1211", "1246", "1247", "1248", "1430", "1431"}) {
+    if (wanted == model) return true;
+  }
+  return false;
+}
+
 TapeModel defaultTapeModel() {
   return *tapeModelFor("1350");
 }

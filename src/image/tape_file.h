@@ -25,6 +25,8 @@ std::span<const TapeModel> tapeModels();
 /// The model for "1350", "PC-1350", "pc1350" and the names of the machines that load alike
 /// ("EL-5500", "PC-3", "1470U", ...); nullopt for anything else.
 std::optional<TapeModel> tapeModelFor(std::string_view name);
+/// A model of the 4-bit family ("1211", "PC-1246", "1430", ...): its tapes hold no machine code.
+bool isFourBitModel(std::string_view name);
 /// The model a "/wav" run writes for when none is chosen.
 TapeModel defaultTapeModel();
 std::string_view tapeGroupName(TapeGroup group);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -22,6 +24,10 @@ constexpr float peakMemorySeconds = 0.004f;
 constexpr float hysteresis = 0.125f;
 /// Below this peak-to-peak level (full scale = 2) there is no signal.
 constexpr float quietLevel = 0.012f;
+
+/// Times eight bytes of 0 or 1, the top byte of the product holds them as bits, the first byte
+/// as the lowest bit (on a little-endian machine).
+constexpr std::uint64_t gatherBits = 0x0102040810204080u;
 
 /// A lead-in is at least this many half periods of the high tone in a row.
 constexpr std::size_t leadInHalves = 64;
@@ -117,15 +123,13 @@ CrossingDetector::CrossingDetector(std::uint32_t rate)
 
 void CrossingDetector::feed(std::span<const float> samples, std::vector<double> &crossings) {
   // The level and the thresholds are set anew every few samples (a fraction of a period of the
-  // high tone at 44.1 kHz), the crossings are noted without a branch and placed afterwards, and
-  // the low pass is a short filter without feedback: the loop over the samples carries no long
-  // chain from one sample to the next.
+  // high tone at 44.1 kHz). Within such a stride the samples below and above the thresholds are
+  // noted as two masks without a branch, and the hysteresis then goes from crossing to crossing
+  // through the masks instead of from sample to sample: a stride holds one or two crossings.
   constexpr std::size_t stride = 8;
   const std::size_t n = samples.size();
   raw_.resize(n + 2);
   filtered_.resize(n + 1);
-  hits_.resize(n + 1);
-  middles_.resize(n + 1);
   raw_[0] = beforeLast_;
   raw_[1] = last_;
   std::copy(samples.begin(), samples.end(), raw_.begin() + 2);
@@ -136,12 +140,13 @@ void CrossingDetector::feed(std::span<const float> samples, std::vector<double> 
   } else {
     std::copy(samples.begin(), samples.end(), filtered_.begin() + 1);
   }
+  const float *y = filtered_.data() + 1;
   float high = high_;
   float low = low_;
-  unsigned above = above_ ? 1u : 0u;
-  std::size_t found = 0;
+  bool above = above_;
+  const std::uint64_t first = index_;
   for (std::size_t from = 0; from < n; from += stride) {
-    const std::size_t to = std::min(n, from + stride);
+    const std::size_t count = std::min(stride, n - from);
     const float level = high - low;
     const float middle = (high + low) * 0.5f;
     const float margin = level * hysteresis;
@@ -149,31 +154,48 @@ void CrossingDetector::feed(std::span<const float> samples, std::vector<double> 
     const float lower = level > quietLevel ? middle - margin : -2.0f;
     float most = -2.0f;
     float least = 2.0f;
-    for (std::size_t i = from; i < to; ++i) {
-      const float y = filtered_[i + 1];
-      most = std::max(most, y);
-      least = std::min(least, y);
-      const unsigned crossed = (above & static_cast<unsigned>(y < lower)) |
-                               (~above & 1u & static_cast<unsigned>(y > upper));
-      hits_[found] = static_cast<std::uint32_t>(i);
-      middles_[found] = middle;
-      found += crossed;
-      above ^= crossed;
+    unsigned below = 0;
+    unsigned over = 0;
+    const float *block = y + from;
+    if (count == stride) {
+      // Eight flags of a byte each, gathered into eight bits by one multiplication.
+      std::array<std::uint8_t, stride> under{};
+      std::array<std::uint8_t, stride> past{};
+      for (std::size_t k = 0; k < stride; ++k) {
+        most = std::max(most, block[k]);
+        least = std::min(least, block[k]);
+        under[k] = static_cast<std::uint8_t>(block[k] < lower);
+        past[k] = static_cast<std::uint8_t>(block[k] > upper);
+      }
+      std::uint64_t underBytes = 0;
+      std::uint64_t pastBytes = 0;
+      std::memcpy(&underBytes, under.data(), stride);
+      std::memcpy(&pastBytes, past.data(), stride);
+      below = static_cast<unsigned>((underBytes * gatherBits) >> 56u);
+      over = static_cast<unsigned>((pastBytes * gatherBits) >> 56u);
+    } else {
+      for (std::size_t k = 0; k < count; ++k) {
+        most = std::max(most, block[k]);
+        least = std::min(least, block[k]);
+        below |= static_cast<unsigned>(block[k] < lower) << k;
+        over |= static_cast<unsigned>(block[k] > upper) << k;
+      }
     }
-    const float fall = level * decay_ * static_cast<float>(to - from);
+    for (unsigned pending = above ? below : over; pending != 0;) {
+      const auto k = static_cast<unsigned>(std::countr_zero(pending));
+      const std::size_t i = from + k;
+      // Where the straight line between the last two samples passes the middle.
+      const float step = y[i] - y[i - 1];
+      const float part =
+          step != 0 ? std::min(std::max((middle - y[i - 1]) / step, 0.0f), 1.0f) : 1.0f;
+      crossings.push_back(static_cast<double>(first + i) - 1.0 + part);
+      above = !above;
+      // The next crossing goes the other way, after this sample.
+      pending = (above ? below : over) & ~((2u << k) - 1u);
+    }
+    const float fall = level * decay_ * static_cast<float>(count);
     high = std::max(most, high - fall);
     low = std::min(least, low + fall);
-  }
-  const std::uint64_t first = index_;
-  for (std::size_t k = 0; k < found; ++k) {
-    const std::size_t i = hits_[k];
-    const float y = filtered_[i + 1];
-    const float before = filtered_[i];
-    // Where the straight line between the last two samples passes the middle.
-    const float step = y - before;
-    float part = step != 0 ? (middles_[k] - before) / step : 1.0f;
-    part = std::clamp(part, 0.0f, 1.0f);
-    crossings.push_back(static_cast<double>(first + i) - 1.0 + part);
   }
   index_ = first + n;
   high_ = high;
@@ -181,14 +203,14 @@ void CrossingDetector::feed(std::span<const float> samples, std::vector<double> 
   previous_ = filtered_[n];
   beforeLast_ = raw_[n];
   last_ = raw_[n + 1];
-  above_ = above != 0;
+  above_ = above;
 }
 
 TapeBitReader::TapeBitReader(CrossingSource &source, std::uint32_t rate)
     : source_(source), rate_(rate), half_(static_cast<double>(rate) / (2 * highTone)),
       bit_(static_cast<double>(rate) / tapeBitRate) {}
 
-bool TapeBitReader::ensure(std::size_t index) {
+bool TapeBitReader::readMore(std::size_t index) {
   while (index - base_ >= crossings_.size()) {
     if (ended_) return false;
     if (!source_.more(crossings_)) ended_ = true;

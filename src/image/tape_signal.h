@@ -51,10 +51,8 @@ private:
   float previous_ = 0;
   bool above_ = false;
   std::uint64_t index_ = 0;
-  std::vector<float> raw_;          ///< the block's samples, the two before them first
-  std::vector<float> filtered_;     ///< the block's samples after the low pass, the last before
-  std::vector<std::uint32_t> hits_; ///< where the block's crossings are
-  std::vector<float> middles_;      ///< the middle at each of them
+  std::vector<float> raw_;      ///< the block's samples, the two before them first
+  std::vector<float> filtered_; ///< the block's samples after the low pass, the last before
 };
 
 /// Where the crossings come from: more() appends those of the next block of samples, false at
@@ -88,7 +86,9 @@ public:
   double position() const { return position_; }
 
 private:
-  bool ensure(std::size_t index);
+  /// Whether crossing index is there, reading more of the recording when it is not yet.
+  bool ensure(std::size_t index) { return index - base_ < crossings_.size() || readMore(index); }
+  bool readMore(std::size_t index);
   double crossing(std::size_t index) const { return crossings_[index - base_]; }
   std::size_t countIn(double from, double to);
   std::optional<double> nextStart(double from);

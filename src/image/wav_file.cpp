@@ -106,6 +106,13 @@ std::size_t WavSampleReader::read(std::span<float> samples) {
       samples[i] = (static_cast<float>(p[0]) - 128.0f) * (1.0f / 128.0f);
     break;
   case 16:
+    if (frameBytes == 2) {
+      // Mono: a plain run of samples, which the compiler converts several at a time.
+      for (std::size_t i = 0; i < whole; ++i)
+        samples[i] =
+            static_cast<float>(static_cast<std::int16_t>(little16(p + 2 * i))) * (1.0f / 32768.0f);
+      break;
+    }
     for (std::size_t i = 0; i < whole; ++i, p += frameBytes)
       samples[i] = static_cast<float>(static_cast<std::int16_t>(little16(p))) * (1.0f / 32768.0f);
     break;
@@ -129,7 +136,10 @@ std::size_t WavSampleReader::read(std::span<float> samples) {
 std::vector<std::uint8_t> wavHeader(std::uint32_t rate, std::uint16_t bits, std::uint64_t frames) {
   const std::uint32_t sampleBytes = bits / 8u;
   const auto dataBytes = static_cast<std::uint32_t>(frames * sampleBytes);
+  // The header is 44 bytes; room for them first also keeps the optimiser from seeing a write
+  // into an empty vector.
   std::vector<std::uint8_t> out;
+  out.reserve(44);
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
   put32(out, 36 + dataBytes + (dataBytes & 1u));
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});

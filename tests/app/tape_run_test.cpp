@@ -6,6 +6,7 @@
 #include "app/assembler_run.h"
 #include "app/command_line.h"
 #include "format_test_support.h"
+#include "image/format_table.h"
 #include "platform/memory_platform.h"
 
 namespace {
@@ -81,7 +82,15 @@ TEST(TapeRun, OptionValuesAreChecked) {
       {{"p", "/wav", "4000"}, "Invalid sample rate \"4000\" after /wav: 8000 to 96000 Hz."},
       {{"p", "/wav", "22050", "12"}, "Invalid sample size \"12\" after /wav: 8 or 16 bits."},
       {{"p", "/pc", "1211"},
-       "Unknown model \"1211\" after /pc: old 1245 1250 1251 1255; new 1260 1261 1262 1350 1401 "
+       "Model \"1211\" after /pc loads no machine code from tape (a 4-bit model): old 1245 1250 "
+       "1251 1255; new 1260 1261 1262 1350 1401 1402 1403 1421 1425 1445 1450 1460; extended 1280 "
+       "1360 1475."},
+      {{"p", "/pc", "pc-1246"},
+       "Model \"pc-1246\" after /pc loads no machine code from tape (a 4-bit model): old 1245 "
+       "1250 1251 1255; new 1260 1261 1262 1350 1401 1402 1403 1421 1425 1445 1450 1460; "
+       "extended 1280 1360 1475."},
+      {{"p", "/pc", "1500"},
+       "Unknown model \"1500\" after /pc: old 1245 1250 1251 1255; new 1260 1261 1262 1350 1401 "
        "1402 1403 1421 1425 1445 1450 1460; extended 1280 1360 1475."},
       {{"p", "/tape"}, "/tape needs the name of a file on the tape."},
   };
@@ -90,6 +99,27 @@ TEST(TapeRun, OptionValuesAreChecked) {
     platform.putFile("p", "\x37");
     EXPECT_EQ(runTool(args(arguments), platform), 1);
     EXPECT_EQ(platform.err.substr(0, platform.err.find('\n')), "sc61860dis: " + reason);
+  }
+}
+
+/// A tape file carries 1 to 65536 bytes that end at &FFFF at the latest; the readers and the
+/// assembler already keep images inside that, so the rule is checked on the row itself.
+TEST(TapeRun, TheWavRowRefusesWhatNoTapeFileHolds) {
+  struct Case {
+    std::uint32_t start;
+    std::uint32_t length;
+    const char *refusal;
+  };
+  const ImageFormat &wav = *formatNamed("wav");
+  for (const Case &c :
+       {Case{0x6000, 0, "no bytes to write"}, Case{0xFFFF, 2, "the image runs past address &FFFF"},
+        Case{0x0001, 0x10000, "the image runs past address &FFFF"}, Case{0xFFFF, 1, ""},
+        Case{0, 0x10000, ""}}) {
+    MemoryImage image;
+    image.start = c.start;
+    image.length = c.length;
+    EXPECT_EQ(writeRefusal(wav, image, WriteOptions{}), c.refusal) << c.start << " " << c.length;
+    EXPECT_EQ(writeRefusal(rawFormat(), image, WriteOptions{}), "");
   }
 }
 
