@@ -23,8 +23,9 @@ constexpr int exitNotWritten = 2;
 
 constexpr std::string_view invalidParameters = "Invalid Parameters.\n";
 
-/// The name without the extension of its last path component.
+/// The name without the extension of its last path component; "stdin" for standard input.
 std::string_view stemOf(std::string_view name) {
+  if (name == "-") return "stdin";
   const std::size_t slash = name.find_last_of("/\\");
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
@@ -302,7 +303,9 @@ std::string_view assemblerUsageText() {
          "  -h, --help    this text;  --version  the banner\n"
          "The output is named after SOURCE with \"_as\" and the format's extension (prog.s gives\n"
          "prog_as.bin), the listing with \"_as.prn\"; neither can replace the image that prog.s\n"
-         "was disassembled from. ORG gives the load address, START the execute address.\n"
+         "was disassembled from. A SOURCE of - is read from standard input (a pipe too), and\n"
+         "its outputs are named stdin_as.*. ORG gives the load address, START the execute "
+         "address.\n"
          "A replaced output of other content is kept as NAME~; no output replaces a file the\n"
          "run reads or has written.\n"
          "Exit status: 0 written, 1 errors (nothing written), 2 output not written.\n";
@@ -317,6 +320,7 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
   platform.setProgramName("sc61860as");
   platform.setConsoleRoute(ConsoleRoute::standardOutput);
   platform.writeStandardOutputAs({});
+  platform.readStandardInputAs({});
   AssemblerSettings settings;
   std::string reason;
   const Verdict verdict = parseArguments(args, settings, reason);
@@ -327,6 +331,7 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
       platform.setConsoleRoute(ConsoleRoute::standardError);
     }
     if (settings.quiet) platform.setConsoleRoute(ConsoleRoute::quiet);
+    if (settings.sourceName == "-") platform.readStandardInputAs("-");
   }
   switch (verdict) {
   case Verdict::help:
@@ -352,7 +357,8 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
           ? defaultAssemblerOutputName(settings.sourceName, *settings.output)
           : settings.outputName;
   const std::string listingName = assemblerListingName(settings.sourceName);
-  if (outputName == settings.sourceName || (settings.listing && listingName == outputName)) {
+  if ((outputName == settings.sourceName && outputName != "-") ||
+      (settings.listing && listingName == outputName)) {
     platform.console("Invalid Output File Name.\n");
     platform.reportFailure(outputName, outputName == settings.sourceName
                                            ? "is the source file"
