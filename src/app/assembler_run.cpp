@@ -119,6 +119,11 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
     }
     if (argument == "/l" || argument == "/L") {
       settings.listing = true;
+    } else if (argument == "-Werror") {
+      settings.source.warningsAreErrors = true;
+    } else if (argument == "-Wunused-label") {
+      settings.source.warnUnusedLabels = true;
+
     } else if (argument == "-q" || argument == "--quiet") {
       settings.quiet = true;
     } else if (argument == "/o" || argument == "/O" || argument == "-o" || argument == "--output") {
@@ -150,7 +155,7 @@ public:
   explicit PlatformFiles(Platform &platform) : platform_(platform) {}
 
   std::optional<SourceText> readText(const std::string &name) override {
-    std::unique_ptr<ByteStream> in = platform_.open(name, OpenMode::readBinary);
+    std::unique_ptr<ByteStream> in = open(name);
     if (!in) return std::nullopt;
     // Read straight into a block of the file's size where the stream tells it; whatever is
     // left (a stream without a size, a file that grew) follows in doubling steps.
@@ -170,16 +175,34 @@ public:
       room = used;
     }
     // A file that could not be read to its end is not read at all.
-    if (in->readFailed()) return std::nullopt;
+    if (in->readFailed()) {
+      failure_ = in->readFailure();
+      missing_ = false;
+      return std::nullopt;
+    }
     text.resize(used);
     return text;
   }
 
   std::optional<std::vector<std::uint8_t>> readPicture(const std::string &name,
                                                        std::string &problem) override;
+  std::string readFailure() const override { return failure_; }
+  bool readFailureWasMissing() const override { return missing_; }
 
 private:
+  /// The file opened for reading, or nothing with the reason kept.
+  std::unique_ptr<ByteStream> open(const std::string &name) {
+    std::unique_ptr<ByteStream> in = platform_.open(name, OpenMode::readBinary);
+    if (!in) {
+      failure_ = platform_.failureReason();
+      missing_ = platform_.failureWasMissing();
+    }
+    return in;
+  }
+
   Platform &platform_;
+  std::string failure_;
+  bool missing_ = true;
 };
 
 /// Keeps the bitmap reader's console messages.
@@ -193,11 +216,12 @@ std::optional<std::vector<std::uint8_t>> PlatformFiles::readPicture(const std::s
                                                                     std::string &problem) {
   // The bitmap reader gives the bytes in the layout of image areas: bands of 8 pixel rows,
   // each byte a column with its lowest bit at the top.
-  std::unique_ptr<ByteStream> input = platform_.open(name, OpenMode::readBinary);
+  std::unique_ptr<ByteStream> input = open(name);
   if (!input) {
-    problem = "cannot read the file";
+    problem = "cannot read the file: " + failure_;
     return std::nullopt;
   }
+  missing_ = false;
   MessageCatcher catcher;
   MemoryImage image;
   if (readBitmap(*input, catcher, LoadAddresses{}, image) != 0) {
@@ -299,7 +323,11 @@ std::string_view assemblerUsageText() {
          "  -q, --quiet   no messages on standard output; reasons on standard error stay\n"
          "  /l            also write a listing (address, bytes, source line)\n"
          "  -D NAME[=VALUE], --define NAME[=VALUE]   define NAME (as by EQU; 1 without VALUE)\n"
-         "  -I DIR, --include-dir DIR   search DIR for INCLUDE, INCBIN \"file\" and BASE files\n"
+         "  -I DIR, --include-dir DIR   search DIR for INCLUDE, INCBIN and BASE files (after\n"
+         "                the naming file's own folder)\n"
+         "  -Wunused-label  also warn of labels that no operand names\n"
+         "  -Werror       warnings count as errors: nothing is written\n"
+
          "  -h, --help    this text;  --version  the banner\n"
          "The output is named after SOURCE with \"_as\" and the format's extension (prog.s gives\n"
          "prog_as.bin), the listing with \"_as.prn\"; neither can replace the image that prog.s\n"
@@ -385,13 +413,13 @@ int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
   const DefaultMemoryScope memory(arena);
   PlatformFiles files(platform);
   Assembly assembly = assemble(settings.sourceName, files, settings.listing, settings.source);
+  for (const std::string &message : assembly.messages)
+    platform.errorConsole(message);
   if (!assembly.ok()) {
-    for (const std::string &message : assembly.errors)
-      platform.errorConsole(message);
     std::string summary = std::to_string(assembly.errorCount);
     summary += assembly.errorCount == 1 ? " error" : " errors";
-    if (assembly.errorCount > assembly.errors.size())
-      summary += " (the first " + std::to_string(assembly.errors.size()) + " shown)";
+    if (assembly.errorCount > maxReportedErrors)
+      summary += " (the first " + std::to_string(maxReportedErrors) + " shown)";
     summary += "; nothing written.\n";
     platform.errorConsole(summary);
     return exitRejected;

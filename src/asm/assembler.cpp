@@ -29,13 +29,17 @@ void Assembler::run(const std::string &sourceName) {
   resolveNames();
   checkRedefinitions();
   secondPass();
+  if (result_.errorCount == 0) {
+    checkTables();
+    if (options_.warnUnusedLabels) checkUnusedLabels();
+  }
   if (result_.errorCount == 0) buildImage();
   if (result_.errorCount == 0 && withListing_) buildListing();
   // Reported in the order of the lines read, whichever pass found them.
   std::stable_sort(lineErrors_.begin(), lineErrors_.end(),
                    [](const auto &a, const auto &b) { return a.first < b.first; });
   for (auto &[line, message] : lineErrors_)
-    result_.errors.push_back(std::move(message));
+    result_.messages.push_back(std::move(message));
 }
 
 } // namespace asmcore

@@ -25,6 +25,10 @@ public:
   /// of the picture's width from the top), or nothing with problem set to what is wrong.
   virtual std::optional<std::vector<std::uint8_t>> readPicture(const std::string &name,
                                                                std::string &problem) = 0;
+  /// Why the last readText or readPicture found no file ("No such file or directory" and the
+  /// like), and whether nothing had that name.
+  virtual std::string readFailure() const { return {}; }
+  virtual bool readFailureWasMissing() const { return true; }
 
 protected:
   ~AssemblerFiles() = default;
@@ -42,16 +46,19 @@ struct ListingRow {
 
 /// What one assembly gives.
 struct Assembly {
-  MemoryImage image;               ///< start: lowest ORG; execute: the START value, 0 without
-  std::vector<std::string> errors; ///< each "FILE:LINE: error: text\n" and " line\n"
+  MemoryImage image; ///< start: lowest ORG; execute: the START value, 0 without
+  /// Errors and warnings in the order of their lines, each "FILE:LINE:COLUMN: error: text\n"
+  /// (or "warning:"), then the line and a line with a caret under the column.
+  std::vector<std::string> messages;
   std::size_t errorCount = 0;      ///< all errors, also those beyond the reported ones
+  std::size_t warningCount = 0;    ///< all warnings (counted as errors with warningsAreErrors)
   std::vector<ListingRow> listing; ///< only when asked for
   std::deque<SourceText> texts;    ///< the files read; the listing's views point into them
 
   bool ok() const { return errorCount == 0; }
 };
 
-/// Errors reported in full; the count goes on beyond them.
+/// Errors (and warnings) reported in full; the count goes on beyond them.
 inline constexpr std::size_t maxReportedErrors = 100;
 
 /// What the command line adds to a source.
@@ -61,6 +68,10 @@ struct AssemblerOptions {
   /// Folders searched, in order, for an INCLUDE, INCBIN or BASE file that is neither where its
   /// name says nor in the folder of the file that names it.
   std::vector<std::string> includeFolders;
+  /// Warnings count as errors: the message says "error:" and nothing is written.
+  bool warningsAreErrors = false;
+  /// Warn of every label that no operand names.
+  bool warnUnusedLabels = false;
 };
 
 /// Assembles the source file in two passes: the first lays out every line (ORG regions,

@@ -32,9 +32,27 @@ constexpr std::size_t maxIncludeDepth = 64;
 constexpr std::size_t maxSourceLines = 1u << 20;
 /// Longest operand or EQU value; a longer one is an error, never cut.
 constexpr std::size_t maxOperandLength = 256;
-/// Statuses of evaluateText beyond those of the expression reader.
-constexpr int operandTooLong = -100;
-constexpr int operandHoldsNul = -101;
+/// What can be wrong with an operand's expression.
+enum class OperandProblem : std::uint8_t {
+  none,
+  tooLong,         ///< longer than maxOperandLength: never cut
+  holdsNul,        ///< a NUL byte in it
+  bad,             ///< no expression at all
+  parenthesis,     ///< a parenthesis not closed
+  badNumberOrName, ///< a word that is neither a number nor a name
+  cannotCalculate, ///< division by zero, or "(" after an operand
+};
+
+/// What an operand's expression gives: a value, a value with a name still without one
+/// (undefined, the value then 0), or a problem.
+struct OperandValue {
+  OperandProblem problem = OperandProblem::none;
+  std::uint32_t value = 0;
+  bool undefined = false;
+};
+
+/// The messages of the source's lines.
+enum class Severity : std::uint8_t { error, warning };
 /// Open IF sections, as many as the symbol file allows.
 constexpr std::size_t maxConditionalDepth = 254;
 /// Bytes a listing row shows.
@@ -164,11 +182,27 @@ public:
 private:
   // Source reading.
   void readFile(const std::string &name, std::uint32_t includeLine);
-  /// A file that a line names: where the name says, else in the folder of the line's file, else
-  /// in the folders of the command line. found is the name it was read by.
+  /// Where a file that a line names is looked for, in order: the folder of the line's file, the
+  /// folders of the command line, then the name as it is (from the working folder).
+  std::vector<std::string> placesOf(const std::string &name, std::uint32_t lineIndex) const;
+  /// The first of those places that holds the file; found is the name it was read by.
   std::optional<SourceText> readNamedFile(const std::string &name, std::uint32_t lineIndex,
                                           std::string &found);
-  void error(std::uint32_t lineIndex, const std::string &text);
+  /// A picture for INCBIN (NAME), looked for as readNamedFile does.
+  std::optional<std::vector<std::uint8_t>>
+  readNamedPicture(const std::string &name, std::uint32_t lineIndex, std::string &problem);
+  /// An error of a line; at is the text it is about, a view into the line (or a copy of a part
+  /// of it), whose start gives the column; empty for the line's first word.
+  /// Keeps the reason of a failed read; first: of the first place a name was looked for.
+  void noteReadFailure(bool first);
+  void error(std::uint32_t lineIndex, const std::string &text, std::string_view at = {}) {
+    report(Severity::error, lineIndex, text, at);
+  }
+  void warning(std::uint32_t lineIndex, const std::string &text, std::string_view at = {}) {
+    report(Severity::warning, lineIndex, text, at);
+  }
+  void report(Severity severity, std::uint32_t lineIndex, const std::string &text,
+              std::string_view at);
 
   // First pass.
   void layOutLines(std::uint32_t fileIndex, std::string_view content);
@@ -177,8 +211,12 @@ private:
   /// These two are used in the first pass's file only, where they are defined.
   [[gnu::always_inline]] inline void firstPassLine(std::uint32_t lineIndex);
   [[gnu::always_inline]] inline void layOutInstruction(const LineParts &line);
-  /// A statement of the line with its operands in the store, its label defined.
-  Statement beginStatement(const LineParts &line);
+  /// A statement of the line with its operands in the store, its label defined; nothing when a
+  /// blank splits an operand (reported).
+  std::optional<Statement> beginStatement(const LineParts &line);
+  /// Reports a blank inside an operand of the line that joins nothing ("$12 34" is not $1234);
+  /// true then.
+  bool splitOperand(const LineParts &line);
   /// The operands of a statement; valid until the store grows.
   std::span<const std::string_view> operandsOf(const Statement &statement) const {
     return {operands_.data() + statement.firstOperand, statement.operandCount};
@@ -208,9 +246,15 @@ private:
   void emit(const Statement &statement);
   void buildImage();
   void buildListing();
+  /// Warnings of code that assembles but is likely wrong: CASE2 tables whose DL lines do not
+  /// match the count of their CASE1, DL lines outside a table, labels never used (when asked).
+  void checkTables();
+  void checkUnusedLabels();
 
   Evaluated evaluate(std::string_view text, std::uint32_t lineIndex, bool mustBeKnownNow = false);
-  ExpressionResult evaluateText(std::string_view text);
+  OperandValue evaluateText(std::string_view text);
+  /// The message of a problem of the operand text.
+  std::string operandProblemText(OperandProblem problem, std::string_view text) const;
   void clearLastEvaluation();
   [[gnu::always_inline]] inline std::string_view withoutBlanks(std::string_view text);
 
@@ -272,6 +316,8 @@ private:
   std::vector<std::uint32_t> settling_;
   std::vector<std::uint32_t> blocked_;
 
+  std::string readFailure_; ///< why the last file named was not read
+  bool readFailureWasMissing_ = true;
   std::size_t includeDepth_ = 0;
   bool stopped_ = false; ///< reading ended early: no further line is read
   bool skipping_ = false;
@@ -300,8 +346,18 @@ std::string sourceName(std::string_view tableName);
 /// The table's name of a local label (with its dot) in a scope.
 std::string localKey(std::string_view local, std::uint32_t scope);
 
-/// The text of an evaluator status, for "... in \"TEXT\"".
-std::string expressionProblem(int status);
+/// The message for a label or EQU name that is no name: one too long says the limit.
+std::string badNameText(std::string_view name);
+/// The problem an evaluator status stands for.
+OperandProblem operandProblemOf(int status);
+/// The first word of label characters in the text that starts with no digit and is longer than a
+/// name may be; empty without one.
+std::string_view overlongName(std::string_view text);
+/// The column (from 1) that at starts at in the line: where at is a view into it, or where the
+/// line holds its text; else the line's first character that is no blank.
+std::size_t columnOf(std::string_view line, std::string_view at);
+/// The part of text that is name, where text holds it; else text.
+std::string_view partNaming(std::string_view text, std::string_view name);
 /// "$" or "&H" with one to eight hex digits: an address of the source that may exceed 16 bits,
 /// as relative targets below 0 or above $FFFF are written.
 std::optional<std::uint32_t> wideHexNumber(std::string_view text);

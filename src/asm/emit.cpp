@@ -20,12 +20,15 @@ void Assembler::emit(const Statement &statement) {
   here_ = statement.address;
   lookupScope_ = statement.scope;
   std::vector<std::uint8_t> &out = bytes_;
+  const std::span<const std::string_view> operands = operandsOf(statement);
   // A negative value (-128..-1, -32768..-1) gives its two's complement.
   const auto putByte = [&](std::uint32_t value, int operand) {
     if (value >= 0xFFFFFF80u) value &= 0xFF;
     if (value > 0xFF) {
-      error(line, "value " + hexText(value, 2) + " out of range 0..$FF (operand " +
-                      std::to_string(operand + 1) + ")");
+      error(line,
+            "value " + hexText(value, 2) + " out of range 0..$FF (operand " +
+                std::to_string(operand + 1) + ")",
+            operands[static_cast<std::size_t>(operand)]);
       value = 0;
     }
     out.push_back(static_cast<std::uint8_t>(value));
@@ -33,22 +36,23 @@ void Assembler::emit(const Statement &statement) {
   const auto putWord = [&](std::uint32_t value, int operand) {
     if (value >= 0xFFFF8000u) value &= 0xFFFF;
     if (value > 0xFFFF) {
-      error(line, "value " + hexText(value) + " out of range 0..$FFFF (operand " +
-                      std::to_string(operand + 1) + ")");
+      error(line,
+            "value " + hexText(value) + " out of range 0..$FFFF (operand " +
+                std::to_string(operand + 1) + ")",
+            operands[static_cast<std::size_t>(operand)]);
       value = 0;
     }
     out.push_back(static_cast<std::uint8_t>(value >> 8));
     out.push_back(static_cast<std::uint8_t>(value));
   };
   const std::size_t before = out.size();
-  const std::span<const std::string_view> operands = operandsOf(statement);
 
   switch (statement.kind) {
   case StatementKind::start: {
     const Evaluated value = evaluate(operands[0], line);
     if (!value.ok) break;
     if (value.value > 0xFFFF)
-      error(line, "START " + hexText(value.value) + " out of range 0..$FFFF");
+      error(line, "START " + hexText(value.value) + " out of range 0..$FFFF", operands[0]);
     else
       result_.image.execute = value.value;
     break;
@@ -110,7 +114,8 @@ void Assembler::emit(const Statement &statement) {
     const EncodedInstruction encoded = encodeRow(
         row, std::span<const std::uint32_t>(values.data(), operands.size()), statement.address);
     if (encoded.status != EncodeStatus::ok) {
-      error(line, fieldProblem(row, statement.address, values.data(), count));
+      error(line, fieldProblem(row, statement.address, values.data(), count),
+            operands[static_cast<std::size_t>(fieldAt(row, values.data(), count))]);
       out.resize(out.size() + row.length, 0);
       break;
     }
@@ -137,15 +142,70 @@ void Assembler::secondPass() {
     emit(statement);
 }
 
+// CASE1 n,default pushes the count that the CASE2 after it reads: n "DL value,target" lines,
+// then the "DW default" line.
+void Assembler::checkTables() {
+  const Statement *header = nullptr; ///< the last CASE1 not yet met by its CASE2
+  const Statement *tableHeader = nullptr;
+  bool inTable = false;
+  std::uint32_t entries = 0;
+  const auto closeTable = [&] {
+    if (!inTable || tableHeader == nullptr) return;
+    here_ = tableHeader->address;
+    lookupScope_ = tableHeader->scope;
+    const std::string_view countText = operandsOf(*tableHeader)[0];
+    const Evaluated count = evaluate(countText, tableHeader->line);
+    if (count.ok && count.value != entries)
+      warning(tableHeader->line,
+              "CASE1 count " + std::to_string(count.value) + " does not match the " +
+                  std::to_string(entries) + (entries == 1 ? " DL line" : " DL lines") +
+                  " of its CASE2 table",
+              countText);
+  };
+  for (std::size_t k = 0; k < statements_.size(); ++k) {
+    const Statement &statement = statements_[k];
+    if (statement.kind == StatementKind::dl) {
+      if (inTable) {
+        ++entries;
+      } else {
+        warning(statement.line, "DL outside a CASE2 table (it gives 3 bytes of data)",
+                operandsOf(statement)[0]);
+      }
+      continue;
+    }
+    closeTable();
+    inTable = false;
+    if (statement.kind != StatementKind::instruction) continue;
+    if (statement.row->kind == OperandKind::caseHeader) header = &statement;
+    if (statement.row->kind == OperandKind::caseTableStart) {
+      inTable = true;
+      entries = 0;
+      tableHeader = header;
+      header = nullptr;
+    }
+  }
+  closeTable();
+}
+
+void Assembler::checkUnusedLabels() {
+  for (std::uint32_t index = 0; index < symbols_.size(); ++index) {
+    const Symbol &symbol = symbols_[index];
+    if (!symbol.isLabel || symbol.used) continue;
+    const std::string name = sourceName(symbol.name());
+    warning(symbol.line, "label " + name + " is never used",
+            partNaming(lines_[symbol.line].text, name));
+  }
+}
+
 void Assembler::buildImage() {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < regions_.size(); ++i)
     if (regions_[i].size != 0) order.push_back(i);
   if (order.empty() && base_.empty()) {
     ++result_.errorCount;
-    result_.errors.push_back(fileNames_.empty() ? std::string("error: no bytes\n")
-                                                : fileNames_[sourceFile_] +
-                                                      ": error: the source gives no bytes\n");
+    result_.messages.push_back(fileNames_.empty() ? std::string("error: no bytes\n")
+                                                  : fileNames_[sourceFile_] +
+                                                        ": error: the source gives no bytes\n");
     return;
   }
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -177,7 +237,7 @@ void Assembler::buildImage() {
   const std::uint32_t execute = image.execute;
   if (!image.allocate(end - start + 1)) {
     ++result_.errorCount;
-    result_.errors.push_back(fileNames_[sourceFile_] + ": error: no memory for the image\n");
+    result_.messages.push_back(fileNames_[sourceFile_] + ": error: no memory for the image\n");
     return;
   }
   image.start = start;

@@ -66,17 +66,19 @@ void Assembler::macroLine(const LineParts &line) {
     return;
   }
   if (directiveOf(name) != Directive::none || rowOfMnemonic(name) != nullptr) {
-    error(line.lineIndex, "macro " + std::string(name) + " would hide a directive or mnemonic");
+    error(line.lineIndex, "macro " + std::string(name) + " would hide a directive or mnemonic",
+          name);
     return;
   }
   if (macros_.contains(name)) {
-    error(line.lineIndex, "macro " + std::string(name) + " defined twice");
+    error(line.lineIndex, "macro " + std::string(name) + " defined twice", name);
     return;
   }
   std::vector<std::string> params = splitOperands(text.substr(nameEnd));
   for (const std::string &param : params) {
     if (checkLabelName(param) != kOk) {
-      error(line.lineIndex, "bad macro parameter \"" + param + "\"");
+      error(line.lineIndex, "bad macro parameter \"" + param + "\"",
+            partNaming(text.substr(nameEnd), param));
       return;
     }
   }
@@ -90,16 +92,19 @@ void Assembler::macroLine(const LineParts &line) {
 
 // REPT n
 void Assembler::reptLine(const LineParts &line) {
+  if (splitOperand(line)) return;
   const std::vector<std::string> operands = splitOperands(line.operandText);
   if (operands.size() != 1) {
-    error(line.lineIndex, "REPT takes one count");
+    error(line.lineIndex, "REPT takes one count",
+          operands.empty() ? line.word : std::string_view(operands[0]));
     return;
   }
   const Evaluated count = evaluate(operands[0], line.lineIndex, true);
   if (!count.ok) return;
   if (count.value > maxSourceLines) {
     error(line.lineIndex,
-          "REPT count " + std::to_string(count.value) + " above " + std::to_string(maxSourceLines));
+          "REPT count " + std::to_string(count.value) + " above " + std::to_string(maxSourceLines),
+          operands[0]);
     return;
   }
   recording_ = Recording::rept;
@@ -149,6 +154,7 @@ void Assembler::recordLine(std::uint32_t lineIndex, Directive directive) {
 }
 
 void Assembler::expandMacro(const LineParts &line, const Macro &macro) {
+  if (splitOperand(line)) return;
   if (!line.label.empty()) defineLabel(line.label, line.lineIndex);
   std::vector<std::string> args = splitOperands(line.operandText);
   if (args.size() != macro.params.size()) {

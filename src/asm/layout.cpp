@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,9 +51,9 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
   here_ = cursor_;
   lookupScope_ = scope_;
   SourceLine line;
-  const std::string_view problem = splitSourceLine(lines_[lineIndex].text, line);
-  if (!problem.empty()) {
-    if (!skipping_) error(lineIndex, std::string(problem));
+  const LineProblem problem = splitSourceLine(lines_[lineIndex].text, line);
+  if (problem != LineProblem::none) {
+    if (!skipping_) error(lineIndex, std::string(describe(problem)), line.rest);
     return;
   }
 
@@ -92,8 +93,9 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
   if (row == nullptr || !row->whenSkipping) {
     if (skipping_) return;
     if (word.empty()) {
-      if (operandText.find_first_not_of(" \t") != std::string_view::npos) {
-        error(lineIndex, "expected a label, a directive or a mnemonic");
+      if (const std::size_t at = operandText.find_first_not_of(" \t");
+          at != std::string_view::npos) {
+        error(lineIndex, "expected a label, a directive or a mnemonic", operandText.substr(at));
         return;
       }
       if (!label.empty()) defineLabel(label, lineIndex);
@@ -115,7 +117,8 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     const bool ifWord = directive == Directive::ifSection || directive == Directive::elseSection ||
                         directive == Directive::endifSection;
     error(lineIndex,
-          ifWord ? "IF, ELSE and ENDIF take no label" : std::string(row->word) + " takes no label");
+          ifWord ? "IF, ELSE and ENDIF take no label" : std::string(row->word) + " takes no label",
+          label);
     return;
   }
   (this->*row->handler)(parts);
@@ -145,12 +148,14 @@ std::string_view Assembler::scopedName(std::string_view local, std::uint32_t sco
 void Assembler::defineLabel(std::string_view name, std::uint32_t lineIndex) {
   if (name.starts_with('.')) {
     if (name.size() - 1 > maxLocalNameLength) {
-      error(lineIndex, "local label " + std::string(name) + " longer than " +
-                           std::to_string(maxLocalNameLength) + " characters after its dot");
+      error(lineIndex,
+            "local label " + std::string(name) + " longer than " +
+                std::to_string(maxLocalNameLength) + " characters after its dot",
+            name);
       return;
     }
     if (!inRegion_) {
-      error(lineIndex, "label " + std::string(name) + " before the first ORG");
+      error(lineIndex, "label " + std::string(name) + " before the first ORG", name);
       return;
     }
     definitions_.push_back({scopedName(name, scope_), lineIndex, true, cursor_, {}});
@@ -158,11 +163,11 @@ void Assembler::defineLabel(std::string_view name, std::uint32_t lineIndex) {
   }
   scope_ = ++scopeCount_;
   if (checkLabelNameOfLabelCharacters(name) != kOk) {
-    error(lineIndex, "bad label name " + std::string(name));
+    error(lineIndex, badNameText(name), name);
     return;
   }
   if (!inRegion_) {
-    error(lineIndex, "label " + std::string(name) + " before the first ORG");
+    error(lineIndex, "label " + std::string(name) + " before the first ORG", name);
     return;
   }
   definitions_.push_back({name, lineIndex, true, cursor_, {}});
@@ -176,22 +181,35 @@ std::string_view Assembler::withoutBlanks(std::string_view text) {
     text.remove_suffix(1);
   if (std::none_of(text.begin(), text.end(), blank)) return text;
   std::string &kept = copies_.emplace_back();
-  for (const char c : text)
-    if (!blank(c)) kept.push_back(c);
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted || !blank(c)) kept.push_back(c);
+  }
   return kept;
 }
 
 void Assembler::defineName(std::string_view name, std::string_view expression,
                            std::uint32_t lineIndex) {
   if (checkLabelNameOfLabelCharacters(name) != kOk) {
-    error(lineIndex, "bad label name " + std::string(name));
+    error(lineIndex, badNameText(name), name);
     return;
   }
-  // Blanks go, also those inside quotes.
+  // Blanks outside quotes go; a string keeps its own.
   const std::string_view text = withoutBlanks(expression);
   if (text.empty()) {
-    error(lineIndex, "EQU without a value");
+    error(lineIndex, "EQU without a value", name);
     return;
+  }
+  // A copy was made: there were blanks inside, which may split the value.
+  const std::less<const char *> before;
+  if (before(text.data(), expression.data()) ||
+      !before(text.data(), expression.data() + expression.size())) {
+    if (const std::string_view trailing = trailingText(expression); !trailing.empty()) {
+      error(lineIndex, "trailing text \"" + std::string(trailing) + "\" after the operand",
+            trailing);
+      return;
+    }
   }
   definitions_.push_back({name, lineIndex, false, cursor_, text});
 }
@@ -215,9 +233,12 @@ std::optional<std::uint32_t> Assembler::sizeOf(StatementKind kind,
     error(lineIndex, "missing operand");
     return std::nullopt;
   }
-  for (const std::string_view operand : operands) {
-    if (operand.empty()) {
-      error(lineIndex, "empty operand");
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (operands[i].empty()) {
+      // Where the empty operand is: at the comma after the operand before it.
+      error(lineIndex, "empty operand",
+            i == 0 ? std::string_view()
+                   : std::string_view(operands[i - 1].data() + operands[i - 1].size(), 0));
       return std::nullopt;
     }
   }
@@ -227,11 +248,12 @@ std::optional<std::uint32_t> Assembler::sizeOf(StatementKind kind,
     for (const std::string_view operand : operands) {
       const bool string = operand.size() >= 2 && operand.front() == '"' && operand.back() == '"';
       if (string && operand.size() == 2) {
-        error(lineIndex, "empty string");
+        error(lineIndex, "empty string", operand);
         return std::nullopt;
       }
       if (string && operand.substr(1, operand.size() - 2).find('"') != std::string_view::npos) {
-        error(lineIndex, "a double quote inside a string (write it as $22)");
+        error(lineIndex, "a double quote inside a string (write it as $22)",
+              operand.substr(operand.find('"', 1)));
         return std::nullopt;
       }
       size += string ? static_cast<std::uint32_t>(operand.size() - 2) : 1;
@@ -242,7 +264,7 @@ std::optional<std::uint32_t> Assembler::sizeOf(StatementKind kind,
     return static_cast<std::uint32_t>(2 * operands.size());
   case StatementKind::dl:
     if (operands.size() != 2) {
-      error(lineIndex, "DL takes a byte and an address");
+      error(lineIndex, "DL takes a byte and an address", operands[0]);
       return std::nullopt;
     }
     return 3;
@@ -277,14 +299,25 @@ void Assembler::addStatement(Statement statement) {
   statements_.push_back(std::move(statement));
 }
 
-Statement Assembler::beginStatement(const LineParts &line) {
+bool Assembler::splitOperand(const LineParts &line) {
+  const std::string_view trailing = trailingText(line.operandText);
+  if (trailing.empty()) return false;
+  error(line.lineIndex, "trailing text \"" + std::string(trailing) + "\" after the operand",
+        trailing);
+  return true;
+}
+
+std::optional<Statement> Assembler::beginStatement(const LineParts &line) {
   if (!line.label.empty()) defineLabel(line.label, line.lineIndex);
   Statement statement;
   statement.line = line.lineIndex;
   statement.scope = scope_;
   lookupScope_ = scope_;
   statement.firstOperand = static_cast<std::uint32_t>(operands_.size());
-  operands_.append(line.operandText);
+  // A file name may hold blanks.
+  if (operands_.append(line.operandText) && line.directive != Directive::incbin &&
+      splitOperand(line))
+    return std::nullopt;
   statement.operandCount = static_cast<std::uint32_t>(operands_.size() - statement.firstOperand);
   return statement;
 }
@@ -294,17 +327,21 @@ void Assembler::instructionLine(const LineParts &line) {
 }
 
 void Assembler::layOutInstruction(const LineParts &line) {
-  Statement statement = beginStatement(line);
+  std::optional<Statement> begun = beginStatement(line);
+  if (!begun) return;
+  Statement &statement = *begun;
   const std::span<const std::string_view> operands = operandsOf(statement);
   const OpcodeEntry *row = rowOfMnemonic(line.word);
   if (row == nullptr) {
-    error(line.lineIndex, "unknown mnemonic " + std::string(line.word));
+    error(line.lineIndex, "unknown mnemonic " + std::string(line.word), line.word);
     return;
   }
   const int expected = operandCount(*row);
   if (static_cast<int>(operands.size()) != expected) {
-    error(line.lineIndex, std::string(row->mnemonic) + " takes " + std::to_string(expected) +
-                              (expected == 1 ? " operand" : " operands"));
+    error(line.lineIndex,
+          std::string(row->mnemonic) + " takes " + std::to_string(expected) +
+              (expected == 1 ? " operand" : " operands"),
+          operands.empty() ? line.word : operands[0]);
     return;
   }
   statement.kind = StatementKind::instruction;
@@ -314,9 +351,11 @@ void Assembler::layOutInstruction(const LineParts &line) {
 }
 
 void Assembler::orgLine(const LineParts &line) {
+  if (splitOperand(line)) return;
   const std::vector<std::string> operands = splitOperands(line.operandText);
   if (operands.size() != 1) {
-    error(line.lineIndex, "ORG takes one address");
+    error(line.lineIndex, "ORG takes one address",
+          operands.empty() ? line.word : std::string_view(operands[0]));
     return;
   }
   const Evaluated address = evaluate(operands[0], line.lineIndex, true);
@@ -329,9 +368,12 @@ void Assembler::orgLine(const LineParts &line) {
 }
 
 void Assembler::startLine(const LineParts &line) {
-  Statement statement = beginStatement(line);
+  std::optional<Statement> begun = beginStatement(line);
+  if (!begun) return;
+  Statement &statement = *begun;
   if (statement.operandCount != 1) {
-    error(line.lineIndex, "START takes one address");
+    error(line.lineIndex, "START takes one address",
+          statement.operandCount == 0 ? line.word : operandsOf(statement)[0]);
     return;
   }
   statement.kind = StatementKind::start;
@@ -340,14 +382,16 @@ void Assembler::startLine(const LineParts &line) {
 
 void Assembler::equLine(const LineParts &line) {
   if (line.label.empty()) {
-    error(line.lineIndex, "EQU without a name");
+    error(line.lineIndex, "EQU without a name", line.word);
     return;
   }
   defineName(line.label, line.operandText, line.lineIndex);
 }
 
 void Assembler::dataLine(const LineParts &line) {
-  Statement statement = beginStatement(line);
+  std::optional<Statement> begun = beginStatement(line);
+  if (!begun) return;
+  Statement &statement = *begun;
   statement.kind = line.directive == Directive::db   ? StatementKind::db
                    : line.directive == Directive::dw ? StatementKind::dw
                                                      : StatementKind::dl;
@@ -359,7 +403,9 @@ void Assembler::dataLine(const LineParts &line) {
 }
 
 void Assembler::incbinLine(const LineParts &line) {
-  Statement statement = beginStatement(line);
+  std::optional<Statement> begun = beginStatement(line);
+  if (!begun) return;
+  Statement &statement = *begun;
   const std::span<const std::string_view> operands = operandsOf(statement);
   if (!operands.empty() && operands[0].starts_with('"')) {
     rawIncbin(statement, line.lineIndex);
@@ -367,18 +413,19 @@ void Assembler::incbinLine(const LineParts &line) {
   }
   if (operands.size() != 1 || operands[0].size() < 3 || operands[0].front() != '(' ||
       operands[0].back() != ')') {
-    error(line.lineIndex, "INCBIN needs a file name in parentheses");
+    error(line.lineIndex, "INCBIN needs a file name in parentheses",
+          operands.empty() ? line.word : operands[0]);
     return;
   }
   const std::string name(operands[0].substr(1, operands[0].size() - 2));
   std::string why;
-  std::optional<std::vector<std::uint8_t>> picture = files_.readPicture(name, why);
+  std::optional<std::vector<std::uint8_t>> picture = readNamedPicture(name, line.lineIndex, why);
   if (!picture) {
-    error(line.lineIndex, "INCBIN " + name + ": " + why);
+    error(line.lineIndex, "INCBIN " + name + ": " + why, operands[0].substr(1));
     return;
   }
   if (picture->empty()) {
-    error(line.lineIndex, "INCBIN " + name + ": the picture holds no bytes");
+    error(line.lineIndex, "INCBIN " + name + ": the picture holds no bytes", operands[0].substr(1));
     return;
   }
   statement.kind = StatementKind::incbin;
@@ -401,7 +448,7 @@ void Assembler::rawIncbin(Statement &statement, std::uint32_t lineIndex) {
   std::string found;
   std::optional<SourceText> bytes = readNamedFile(name, lineIndex, found);
   if (!bytes) {
-    error(lineIndex, "INCBIN " + name + ": cannot read the file");
+    error(lineIndex, "INCBIN " + name + ": cannot read the file: " + readFailure_, quoted);
     return;
   }
   std::uint32_t offset = 0;
@@ -411,8 +458,10 @@ void Assembler::rawIncbin(Statement &statement, std::uint32_t lineIndex) {
     offset = value.value;
   }
   if (offset > bytes->size()) {
-    error(lineIndex, "INCBIN " + name + ": offset " + std::to_string(offset) +
-                         " beyond the file's " + std::to_string(bytes->size()) + " bytes");
+    error(lineIndex,
+          "INCBIN " + name + ": offset " + std::to_string(offset) + " beyond the file's " +
+              std::to_string(bytes->size()) + " bytes",
+          operands[1]);
     return;
   }
   std::size_t length = bytes->size() - offset;
@@ -420,9 +469,11 @@ void Assembler::rawIncbin(Statement &statement, std::uint32_t lineIndex) {
     const Evaluated value = evaluate(operands[2], lineIndex, true);
     if (!value.ok) return;
     if (value.value > length) {
-      error(lineIndex, "INCBIN " + name + ": " + std::to_string(value.value) +
-                           " bytes from offset " + std::to_string(offset) +
-                           " run past the file's " + std::to_string(bytes->size()) + " bytes");
+      error(lineIndex,
+            "INCBIN " + name + ": " + std::to_string(value.value) + " bytes from offset " +
+                std::to_string(offset) + " run past the file's " + std::to_string(bytes->size()) +
+                " bytes",
+            operands[2]);
       return;
     }
     length = value.value;
@@ -437,6 +488,7 @@ void Assembler::rawIncbin(Statement &statement, std::uint32_t lineIndex) {
 // BASE "file",address: the image that the ORG regions patch; the bytes they do not give keep
 // the file's.
 void Assembler::baseLine(const LineParts &line) {
+  if (splitOperand(line)) return;
   const std::vector<std::string> operands = splitOperands(line.operandText);
   if (operands.size() != 2 || operands[0].size() < 3 || operands[0].front() != '"' ||
       operands[0].back() != '"') {
@@ -453,12 +505,14 @@ void Assembler::baseLine(const LineParts &line) {
   std::string found;
   std::optional<SourceText> bytes = readNamedFile(name, line.lineIndex, found);
   if (!bytes) {
-    error(line.lineIndex, "BASE " + name + ": cannot read the file");
+    error(line.lineIndex, "BASE " + name + ": cannot read the file: " + readFailure_, operands[0]);
     return;
   }
   if (bytes->empty() || address.value + bytes->size() > addressSpace) {
-    error(line.lineIndex, "BASE " + name + ": " + std::to_string(bytes->size()) + " bytes at " +
-                              hexText(address.value) + " do not fit $0000-$FFFF");
+    error(line.lineIndex,
+          "BASE " + name + ": " + std::to_string(bytes->size()) + " bytes at " +
+              hexText(address.value) + " do not fit $0000-$FFFF",
+          operands[1]);
     return;
   }
   base_.assign(bytes->begin(), bytes->end());
@@ -467,16 +521,20 @@ void Assembler::baseLine(const LineParts &line) {
 
 // DS n[,fill]: n bytes, of the fill byte or zero. The count must be known at its line.
 void Assembler::reserveLine(const LineParts &line) {
-  Statement statement = beginStatement(line);
+  std::optional<Statement> begun = beginStatement(line);
+  if (!begun) return;
+  Statement &statement = *begun;
   const std::span<const std::string_view> operands = operandsOf(statement);
   if (operands.empty() || operands.size() > 2) {
-    error(line.lineIndex, "DS takes a count and an optional fill byte");
+    error(line.lineIndex, "DS takes a count and an optional fill byte",
+          operands.empty() ? line.word : operands[0]);
     return;
   }
   const Evaluated count = evaluate(operands[0], line.lineIndex, true);
   if (!count.ok) return;
   if (count.value > addressSpace) {
-    error(line.lineIndex, "DS count " + hexText(count.value) + " beyond the address space");
+    error(line.lineIndex, "DS count " + hexText(count.value) + " beyond the address space",
+          operands[0]);
     return;
   }
   statement.kind = StatementKind::fill;
@@ -487,16 +545,18 @@ void Assembler::reserveLine(const LineParts &line) {
 
 // ALIGN n: zero bytes up to the next multiple of n.
 void Assembler::alignLine(const LineParts &line) {
-  Statement statement = beginStatement(line);
+  std::optional<Statement> begun = beginStatement(line);
+  if (!begun) return;
+  Statement &statement = *begun;
   const std::span<const std::string_view> operands = operandsOf(statement);
   if (operands.size() != 1) {
-    error(line.lineIndex, "ALIGN takes one operand");
+    error(line.lineIndex, "ALIGN takes one operand", operands.empty() ? line.word : operands[0]);
     return;
   }
   const Evaluated step = evaluate(operands[0], line.lineIndex, true);
   if (!step.ok) return;
   if (step.value == 0 || step.value > addressSpace) {
-    error(line.lineIndex, "ALIGN " + hexText(step.value) + " out of range 1..$10000");
+    error(line.lineIndex, "ALIGN " + hexText(step.value) + " out of range 1..$10000", operands[0]);
     return;
   }
   statement.kind = StatementKind::fill;

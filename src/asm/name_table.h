@@ -23,8 +23,8 @@ namespace asmcore {
 /// The lists of a run that grow with the source, from the run's memory resource.
 template <typename T> using LargeVector = std::pmr::vector<T>;
 
-/// resolving: on the stack of the names being worked out; blocked: found without a value in the
-/// current working-out, pending again after it.
+/// resolving: on the stack of the names being worked out; blocked: found without a value, pending
+/// again once a further definition is entered.
 enum class SymbolState : std::uint8_t { resolved, pending, resolving, blocked, failed };
 
 /// A label name has at most this many characters.
@@ -91,7 +91,9 @@ struct Symbol {
   std::uint32_t expression = 0; ///< of a pending EQU: its index among the expressions kept
   std::uint8_t length;
   SymbolState state = SymbolState::resolved;
-  bool inCycle = false; ///< defined through itself
+  bool inCycle : 1 = false; ///< defined through itself
+  bool isLabel : 1 = false; ///< a label, not an EQU
+  bool used : 1 = false;    ///< named by an operand
 };
 static_assert(sizeof(Symbol) == 32);
 
@@ -136,6 +138,7 @@ public:
   }
 
   Symbol &operator[](std::uint32_t index) { return symbols_[index]; }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(symbols_.size()); }
 
   /// Room for count symbols, so that adding them does not move the list.
   void reserve(std::size_t count) { symbols_.reserve(count); }

@@ -27,7 +27,8 @@ std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
     }
     return std::nullopt;
   }
-  const Symbol &symbol = symbols_[index];
+  Symbol &symbol = symbols_[index];
+  symbol.used = true;
   switch (symbol.state) {
   case SymbolState::resolved:
     return symbol.value;
@@ -48,15 +49,16 @@ std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
 
 // Most operands are a lone name. Such a text reads as a name in an expression too (a name is no
 // number: it cannot start with a digit, "$", "&" or a quote), so it is looked up directly.
-ExpressionResult Assembler::evaluateText(std::string_view text) {
+OperandValue Assembler::evaluateText(std::string_view text) {
   // Never cut: a shortened operand would assemble to other bytes.
-  if (text.size() > maxOperandLength) return {operandTooLong, 0, false};
-  if (text.find('\0') != std::string_view::npos) return {operandHoldsNul, 0, false};
+  if (text.size() > maxOperandLength) return {OperandProblem::tooLong, 0, false};
+  if (text.find('\0') != std::string_view::npos) return {OperandProblem::holdsNul, 0, false};
   if (checkLabelName(text) == kOk) {
     const std::optional<std::uint32_t> value = valueOf(text);
-    return {kOk, value.value_or(0), !value};
+    return {OperandProblem::none, value.value_or(0), !value};
   }
-  return evaluateExpression(SourceNames(*this), text);
+  const ExpressionResult result = evaluateExpression(SourceNames(*this), text);
+  return {operandProblemOf(result.status), result.value, result.undefined};
 }
 
 void Assembler::clearLastEvaluation() {
@@ -69,8 +71,9 @@ void Assembler::clearLastEvaluation() {
 // Works out a pending EQU and the pending names it needs, depth first on a stack of its own, so
 // that a long chain of names costs no depth of the call stack. Each evaluation either gives the
 // top name its value, puts a further pending name on the stack, or blocks the top name, so the
-// work is linear in the names and their uses. Blocked names are pending again at the end: a
-// later definition may still give them a value. No symbol is added meanwhile, so references to
+// work is linear in the names and their uses. Blocked names stay blocked until a further
+// definition is entered (which may give them a value), so that a broken chain or a cycle is
+// walked once, not again for each name on it. No symbol is added meanwhile, so references to
 // them stay valid.
 void Assembler::settle(std::uint32_t root) {
   const std::uint32_t savedHere = here_;
@@ -82,14 +85,14 @@ void Assembler::settle(std::uint32_t root) {
     Symbol &top = symbols_[settling_.back()];
     clearLastEvaluation();
     here_ = top.value; // a pending EQU's value holds the address of its line
-    const ExpressionResult value = evaluateText(expressions_[top.expression]);
-    if (value.status == kOk && !value.undefined) {
+    const OperandValue value = evaluateText(expressions_[top.expression]);
+    if (value.problem == OperandProblem::none && !value.undefined) {
       top.state = SymbolState::resolved;
       top.value = value.value;
       settling_.pop_back();
       continue;
     }
-    if (value.status == kOk && waitingOn_ != SymbolTable::none) {
+    if (value.problem == OperandProblem::none && waitingOn_ != SymbolTable::none) {
       symbols_[waitingOn_].state = SymbolState::resolving;
       settling_.push_back(waitingOn_);
       continue;
@@ -103,30 +106,79 @@ void Assembler::settle(std::uint32_t root) {
     blocked_.push_back(settling_.back());
     settling_.pop_back();
   }
-  for (const std::uint32_t index : blocked_)
-    symbols_[index].state = SymbolState::pending;
-  blocked_.clear();
   here_ = savedHere;
   inEqu_ = savedInEqu;
 }
 
-std::string expressionProblem(int status) {
+std::string badNameText(std::string_view name) {
+  if (name.size() > maxNameLength && (name[0] < '0' || name[0] > '9'))
+    return "name " + std::string(name) + " has " + std::to_string(name.size()) +
+           " characters; the limit is " + std::to_string(maxNameLength);
+  return "bad label name " + std::string(name);
+}
+
+OperandProblem operandProblemOf(int status) {
   switch (status) {
-  case operandTooLong:
-    return "operand longer than " + std::to_string(maxOperandLength) + " characters";
-  case operandHoldsNul:
-    return "operand holds a NUL byte";
-  case kIllegalOperand:
-    return "bad operand";
-  case 7:
-    return "parenthesis not closed";
+  case kOk:
+    return OperandProblem::none;
+  case kIllegalParenthesis:
+    return OperandProblem::parenthesis;
   case kLabelTypeMismatch:
-    return "bad number or name";
-  case 14:
-    return "cannot calculate (division by zero, or \"(\" after an operand)";
+    return OperandProblem::badNumberOrName;
+  case kCouldNotCalculate:
+    return OperandProblem::cannotCalculate;
   default:
-    return "bad operand";
+    return OperandProblem::bad;
   }
+}
+
+std::string_view overlongName(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == '"') {
+      const std::size_t closing = text.find('"', at + 1);
+      at = closing == std::string_view::npos ? text.size() : closing + 1;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && isLabelCharacter(text[end]))
+      ++end;
+    if (end == at) {
+      ++at;
+      continue;
+    }
+    // Numbers are words of label characters too: "$" and "&H" stand before theirs, decimal
+    // ones start with a digit.
+    const bool number = (text[at] >= '0' && text[at] <= '9') ||
+                        (at > 0 && (text[at - 1] == '$' || text[at - 1] == '&'));
+    if (!number && end - at > maxNameLength) return text.substr(at, end - at);
+    at = end;
+  }
+  return {};
+}
+
+std::string Assembler::operandProblemText(OperandProblem problem, std::string_view text) const {
+  switch (problem) {
+  case OperandProblem::none:
+    break;
+  case OperandProblem::tooLong:
+    return "operand longer than " + std::to_string(maxOperandLength) + " characters";
+  case OperandProblem::holdsNul:
+    return "operand holds a NUL byte";
+  case OperandProblem::parenthesis:
+    return "parenthesis not closed in \"" + std::string(text) + "\"";
+  case OperandProblem::badNumberOrName:
+    if (const std::string_view name = overlongName(text); !name.empty())
+      return "name " + std::string(name) + " has " + std::to_string(name.size()) +
+             " characters; the limit is " + std::to_string(maxNameLength);
+    return "bad number or name in \"" + std::string(text) + "\"";
+  case OperandProblem::cannotCalculate:
+    return "cannot calculate (division by zero, or \"(\" after an operand) in \"" +
+           std::string(text) + "\"";
+  case OperandProblem::bad:
+    break;
+  }
+  return "bad operand in \"" + std::string(text) + "\"";
 }
 
 std::optional<std::uint32_t> wideHexNumber(std::string_view text) {
@@ -165,29 +217,34 @@ Evaluated Assembler::evaluate(std::string_view text, std::uint32_t lineIndex, bo
   // Most operands are a name whose value is known: read straight from the table. Only label
   // names are defined, so a text the table holds is one.
   const std::uint32_t index = symbols_.find(text);
-  if (index != SymbolTable::none && symbols_[index].state == SymbolState::resolved)
+  if (index != SymbolTable::none && symbols_[index].state == SymbolState::resolved) {
+    symbols_[index].used = true;
     return {true, symbols_[index].value};
-  ExpressionResult value;
+  }
+  OperandValue value;
   for (;;) {
     clearLastEvaluation();
     value = evaluateText(text);
-    if (value.status != kOk || !value.undefined || waitingOn_ == SymbolTable::none) break;
+    if (value.problem != OperandProblem::none || !value.undefined ||
+        waitingOn_ == SymbolTable::none)
+      break;
     // A name defined by an EQU not worked out yet: work it out, then evaluate again.
     const std::uint32_t pending = waitingOn_;
     settle(pending);
     if (symbols_[pending].state != SymbolState::resolved) break;
   }
-  if (value.status != kOk) {
-    error(lineIndex, expressionProblem(value.status) + " in \"" + std::string(text) + "\"");
+  if (value.problem != OperandProblem::none) {
+    error(lineIndex, operandProblemText(value.problem, text), partNaming(text, overlongName(text)));
     return {};
   }
   if (!value.undefined) return {true, value.value};
   if (!missingName_.empty()) {
     error(lineIndex,
           (mustBeKnownNow ? "label not defined before this line: " : "undefined label ") +
-              missingName_);
+              missingName_,
+          partNaming(text, missingName_.substr(0, missingName_.find(' '))));
   } else if (!brokenName_ || mustBeKnownNow) {
-    error(lineIndex, "value not known here: \"" + std::string(text) + "\"");
+    error(lineIndex, "value not known here: \"" + std::string(text) + "\"", text);
   }
   return {};
 }
@@ -197,6 +254,10 @@ Evaluated Assembler::evaluate(std::string_view text, std::uint32_t lineIndex, bo
 // table (larger than the caches) does not take turns with the reading of lines, which was
 // measurably slower.
 void Assembler::enterDefinitions() {
+  if (definitions_.empty()) return;
+  for (const std::uint32_t index : blocked_)
+    symbols_[index].state = SymbolState::pending;
+  blocked_.clear();
   symbols_.makeRoom(definitions_.size());
   for (std::size_t i = 0; i < definitions_.size(); ++i) {
     const Definition &definition = definitions_[i];
@@ -209,6 +270,7 @@ void Assembler::enterDefinitions() {
     symbol.line = definition.line;
     if (definition.isLabel) {
       symbol.value = definition.address;
+      symbol.isLabel = true;
       continue;
     }
     if (const auto wide = wideHexNumber(definition.expression)) {
@@ -230,22 +292,24 @@ void Assembler::resolveNames() {
   // What is left has no value; each says why on its own line.
   for (const std::uint32_t index : equOrder_) {
     Symbol &symbol = symbols_[index];
-    if (symbol.state != SymbolState::pending) continue;
+    if (symbol.state != SymbolState::pending && symbol.state != SymbolState::blocked) continue;
     clearLastEvaluation();
     here_ = symbol.value;
     inEqu_ = true;
-    const ExpressionResult value = evaluateText(expressions_[symbol.expression]);
+    const std::string_view expression = expressions_[symbol.expression];
+    const OperandValue value = evaluateText(expression);
     symbol.state = SymbolState::failed;
     const std::string name(symbol.name());
-    if (value.status != kOk)
-      error(symbol.line, expressionProblem(value.status) + " in \"" +
-                             std::string(expressions_[symbol.expression]) + "\"");
+    if (value.problem != OperandProblem::none)
+      error(symbol.line, operandProblemText(value.problem, expression),
+            partNaming(expression, overlongName(expression)));
     else if (!missingName_.empty())
-      error(symbol.line, "undefined label " + missingName_);
+      error(symbol.line, "undefined label " + missingName_,
+            partNaming(expression, missingName_.substr(0, missingName_.find(' '))));
     else if (symbol.inCycle)
-      error(symbol.line, name + " is defined through itself");
+      error(symbol.line, name + " is defined through itself", expression);
     else
-      error(symbol.line, name + " is defined through a name without a value");
+      error(symbol.line, name + " is defined through a name without a value", expression);
   }
   inEqu_ = false;
 }

@@ -62,3 +62,11 @@ std::string fieldProblem(const OpcodeEntry &row, std::uint32_t address, const st
   }
   return "operand out of range for " + mnemonic;
 }
+
+int fieldAt(const OpcodeEntry &row, const std::uint32_t *values, int count) {
+  if (row.kind == OperandKind::relativeForward || row.kind == OperandKind::relativeBackward)
+    return 0;
+  for (int i = 0; i < count; ++i)
+    if (values[i] > fieldHigh(row, i)) return i;
+  return 0;
+}

@@ -14,3 +14,6 @@ int operandCount(const OpcodeEntry &row);
 /// $00..$FF for LIA"), or for a relative jump the target, its distance and the reach.
 std::string fieldProblem(const OpcodeEntry &row, std::uint32_t address, const std::uint32_t *values,
                          int count);
+
+/// The operand (from 0) that fieldProblem speaks of.
+int fieldAt(const OpcodeEntry &row, const std::uint32_t *values, int count);

@@ -55,7 +55,19 @@ std::uint8_t kindOf(const std::array<std::uint8_t, 256> &table, char c) {
 
 } // namespace
 
-std::string_view splitSourceLine(std::string_view line, SourceLine &out) {
+std::string_view describe(LineProblem problem) {
+  switch (problem) {
+  case LineProblem::none:
+    break;
+  case LineProblem::unclosedString:
+    return "string without its closing quote";
+  case LineProblem::controlInString:
+    return "control character in a string";
+  }
+  return {};
+}
+
+LineProblem splitSourceLine(std::string_view line, SourceLine &out) {
   // Each part is set on its own: clearing the whole of out first costs more than the cutting.
   out.leadColon = false;
   out.comment = {};
@@ -99,34 +111,77 @@ std::string_view splitSourceLine(std::string_view line, SourceLine &out) {
       break;
     }
     // A string, up to its closing quote.
+    const std::size_t opening = i;
     for (++i;; ++i) {
-      if (i == size) return "string without its closing quote";
+      if (i == size) {
+        out.rest = line.substr(opening);
+        return LineProblem::unclosedString;
+      }
       const auto c = static_cast<unsigned char>(line[i]);
       if (c == '"') break;
-      if (c < 0x20) return "control character in a string";
+      if (c < 0x20) {
+        out.rest = line.substr(i);
+        return LineProblem::controlInString;
+      }
     }
   }
   out.rest = line.substr(restStart, codeEnd - restStart);
   out.afterSecond = line.substr(secondEnd, codeEnd - secondEnd);
+  return LineProblem::none;
+}
+
+std::string_view trailingText(std::string_view text) {
+  // Most texts have blanks only before and after their operands.
+  const std::size_t from = text.find_first_not_of(" \t");
+  if (from == std::string_view::npos) return {};
+  const std::string_view inside = text.substr(from, text.find_last_not_of(" \t") - from + 1);
+  if (inside.find(' ') == std::string_view::npos && inside.find('\t') == std::string_view::npos)
+    return {};
+  const auto ends = [](char c) { return isLabelCharacter(c) || c == '"' || c == ')'; };
+  const auto starts = [](char c) {
+    return isLabelCharacter(c) || c == '$' || c == '&' || c == '"' || c == '(' || c == '.';
+  };
+  char last = ','; // the last character that is no blank, outside quotes
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (isBlank(c)) {
+      while (i + 1 < text.size() && isBlank(text[i + 1]))
+        ++i;
+      if (i + 1 < text.size() && ends(last) && starts(text[i + 1])) {
+        std::size_t end = i + 1;
+        while (end < text.size() && !isBlank(text[end]) && text[end] != ',')
+          ++end;
+        return text.substr(i + 1, end - i - 1);
+      }
+      continue;
+    }
+    if (c == '"') {
+      const std::size_t closing = text.find('"', i + 1);
+      if (closing == std::string_view::npos) return {};
+      i = closing;
+    }
+    last = c;
+  }
   return {};
 }
 
-void OperandStore::append(std::string_view text) {
+bool OperandStore::append(std::string_view text) {
   text = skipBlanks(text);
-  if (text.empty()) return;
+  if (text.empty()) return false;
   // Most lines have one operand of plain characters, perhaps with blanks after it.
   std::size_t plainEnd = 0;
   while (plainEnd < text.size() && kindOf(operandKinds, text[plainEnd]) == plainChar)
     ++plainEnd;
   if (skipBlanks(text.substr(plainEnd)).empty()) {
     operands_.push_back(text.substr(0, plainEnd));
-    return;
+    return false;
   }
   // Each operand runs to the next comma outside quotes. Its kept characters are all but the
   // blanks outside quotes; when those blanks only lead or trail, the kept characters are one run
   // of the line and the operand is a view of it.
   const std::size_t end = text.size();
   std::size_t i = 0;
+  bool blanksInside = false;
   for (;;) {
     while (i < end && kindOf(operandKinds, text[i]) == blankChar)
       ++i;
@@ -161,8 +216,9 @@ void OperandStore::append(std::string_view text) {
         if (inString || !isBlank(c)) kept.push_back(c);
       }
       operands_.push_back(copies_.emplace_back(std::move(kept)));
+      blanksInside = true;
     }
-    if (i == end) return;
+    if (i == end) return blanksInside;
     ++i; // the comma
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory_resource>
 #include <string>
@@ -18,12 +19,24 @@ struct SourceLine {
   std::string_view comment;     ///< after ";" or "#", when there is one
 };
 
-/// Cuts the line in one scan; a carriage return at its end is dropped. Returns an empty text with
-/// every part of out set, or what is wrong with the line (then the parts mean nothing): a string
-/// without its closing quote, or a control character in a string. Comments begin at ";" or "#"
+/// What can be wrong with a line as it is cut.
+enum class LineProblem : std::uint8_t { none, unclosedString, controlInString };
+
+/// The message of a problem.
+std::string_view describe(LineProblem problem);
+
+/// Cuts the line in one scan; a carriage return at its end is dropped. Returns none with every
+/// part of out set, or what is wrong with the line: a string without its closing quote, or a
+/// control character in a string; then out.rest starts where the problem is (the opening quote,
+/// the control character) and the other parts mean nothing. Comments begin at ";" or "#"
 /// outside double quotes, so strings may hold both. Words are runs of label characters (letters,
 /// digits, "@", "_").
-std::string_view splitSourceLine(std::string_view line, SourceLine &out);
+LineProblem splitSourceLine(std::string_view line, SourceLine &out);
+
+/// The first word that follows another word of the same operand with only blanks between them
+/// ("34" in "$12 34", which would otherwise read as "$1234"), outside double quotes; empty when
+/// there is none. Words here are numbers, names, strings and parenthesized parts.
+std::string_view trailingText(std::string_view operandText);
 
 /// The operands of many lines, one after the other. Operands are separated by commas outside
 /// double quotes and lose the blanks outside quotes. An operand is a view into its line, or, when
@@ -31,8 +44,9 @@ std::string_view splitSourceLine(std::string_view line, SourceLine &out);
 class OperandStore {
 public:
   /// Adds the operands of a text. An empty text gives no operand; an empty operand between
-  /// commas stays as an empty text.
-  void append(std::string_view text);
+  /// commas stays as an empty text. Returns whether an operand had blanks inside it (outside
+  /// quotes), where trailingText may find something.
+  bool append(std::string_view text);
   std::size_t size() const { return operands_.size(); }
   std::string_view operator[](std::size_t index) const { return operands_[index]; }
   const std::string_view *data() const { return operands_.data(); }

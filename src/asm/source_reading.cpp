@@ -1,6 +1,7 @@
 // Source reading: the files, INCLUDE and the IF sections, which decide the lines the first
 // pass sees; and the errors, which name a line read.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,39 +12,101 @@
 
 namespace asmcore {
 
-void Assembler::error(std::uint32_t lineIndex, const std::string &text) {
-  ++result_.errorCount;
-  if (result_.errorCount > maxReportedErrors) return;
+std::size_t columnOf(std::string_view line, std::string_view at) {
+  const std::less<const char *> before;
+  if (at.data() != nullptr && !before(at.data(), line.data()) &&
+      !before(line.data() + line.size(), at.data()))
+    return static_cast<std::size_t>(at.data() - line.data()) + 1;
+  if (!at.empty()) {
+    if (const std::size_t found = line.find(at); found != std::string_view::npos) return found + 1;
+  }
+  const std::size_t first = line.find_first_not_of(" \t");
+  return first == std::string_view::npos ? 1 : first + 1;
+}
+
+std::string_view partNaming(std::string_view text, std::string_view name) {
+  const std::size_t found = name.empty() ? std::string_view::npos : text.find(name);
+  return found == std::string_view::npos ? text : text.substr(found, name.size());
+}
+
+void Assembler::report(Severity severity, std::uint32_t lineIndex, const std::string &text,
+                       std::string_view at) {
+  const bool asError = severity == Severity::error || options_.warningsAreErrors;
+  ++(asError ? result_.errorCount : result_.warningCount);
+  if ((asError ? result_.errorCount : result_.warningCount) > maxReportedErrors) return;
   const LineRef &line = lines_[lineIndex];
+  const std::size_t column = columnOf(line.text, at);
   std::string message = fileNames_[line.file];
   message += ':';
   appendDecimal(message, line.number);
-  message += ": error: ";
+  message += ':';
+  appendDecimal(message, static_cast<std::uint32_t>(column));
+  message += asError ? ": error: " : ": warning: ";
   message += text;
-  message += "\n ";
+  if (severity == Severity::warning && asError) message += " [-Werror]";
+  message += '\n';
   message += line.text;
   message += '\n';
+  // The caret under the column: the blanks before it copied, so that tabs line up.
+  for (std::size_t i = 0; i + 1 < column; ++i)
+    message += i < line.text.size() && line.text[i] == '\t' ? '\t' : ' ';
+  message += "^\n";
   lineErrors_.emplace_back(lineIndex, std::move(message));
+}
+
+// The reason a file was not read: that of the first place tried, unless a later place holds a
+// file of the name that could not be read either.
+void Assembler::noteReadFailure(bool first) {
+  if (first || (readFailureWasMissing_ && !files_.readFailureWasMissing())) {
+    readFailure_ = files_.readFailure();
+    readFailureWasMissing_ = files_.readFailureWasMissing();
+    if (readFailure_.empty()) readFailure_ = "cannot read the file";
+  }
+}
+
+std::vector<std::string> Assembler::placesOf(const std::string &name,
+                                             std::uint32_t lineIndex) const {
+  if (name.empty() || name.front() == '/') return {name};
+  std::vector<std::string> places;
+  const std::string &naming = fileNames_[lines_[lineIndex].file];
+  const std::size_t slash = naming.rfind('/');
+  if (slash != std::string::npos) places.push_back(naming.substr(0, slash + 1) + name);
+  // The working folder is the naming file's own where its name has no folder.
+  if (slash == std::string::npos) places.push_back(name);
+  for (const std::string &folder : options_.includeFolders)
+    places.push_back(folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name);
+  // Then the name as it is, from the working folder, as before there were -I folders.
+  if (slash != std::string::npos) places.push_back(name);
+  return places;
 }
 
 std::optional<SourceText> Assembler::readNamedFile(const std::string &name, std::uint32_t lineIndex,
                                                    std::string &found) {
-  found = name;
-  std::optional<SourceText> text = files_.readText(name);
-  if (text || name.empty() || name.front() == '/') return text;
-  const std::string &including = fileNames_[lines_[lineIndex].file];
-  const std::size_t slash = including.rfind('/');
-  if (slash != std::string::npos) {
-    found = including.substr(0, slash + 1) + name;
-    text = files_.readText(found);
-    if (text) return text;
-  }
-  for (const std::string &folder : options_.includeFolders) {
-    found = folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-    text = files_.readText(found);
-    if (text) return text;
+  bool first = true;
+  for (const std::string &place : placesOf(name, lineIndex)) {
+    std::optional<SourceText> text = files_.readText(place);
+    if (text) {
+      found = place;
+      return text;
+    }
+    noteReadFailure(first);
+    first = false;
   }
   found = name;
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> Assembler::readNamedPicture(const std::string &name,
+                                                                     std::uint32_t lineIndex,
+                                                                     std::string &problem) {
+  std::string firstProblem;
+  for (const std::string &place : placesOf(name, lineIndex)) {
+    std::optional<std::vector<std::uint8_t>> picture = files_.readPicture(place, problem);
+    // A file that is there but no picture ends the search.
+    if (picture || !files_.readFailureWasMissing()) return picture;
+    if (firstProblem.empty()) firstProblem = problem;
+  }
+  problem = firstProblem;
   return std::nullopt;
 }
 
@@ -62,15 +125,22 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
     content = known->second.first;
     found = known->second.second;
   } else {
-    std::optional<SourceText> text =
-        source ? files_.readText(name) : readNamedFile(name, includeLine, found);
+    std::optional<SourceText> text;
+    if (source) {
+      text = files_.readText(name);
+      noteReadFailure(true);
+    } else {
+      text = readNamedFile(name, includeLine, found);
+    }
     if (!text) {
       if (source) {
         // The source itself: reported without a line.
         ++result_.errorCount;
-        result_.errors.push_back(name + ": error: cannot read the source file\n");
+        result_.messages.push_back(name + ": error: cannot read the source file: " + readFailure_ +
+                                   "\n");
       } else {
-        error(includeLine, "cannot read INCLUDE file " + name);
+        error(includeLine, "cannot read INCLUDE file " + name + ": " + readFailure_,
+              partNaming(lines_[includeLine].text, name));
       }
       return;
     }
@@ -79,6 +149,8 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
     content = std::string_view(result_.texts.back().data(), result_.texts.back().size());
     textOf_.emplace(key, std::make_pair(content, found));
   }
+  // An end-of-file mark (Ctrl-Z) ends the text, as in the symbol file.
+  content = content.substr(0, content.find('\x1A'));
   const auto fileIndex = static_cast<std::uint32_t>(fileNames_.size());
   if (source) sourceFile_ = fileIndex;
   fileNames_.push_back(found);
@@ -100,7 +172,8 @@ void Assembler::includeLine(const LineParts &line) {
   const std::vector<std::string> operands = splitOperands(line.operandText);
   if (operands.size() != 1 || operands[0].size() < 3 || operands[0].front() != '(' ||
       operands[0].back() != ')') {
-    error(line.lineIndex, "INCLUDE needs a file name in parentheses");
+    error(line.lineIndex, "INCLUDE needs a file name in parentheses",
+          operands.empty() ? line.word : std::string_view(operands[0]));
     return;
   }
   if (includeDepth_ >= maxIncludeDepth) {
@@ -115,11 +188,13 @@ void Assembler::includeLine(const LineParts &line) {
 }
 
 void Assembler::conditionalLine(const LineParts &line) {
+  if (splitOperand(line)) return;
   const std::vector<std::string> operands = splitOperands(line.operandText);
   const std::uint32_t lineIndex = line.lineIndex;
   if (line.directive == Directive::ifSection) {
     if (operands.size() != 1) {
-      error(lineIndex, "IF takes one operand");
+      error(lineIndex, "IF takes one operand",
+            operands.empty() ? line.word : std::string_view(operands[0]));
       return;
     }
     if (savedSkipping_.size() >= maxConditionalDepth) {
@@ -132,7 +207,7 @@ void Assembler::conditionalLine(const LineParts &line) {
     return;
   }
   if (!operands.empty()) {
-    error(lineIndex, "ELSE and ENDIF take no operand");
+    error(lineIndex, "ELSE and ENDIF take no operand", operands[0]);
     return;
   }
   if (savedSkipping_.empty()) {
@@ -162,10 +237,12 @@ void Assembler::openSection(bool condition, std::uint32_t lineIndex) {
 
 // IFDEF NAME, IFNDEF NAME: whether a line before this one defines the name.
 void Assembler::definedLine(const LineParts &line) {
+  if (splitOperand(line)) return;
   const std::vector<std::string> operands = splitOperands(line.operandText);
   const std::string_view word = line.directive == Directive::ifdef ? "IFDEF" : "IFNDEF";
   if (operands.size() != 1 || checkLabelName(operands[0]) != kOk) {
-    error(line.lineIndex, std::string(word) + " takes one name");
+    error(line.lineIndex, std::string(word) + " takes one name",
+          operands.empty() ? line.word : std::string_view(operands[0]));
     return;
   }
   if (savedSkipping_.size() >= maxConditionalDepth) {
@@ -173,7 +250,9 @@ void Assembler::definedLine(const LineParts &line) {
     return;
   }
   if (!definitions_.empty()) enterDefinitions();
-  const bool defined = symbols_.find(operands[0]) != SymbolTable::none;
+  const std::uint32_t index = symbols_.find(operands[0]);
+  const bool defined = index != SymbolTable::none;
+  if (defined) symbols_[index].used = true;
   openSection(defined == (line.directive == Directive::ifdef), line.lineIndex);
 }
 

@@ -240,10 +240,10 @@ TEST(NothingCut, LongOrNulOperandsAreErrorsNamingTheLine) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"\tORG $4000\n\tDB " + sum + "\n", "prog.s:2: error: operand longer than 256 characters"},
+      {"\tORG $4000\n\tDB " + sum + "\n", "prog.s:2:5: error: operand longer than 256 characters"},
       {"\tORG $4000\nX\tEQU " + sum + "\n\tDB X\n",
-       "prog.s:2: error: operand longer than 256 characters"},
-      {std::string("\tORG $4000\n\tDB 5\0+1\n", 20), "prog.s:2: error: operand holds a NUL byte"},
+       "prog.s:2:7: error: operand longer than 256 characters"},
+      {std::string("\tORG $4000\n\tDB 5\0+1\n", 20), "prog.s:2:5: error: operand holds a NUL byte"},
   };
   for (const Case &c : cases) {
     MemoryPlatform platform;

@@ -73,6 +73,8 @@ TEST(AssemblerRoundTrip, BundledExampleInEverySourceMode) {
     EXPECT_TRUE(result.same) << name << "\n"
                              << result.assemblerErrors << result.pbfHeader << "\n"
                              << result.source;
+    // Its CASE tables match their counts: no warning either.
+    EXPECT_EQ(result.assemblerErrors, "") << name;
   }
 }
 
@@ -194,71 +196,75 @@ TEST(AssemblerErrors, GoldenTable) {
     std::vector<std::pair<std::string, std::string>> files = {};
   };
   const std::vector<Case> cases = {
-      {"\tORG $4000\n\tNOP\n", {"prog.s:2: error: unknown mnemonic NOP", " \tNOP"}},
-      {"\tORG $4000\n\tLIA\n", {"prog.s:2: error: LIA takes 1 operand"}},
-      {"\tORG $4000\n\tRTN $12\n", {"prog.s:2: error: RTN takes 0 operands"}},
-      {"\tORG $4000\n\tLIA $100\n", {"prog.s:2: error: value $100 out of range $00..$FF for LIA"}},
-      {"\tORG $4000\n\tLIDP 65536\n", {"prog.s:2: error: bad number or name in \"65536\""}},
+      {"\tORG $4000\n\tNOP\n", {"prog.s:2:2: error: unknown mnemonic NOP", "\tNOP", "\t^"}},
+      {"\tORG $4000\n\tLIA\n", {"prog.s:2:2: error: LIA takes 1 operand"}},
+      {"\tORG $4000\n\tRTN $12\n", {"prog.s:2:6: error: RTN takes 0 operands"}},
+      {"\tORG $4000\n\tLIA $100\n",
+       {"prog.s:2:6: error: value $100 out of range $00..$FF for LIA"}},
+      {"\tORG $4000\n\tLIDP 65536\n", {"prog.s:2:7: error: bad number or name in \"65536\""}},
       {"\tORG $4000\n\tLIDP $10000\n",
-       {"prog.s:2: error: value $10000 out of range $0000..$FFFF for LIDP"}},
-      {"\tORG $4000\n\tLP 64\n", {"prog.s:2: error: value $40 out of range $00..$3F for LP"}},
+       {"prog.s:2:7: error: value $10000 out of range $0000..$FFFF for LIDP"}},
+      {"\tORG $4000\n\tLP 64\n", {"prog.s:2:5: error: value $40 out of range $00..$3F for LP"}},
       {"\tORG $4000\n\tCAL $2000\n",
-       {"prog.s:2: error: value $2000 out of range $0000..$1FFF for CAL"}},
+       {"prog.s:2:6: error: value $2000 out of range $0000..$1FFF for CAL"}},
       {"\tORG $4000\n\tJRP $4200\n",
-       {"prog.s:2: error: relative target $4200 out of reach: distance 511, JRP reaches 0..255 "
+       {"prog.s:2:6: error: relative target $4200 out of reach: distance 511, JRP reaches 0..255 "
         "bytes forward from the operand byte"}},
       {"\tORG $4000\n\tJRM $4002\n",
-       {"prog.s:2: error: relative target $4002 out of reach: distance 1, JRM reaches 0..255 "
+       {"prog.s:2:6: error: relative target $4002 out of reach: distance 1, JRM reaches 0..255 "
         "bytes back from the operand byte"}},
-      {"\tORG $4000\n\tJP NOWHERE\n", {"prog.s:2: error: undefined label NOWHERE"}},
+      {"\tORG $4000\n\tJP NOWHERE\n", {"prog.s:2:5: error: undefined label NOWHERE"}},
       {"\tORG $4000\nA:\n\tRTN\nA:\n\tRTN\n",
-       {"prog.s:4: error: label A defined twice: $4001 here, $4000 at prog.s:2"}},
+       {"prog.s:4:1: error: label A defined twice: $4001 here, $4000 at prog.s:2"}},
       {"X EQU 1\nX EQU 2\n\tORG 0\n\tRTN\n",
-       {"prog.s:2: error: label X defined twice: $0002 here, $0001 at prog.s:1"}},
-      {"X EQU Y\nY EQU X\n\tORG 0\n\tRTN\n", {"prog.s:1: error: X is defined through itself"}},
+       {"prog.s:2:1: error: label X defined twice: $0002 here, $0001 at prog.s:1"}},
+      {"X EQU Y\nY EQU X\n\tORG 0\n\tRTN\n", {"prog.s:1:7: error: X is defined through itself"}},
       {"\tORG $4000\n\tDB 1,2,3\n\tORG $4002\n\tDB 4\n",
-       {"prog.s:3: error: region $4002-$4002 overlaps region $4000-$4002 of prog.s:1"}},
-      {"\tORG $FFFE\n\tLIDP $1234\n", {"prog.s:2: error: address beyond $FFFF ($10000)"}},
-      {"\tORG $10000\n", {"prog.s:1: error: ORG $10000 beyond $FFFF"}},
-      {"\tRTN\n", {"prog.s:1: error: no ORG before the first byte"}},
+       {"prog.s:3:2: error: region $4002-$4002 overlaps region $4000-$4002 of prog.s:1"}},
+      {"\tORG $FFFE\n\tLIDP $1234\n", {"prog.s:2:2: error: address beyond $FFFF ($10000)"}},
+      {"\tORG $10000\n", {"prog.s:1:2: error: ORG $10000 beyond $FFFF"}},
+      {"\tRTN\n", {"prog.s:1:2: error: no ORG before the first byte"}},
       {"\tORG $4000\n\tINCLUDE(missing.h)\n",
-       {"prog.s:2: error: cannot read INCLUDE file missing.h"}},
+       {"prog.s:2:10: error: cannot read INCLUDE file missing.h: No such file or directory"}},
       {"\tORG $4000\n\tINCBIN(missing.bmp)\n",
-       {"prog.s:2: error: INCBIN missing.bmp: cannot read the file"}},
+       {"prog.s:2:9: error: INCBIN missing.bmp: cannot read the file: No such file or directory"}},
       {"\tORG $4000\n\tINCBIN(bad.bmp)\n",
-       {"prog.s:2: error: INCBIN bad.bmp: bad bitmap: Illigal bitmap data file."},
+       {"prog.s:2:9: error: INCBIN bad.bmp: bad bitmap: Illigal bitmap data file."},
        {{"bad.bmp", "BM not a bitmap at all, but long enough to have a header of 62 bytes..."}}},
-      {"\tORG $4000\n\tDB \"ABC\n", {"prog.s:2: error: string without its closing quote"}},
-      {"\tORG $4000\n\tDB \"A\tB\"\n", {"prog.s:2: error: control character in a string"}},
-      {"\tORG $4000\n\tDB 1,,2\n", {"prog.s:2: error: empty operand"}},
-      {"\tORG $4000\n\tDB $100\n", {"prog.s:2: error: value $100 out of range 0..$FF (operand 1)"}},
+      {"\tORG $4000\n\tDB \"ABC\n", {"prog.s:2:5: error: string without its closing quote"}},
+      {"\tORG $4000\n\tDB \"A\tB\"\n", {"prog.s:2:7: error: control character in a string"}},
+      {"\tORG $4000\n\tDB 1,,2\n", {"prog.s:2:6: error: empty operand"}},
+      {"\tORG $4000\n\tDB $100\n",
+       {"prog.s:2:5: error: value $100 out of range 0..$FF (operand 1)"}},
       {"\tORG $4000\n\tDW 1,$10000\n",
-       {"prog.s:2: error: value $10000 out of range 0..$FFFF (operand 2)"}},
-      {"\tORG $4000\n\tDL 1\n", {"prog.s:2: error: DL takes a byte and an address"}},
+       {"prog.s:2:7: error: value $10000 out of range 0..$FFFF (operand 2)"}},
+      {"\tORG $4000\n\tDL 1\n", {"prog.s:2:5: error: DL takes a byte and an address"}},
       {"\tORG $4000\n\tLIA 5/0\n",
-       {"prog.s:2: error: cannot calculate (division by zero, or \"(\" after an operand) in "
+       {"prog.s:2:6: error: cannot calculate (division by zero, or \"(\" after an operand) in "
         "\"5/0\""}},
-      {"\tORG $4000\n\tLIA (1+2\n", {"prog.s:2: error: parenthesis not closed in \"(1+2\""}},
-      {"\tORG LATER\nLATER:\n", {"prog.s:1: error: label not defined before this line: LATER"}},
+      {"\tORG $4000\n\tLIA (1+2\n", {"prog.s:2:6: error: parenthesis not closed in \"(1+2\""}},
+      {"\tORG LATER\nLATER:\n", {"prog.s:1:6: error: label not defined before this line: LATER"}},
       {"IF UNKNOWN\nENDIF\n\tORG 0\n\tRTN\n",
-       {"prog.s:1: error: label not defined before this line: UNKNOWN"}},
-      {"ELSE\n\tORG 0\n\tRTN\n", {"prog.s:1: error: ELSE without IF"}},
-      {"IF 1\n\tORG 0\n\tRTN\n", {"prog.s:1: error: IF without ENDIF (the source ends first)"}},
-      {"\tORG 0\n\tSTART $10000\n\tRTN\n", {"prog.s:2: error: START $10000 out of range 0..$FFFF"}},
+       {"prog.s:1:4: error: label not defined before this line: UNKNOWN"}},
+      {"ELSE\n\tORG 0\n\tRTN\n", {"prog.s:1:1: error: ELSE without IF"}},
+      {"IF 1\n\tORG 0\n\tRTN\n", {"prog.s:1:1: error: IF without ENDIF (the source ends first)"}},
+      {"\tORG 0\n\tSTART $10000\n\tRTN\n",
+       {"prog.s:2:8: error: START $10000 out of range 0..$FFFF"}},
       {"; nothing but a comment\n", {"prog.s: error: the source gives no bytes"}},
-      {"\tORG 0\n\t$12\n", {"prog.s:2: error: expected a label, a directive or a mnemonic"}},
-      {"\tORG 0\n1BAD:\n\tRTN\n", {"prog.s:2: error: bad label name 1BAD"}},
+      {"\tORG 0\n\t$12\n", {"prog.s:2:2: error: expected a label, a directive or a mnemonic"}},
+      {"\tORG 0\n1BAD:\n\tRTN\n", {"prog.s:2:1: error: bad label name 1BAD"}},
       // A file that includes itself, twice a file: reading stops at the depth limit.
       {"\tORG 0\n\tINCLUDE(prog.s)\n\tINCLUDE(prog.s)\n",
-       {"prog.s:2: error: INCLUDE files nested more than 64 deep; reading stops here"}},
+       {"prog.s:2:2: error: INCLUDE files nested more than 64 deep; reading stops here"}},
       // Every error of the run is reported, in the order of the lines.
       {"\tORG 0\n\tLIA 256\n\tFOO\n\tJP BAR\n",
-       {"prog.s:2: error: value $100 out of range $00..$FF for LIA", " \tLIA 256",
-        "prog.s:3: error: unknown mnemonic FOO", " \tFOO", "prog.s:4: error: undefined label BAR",
-        " \tJP BAR", "3 errors; nothing written."}},
+       {"prog.s:2:6: error: value $100 out of range $00..$FF for LIA", "\tLIA 256", "\t    ^",
+        "prog.s:3:2: error: unknown mnemonic FOO", "\tFOO", "\t^",
+        "prog.s:4:5: error: undefined label BAR", "\tJP BAR", "\t   ^",
+        "3 errors; nothing written."}},
       // Errors in an included file name that file.
       {"\tINCLUDE(sub.h)\n\tORG 0\n\tRTN\n",
-       {"sub.h:2: error: EQU without a value"},
+       {"sub.h:2:1: error: EQU without a value"},
        {{"sub.h", "A EQU 1\nB EQU\n"}}},
   };
   for (const Case &c : cases) {
@@ -342,6 +348,46 @@ TEST(AssemblerSource, LongChainsOfNamesWorkOutWithoutDepth) {
   const std::uint32_t value = count + 7;
   EXPECT_EQ(run.platform.fileText("prog_as.bin"),
             std::string({'\x10', static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)}));
+}
+
+// A chain of names that ends without a value, in either order of the lines, and a cycle: each
+// name is reported on its own line, after one walk along the chain (a walk for each name took
+// 10 s for 8,000 names; here 100,000 would take many minutes and reach the tests' time limit).
+TEST(AssemblerSource, BrokenChainsAndCyclesOfNamesTakeOneWalk) {
+  constexpr int count = 100000;
+  struct Shape {
+    const char *what;
+    int next;          ///< N[i] EQU N[i + next]+1
+    bool reversed;     ///< lines from the last name to the first
+    bool cycle;        ///< the last name leads back to the first
+    std::string first; ///< the first message
+  };
+  const std::vector<Shape> shapes = {
+      {"forward chain", 1, false, false,
+       "prog.s:3:8: error: N0 is defined through a name without a value"},
+      {"backward chain", 1, true, false, "prog.s:3:12: error: undefined label N100000"},
+      {"cycle", 1, false, true, "prog.s:3:8: error: N0 is defined through itself"},
+  };
+  for (const Shape &shape : shapes) {
+    std::string source = "\tORG 0\n\tLIDP N0\n";
+    for (int k = 0; k < count; ++k) {
+      const int i = shape.reversed ? count - 1 - k : k;
+      const int next = shape.cycle ? (i + shape.next) % count : i + shape.next;
+      source += 'N';
+      source += std::to_string(i);
+      source += " EQU N";
+      source += std::to_string(next);
+      source += "+1\n";
+    }
+    Assembled run;
+    assembleText(run, source);
+    EXPECT_EQ(run.status, 1) << shape.what;
+    EXPECT_TRUE(run.err.starts_with(shape.first + "\n")) << shape.what << "\n"
+                                                         << run.err.substr(0, 300);
+    EXPECT_NE(run.err.find(std::to_string(count) + " errors (the first 100 shown)"),
+              std::string::npos)
+        << shape.what;
+  }
 }
 
 TEST(AssemblerSource, SymbolFileNamesMeetTheEquBlock) {
@@ -460,7 +506,7 @@ TEST(AssemblerSource, LineCutterTable) {
   // clang-format on
   for (const Case &c : cases) {
     SourceLine cut;
-    const std::string_view problem = splitSourceLine(c.line, cut);
+    const std::string_view problem = describe(splitSourceLine(c.line, cut));
     EXPECT_EQ(problem, c.problem) << c.line;
     if (!problem.empty()) continue;
     EXPECT_EQ(cut.lead, c.lead) << c.line;
@@ -507,7 +553,7 @@ TEST(AssemblerSource, LineAndOperandCuttingAgreesWithAPlainReading) {
     for (std::uint32_t i = 0; i < length; ++i)
       line.push_back(alphabet[random() % alphabet.size()]);
     SourceLine cut;
-    const std::string_view problem = splitSourceLine(line, cut);
+    const std::string_view problem = describe(splitSourceLine(line, cut));
     // The plain reading of the comment and of strings.
     bool quoted = false;
     std::size_t commentAt = std::string::npos;

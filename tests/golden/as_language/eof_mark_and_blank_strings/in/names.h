@@ -1,0 +1,3 @@
+X	EQU	"A "
+SPC	EQU	" "
+not read either

@@ -1,0 +1,1 @@
+MORE	EQU	4	; lib before lib2

@@ -1,0 +1,1 @@
+MORE	EQU	5

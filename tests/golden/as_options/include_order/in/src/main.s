@@ -1,0 +1,5 @@
+	INCLUDE	(defs.s)
+	ORG	$4000
+	LIA	FROM
+	LIB	MORE
+	INCBIN	(pic.bmp)
