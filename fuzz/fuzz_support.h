@@ -15,7 +15,7 @@
 #include "app/input_dispatch.h"
 #include "app/run_state.h"
 #include "counting_platform.h"
-#include "disasm/pass_driver.h"
+#include "disasm/disassembler.h"
 #include "image/format_table.h"
 #include "platform/format.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +16,21 @@ struct TestRun {
   MemoryPlatform platform;
   RunState run{platform};
 };
+
+/// Value of the first label with this name in the run's (or rig's) label table.
+template <typename Run>
+std::optional<std::uint32_t> addressOf(const Run &run, std::string_view name) {
+  const std::size_t index = run.labels.firstWithName(name);
+  if (index == LabelTable::npos) return std::nullopt;
+  return run.labels.entries()[index].value;
+}
+
+/// Comment of the first label with this name; nullptr when there is no such label.
+template <typename Run> const std::string_view *commentOf(const Run &run, std::string_view name) {
+  const std::size_t index = run.labels.firstWithName(name);
+  if (index == LabelTable::npos) return nullptr;
+  return &run.labels.entries()[index].comment;
+}
 
 /// Bytes from a string of hex pairs with optional blanks: "10 12 34".
 inline std::vector<std::uint8_t> hexBytes(std::string_view text) {

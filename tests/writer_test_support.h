@@ -3,10 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "disasm_rig.h"
 #include "test_support.h"
 
-/// A run whose output is an in-memory text file, as the pass driver opens it.
-struct OutputRun : TestRun {
+/// A disassembly rig whose output is an in-memory text file, as the Disassembler opens it.
+struct OutputRun : DisasmTest {
   OutputRun() { run.output = platform.open("out.lst", OpenMode::writeText); }
 
   /// Closes the output and returns the file with CR LF line ends.

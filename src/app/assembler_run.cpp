@@ -9,7 +9,7 @@
 #include "app/tape_options.h"
 #include "asm/assembler.h"
 #include "asm/listing.h"
-#include "disasm/disasm_context.h"
+#include "disasm/disassembler.h"
 #include "image/bitmap_format.h"
 #include "platform/huge_page_arena.h"
 #include "platform/output_file.h"

@@ -3,7 +3,7 @@
 #include "app/input_dispatch.h"
 #include "app/run_state.h"
 #include "app/symbol_output.h"
-#include "disasm/pass_driver.h"
+#include "disasm/disassembler.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -24,8 +24,12 @@ void cleanup(RunState &run) {
 int runDisassembly(RunState &run) {
   int status = 1;
   switch (dispatchInput(run)) {
-  case DispatchOutcome::disassemble:
-    status = disassemble(run);
+  case DispatchOutcome::disassemble: {
+    Disassembler disassembler(run.platform, run.settings, run.image, run.labels, run.areas);
+    status = disassembler.run(run.outputName);
+    run.decodeSteps += disassembler.decodeSteps();
+    run.crossReferences = disassembler.crossReferences();
+  }
     if (status == 0 && run.settings.writeSymbols) status = writeRunSymbolFile(run);
     // The listing is kept, but names or areas from the symbol file may be missing from it.
     if (status == 0 && run.symbolFileFailed) status = 1;

@@ -207,15 +207,10 @@ std::string symbolFileNameFor(const RunSettings &settings) {
 
 void resetRunState(RunState &run) {
   run.image.reset();
-  run.pass = PassState{};
-  run.pass.codeStartCandidate = 0xFFFF;
   run.labels.clear();
-  run.limitWarningShown = false;
   run.areas.clear();
   run.symbolReader.reset();
-  run.imageFileNames.clear();
   run.symbolFileFailed = false;
-  run.xref.clear();
 }
 
 DispatchOutcome dispatchInput(RunState &run) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "disasm/disasm_context.h"
+#include "disasm/disassembler.h"
 #include "image/format_table.h"
 
 /// The option values of the command line; filled once, read by everything else. The

@@ -3,26 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "disasm/auto_labels.h"
-#include "disasm/byte_lines.h"
-#include "disasm/disasm_context.h"
-#include "disasm/html_page.h"
-#include "disasm/image_area.h"
-#include "disasm/line_writer.h"
 #include "platform/format.h"
 
 namespace {
 
 constexpr std::uint32_t maxStringCharacters = 6;
-
-std::uint32_t addressOfOffset(const DisasmContext &run, std::int64_t offset) {
-  return run.image.start + static_cast<std::uint32_t>(offset);
-}
-
-/// Gives the line the label of its address, if there is one.
-void takeLabel(DisasmContext &run) {
-  run.symbolizer.labelLine(run.line);
-}
 
 /// Printable characters that a string operand can hold: no quote, no control codes, and none of
 /// the graphic codes 80..9F and E1..FF.
@@ -31,163 +16,182 @@ bool isStringByte(std::uint8_t c) {
   return c != '"' && c >= 0x20 && high != 0x8 && high != 0x9 && c <= 0xE0;
 }
 
+} // namespace
+
+/// A fresh line at the offset, with the label of its address if there is one.
+void DataWriter::startLine(std::int64_t offset) {
+  line_.clear();
+  line_.address = addressOf(offset);
+  symbolizer_.labelLine(line_);
+}
+
+void DataWriter::writeBytes(std::int64_t first, std::int64_t last) {
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min<std::int64_t>(last, static_cast<std::int64_t>(image_.data.size()) - 1);
+
+  LineRecord &line = line_;
+  std::int64_t p = first;
+  while (p <= last) {
+    startLine(p);
+    line.mnemonic.append("DB", 2);
+    std::uint8_t byte = image_.data[static_cast<std::size_t>(p)];
+    line.code[0] = byte;
+    setHexText(line.operand[0], "$", byte, 2);
+    line.length = 1;
+    ++p;
+    for (std::uint32_t j = 1; j < 4; ++j) {
+      // The look-ahead comes first, so a label just after the range is marked used as well.
+      if (symbolizer_.use(addressOf(p)) != nullptr) break;
+      if (p > last) break;
+      byte = image_.data[static_cast<std::size_t>(p)];
+      line.code[j] = byte;
+      setHexText(line.operand[j], ",$", byte, 2);
+      line.length = j + 1;
+      ++p;
+    }
+    writer_.write(line);
+  }
+}
+
 /// One "DW" line a word, high byte first; a single byte left over at the end goes out as "DB".
-void writeWords(DisasmContext &run, std::int64_t from, std::int64_t count) {
-  LineRecord &line = run.line;
+void DataWriter::writeWords(std::int64_t from, std::int64_t count) {
+  LineRecord &line = line_;
   std::int64_t i = 0;
   for (; i + 1 < count; i += 2) {
     line.clear();
     line.mnemonic = "DW";
     line.length = 2;
-    line.address = addressOfOffset(run, from + i);
-    takeLabel(run);
-    const std::uint8_t high = run.image.data[static_cast<std::size_t>(from + i)];
-    const std::uint8_t low = run.image.data[static_cast<std::size_t>(from + i + 1)];
+    line.address = addressOf(from + i);
+    symbolizer_.labelLine(line);
+    const std::uint8_t high = image_.data[static_cast<std::size_t>(from + i)];
+    const std::uint8_t low = image_.data[static_cast<std::size_t>(from + i + 1)];
     line.code[0] = high;
     line.code[1] = low;
     const auto value = static_cast<std::uint32_t>(high * 256 + low);
-    run.symbolizer.nameWord(line, value);
-    writeLine(run);
+    symbolizer_.nameWord(line, value);
+    writer_.write(line);
   }
-  if (i < count) writeByteLines(run, from + i, from + i);
+  if (i < count) writeBytes(from + i, from + i);
 }
 
-/// Collects the characters of one string line and writes it with its continuation lines.
-class StringLine {
-public:
-  explicit StringLine(DisasmContext &run) : run_(run) {}
+/// Writes one string line (started at its first character) and its continuation lines.
+void DataWriter::flushString(const std::uint8_t *chars, std::uint32_t count) {
+  LineRecord &line = line_;
+  std::string &text = line.operand[0];
+  text.assign(1, '"');
+  text.append(chars, chars + count);
+  text.push_back('"');
+  line.length = std::min<std::uint32_t>(count, 4);
+  std::copy(chars, chars + line.length, line.code.begin());
+  line.kind = LineKind::text;
+  writer_.write(line);
 
-  std::uint32_t size() const { return count_; }
-
-  void start(std::uint32_t address) {
-    run_.line.clear();
-    count_ = 0;
-    run_.line.mnemonic = "DB";
-    run_.line.address = address;
-    takeLabel(run_);
-  }
-
-  void append(std::uint8_t c) { chars_[count_++] = c; }
-
-  void flush() {
-    LineRecord &line = run_.line;
-    std::string &text = line.operand[0];
-    text.assign(1, '"');
-    text.append(chars_, chars_ + count_);
-    text.push_back('"');
-    line.length = std::min<std::uint32_t>(count_, 4);
-    std::copy(chars_, chars_ + line.length, line.code.begin());
-    line.kind = LineKind::text;
-    writeLine(run_);
-
-    line.kind = LineKind::code;
-    line.mnemonic.clear();
-    line.label.clear();
-    line.labelIndex = LineRecord::noLabel;
-    line.labelComment = {};
-    for (std::size_t i = 0; i < 3; ++i)
-      line.operand[i].clear();
-    // A listing shows the characters beyond the first four on lines of their own; source lines
-    // have the whole string in the operand already.
-    std::uint32_t covered = line.length;
-    while (covered < count_) {
-      line.address += line.length;
-      line.length = std::min<std::uint32_t>(4, count_ - covered);
-      if (run_.settings.sourceMode == SourceMode::listing) {
-        line.code = {};
-        std::copy(chars_ + covered, chars_ + covered + line.length, line.code.begin());
-        writeLine(run_);
-      }
-      covered += line.length;
+  line.kind = LineKind::code;
+  line.mnemonic.clear();
+  line.label.clear();
+  line.labelIndex = LineRecord::noLabel;
+  line.labelComment = {};
+  for (std::size_t i = 0; i < 3; ++i)
+    line.operand[i].clear();
+  // A listing shows the characters beyond the first four on lines of their own; source lines
+  // have the whole string in the operand already.
+  std::uint32_t covered = line.length;
+  while (covered < count) {
+    line.address += line.length;
+    line.length = std::min<std::uint32_t>(4, count - covered);
+    if (listing_) {
+      line.code = {};
+      std::copy(chars + covered, chars + covered + line.length, line.code.begin());
+      writer_.write(line);
     }
-    count_ = 0;
+    covered += line.length;
   }
+}
 
-private:
-  DisasmContext &run_;
-  std::uint8_t chars_[maxStringCharacters] = {};
-  std::uint32_t count_ = 0;
-};
-
-void writeText(DisasmContext &run, std::int64_t from, std::int64_t count) {
-  StringLine string(run);
+void DataWriter::writeText(std::int64_t from, std::int64_t count) {
+  std::uint8_t chars[maxStringCharacters] = {};
+  std::uint32_t size = 0;
   std::int64_t waiting = 0;
   for (std::int64_t i = 0; i < count; ++i) {
     const std::int64_t q = from + i;
-    const std::uint8_t c = run.image.data[static_cast<std::size_t>(q)];
+    const std::uint8_t c = image_.data[static_cast<std::size_t>(q)];
     if (!isStringByte(c)) {
-      if (string.size() > 0) string.flush();
+      if (size > 0) flushString(chars, size);
+      size = 0;
       ++waiting;
       continue;
     }
     if (waiting > 0) {
-      writeByteLines(run, q - waiting, q - 1);
+      writeBytes(q - waiting, q - 1);
       waiting = 0;
     }
-    if (string.size() == 0) string.start(addressOfOffset(run, q));
-    string.append(c);
+    if (size == 0) {
+      startLine(q);
+      line_.mnemonic = "DB";
+    }
+    chars[size++] = c;
     // The label that ends the string is named by the next line, so it is marked used now.
-    if (run.symbolizer.use(addressOfOffset(run, q + 1)) != nullptr ||
-        string.size() == maxStringCharacters)
-      string.flush();
+    if (symbolizer_.use(addressOf(q + 1)) != nullptr || size == maxStringCharacters) {
+      flushString(chars, size);
+      size = 0;
+    }
   }
-  if (waiting > 0) writeByteLines(run, from + count - waiting, from + count - 1);
-  if (string.size() > 0) string.flush();
+  if (waiting > 0) writeBytes(from + count - waiting, from + count - 1);
+  if (size > 0) flushString(chars, size);
 }
 
-void writeBits(DisasmContext &run, std::int64_t from, std::int64_t count,
-               std::uint32_t elementSize) {
+void DataWriter::writeBits(std::int64_t from, std::int64_t count, std::uint32_t elementSize) {
   // A picture holds whole bands of element-size columns; a part that would need a padded last
   // band is written as bytes, so that the source gives back exactly the part.
   const bool wholeBands = elementSize <= 1 || count % elementSize == 0;
-  if (run.page)
-    pagePicture(run, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(count),
+  if (page_ != nullptr)
+    pagePicture(*page_, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(count),
                 elementSize);
-  if (run.settings.textArt && count > 0) {
-    const std::uint8_t *bytes = &run.image.data[static_cast<std::size_t>(from)];
+  if (textArt_ && count > 0) {
+    const std::uint8_t *bytes = &image_.data[static_cast<std::size_t>(from)];
     // Written by the first line of the area, after its label.
-    run.pendingArt = bitAreaArt(bytes, static_cast<std::uint32_t>(count), elementSize);
+    writer_.setPendingArt(bitAreaArt(bytes, static_cast<std::uint32_t>(count), elementSize));
   }
-  if (run.settings.imageFiles && wholeBands &&
-      writeImageArea(run, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(count),
-                     elementSize) == 0) {
-    writeLine(run);
-    return;
+  if (pictures_ != nullptr && wholeBands) {
+    startLine(from);
+    if (pictures_->write(image_, static_cast<std::uint32_t>(from),
+                         static_cast<std::uint32_t>(count), elementSize, line_) == 0) {
+      writer_.write(line_);
+      return;
+    }
   }
-  LineRecord &line = run.line;
+  LineRecord &line = line_;
   for (std::int64_t i = 0; i < count; ++i) {
     line.clear();
     line.mnemonic = "DB";
     line.length = 1;
-    line.address = addressOfOffset(run, from + i);
-    takeLabel(run);
-    const std::uint8_t byte = run.image.data[static_cast<std::size_t>(from + i)];
+    line.address = addressOf(from + i);
+    symbolizer_.labelLine(line);
+    const std::uint8_t byte = image_.data[static_cast<std::size_t>(from + i)];
     line.code[0] = byte;
     std::string bits = "&B";
     for (int bit = 7; bit >= 0; --bit)
       bits.push_back((byte >> bit) & 1 ? '1' : '0');
     line.operand[0] = std::move(bits);
-    writeLine(run);
+    writer_.write(line);
   }
 }
 
-} // namespace
-
-void writeDataRange(DisasmContext &run, std::int64_t first, std::int64_t last) {
+void DataWriter::writeRange(std::int64_t first, std::int64_t last) {
   first = std::max<std::int64_t>(first, 0);
-  last = std::min<std::int64_t>(last, static_cast<std::int64_t>(run.image.data.size()) - 1);
+  last = std::min<std::int64_t>(last, static_cast<std::int64_t>(image_.data.size()) - 1);
 
   std::int64_t pending = first;
   std::int64_t cur = first;
   while (cur <= last) {
-    const std::uint32_t address = addressOfOffset(run, cur);
-    const DataArea *area = run.areas.find(address);
+    const std::uint32_t address = addressOf(cur);
+    const DataArea *area = areas_.find(address);
     if (area == nullptr) {
       ++cur;
       continue;
     }
     if (pending < cur) {
-      writeByteLines(run, pending, cur - 1);
+      writeBytes(pending, cur - 1);
       pending = cur;
     }
     // An area holds the address, so its end lies above it without wrapping; the part is at
@@ -198,21 +202,21 @@ void writeDataRange(DisasmContext &run, std::int64_t first, std::int64_t last) {
 
     switch (area->kind) {
     case DataAreaKind::Words:
-      writeWords(run, cur, part);
+      writeWords(cur, part);
       break;
     case DataAreaKind::Text:
-      writeText(run, cur, part);
+      writeText(cur, part);
       break;
     case DataAreaKind::Bits:
-      writeBits(run, cur, part, area->elementSize);
+      writeBits(cur, part, area->elementSize);
       break;
     case DataAreaKind::Bytes:
     default:
-      writeByteLines(run, cur, cur + part - 1);
+      writeBytes(cur, cur + part - 1);
       break;
     }
     cur += part;
     pending = cur;
   }
-  if (pending <= last) writeByteLines(run, pending, last);
+  if (pending <= last) writeBytes(pending, last);
 }

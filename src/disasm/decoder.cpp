@@ -7,15 +7,12 @@
 
 #include "cpu/instruction.h"
 #include "cpu/opcode_table.h"
-#include "disasm/disasm_context.h"
+#include "disasm/symbolizer.h"
 #include "platform/format.h"
 
 namespace {
 
 constexpr std::uint32_t caseEntryCycles = 7;
-
-/// decodeInstruction's result for an instruction that runs past the image end.
-constexpr std::uint32_t cutByImageEnd = 0xFFFFFFFF;
 constexpr std::uint32_t caseDefaultCycles = 18;
 
 // Descriptions are formats taken from the opcode table at run time. A table test checks that
@@ -57,27 +54,18 @@ void setByteText(std::string &text, std::uint8_t value, bool comma = false) {
   setHexText(text, "$", value, 2, comma ? ',' : '\0');
 }
 
-// Bytes of the image at an offset; those beyond the buffer read as FF.
-struct Fetched {
-  std::array<std::uint8_t, 4> b{0xFF, 0xFF, 0xFF, 0xFF};
-  std::size_t count = 0; ///< bytes that lie in the buffer, at most 4
-};
-
-Fetched fetchBytes(const DisasmContext &run) {
-  const MemoryImage &image = run.image;
-  const std::uint32_t offset = run.pass.currentOffset;
+// Bytes of the image at an offset, those beyond the buffer as FF; how many lie in it.
+void fetchBytes(const MemoryImage &image, std::uint32_t offset, DecodedStep &step) {
   const std::size_t held = std::min<std::size_t>(image.capacity, image.data.size());
   const std::size_t available = offset < held ? held - offset : 0;
-  Fetched fetched;
   if (available >= 4) {
-    std::memcpy(fetched.b.data(), image.data.data() + offset, 4);
-    fetched.count = 4;
-    return fetched;
+    std::memcpy(step.bytes.data(), image.data.data() + offset, 4);
+    step.byteCount = 4;
+    return;
   }
-  fetched.count = available;
-  for (std::size_t i = 0; i < fetched.count; ++i)
-    fetched.b[i] = image.data[offset + i];
-  return fetched;
+  step.byteCount = static_cast<std::uint8_t>(available);
+  for (std::size_t i = 0; i < available; ++i)
+    step.bytes[i] = image.data[offset + i];
 }
 
 // Bytes from the position to the end of the area, cut at the image end. The area holds the
@@ -89,21 +77,9 @@ std::uint32_t areaStepLength(const DataArea &area, std::uint32_t position, std::
   return length;
 }
 
-// The output pass names the reference; analysis passes note it and request its label.
-template <bool Text> void nameReference(DisasmContext &run, const OperandReference &ref) {
-  if constexpr (Text) {
-    run.symbolizer.nameOperand(run.line, ref);
-  } else {
-    run.symbolizer.noteReference(ref);
-    requestLabelsFor(run, ref);
-  }
-}
-
 // The operand texts that name nothing, and with "/c" the description. Runs after the references
 // are named: LIDL shows its byte over the pointer's name, and a description quotes the names.
-void fillText(DisasmContext &run, const Instruction &ins) {
-  LineRecord &line = run.line;
-  const bool explain = run.settings.explain;
+void fillText(LineRecord &line, const Instruction &ins, bool explain) {
   if (ins.row == nullptr) {
     line.mnemonic = ins.mnemonic;
     if (ins.kind == OperandKind::noRow) {
@@ -134,86 +110,42 @@ void fillText(DisasmContext &run, const Instruction &ins) {
     describe(line.comment, row, ins.operands[0], ins.operands[1]);
 }
 
-// Decodes the instruction at the pass position; returns its length, or 0 when the pass ends at
-// three zero bytes. With Text (the output pass) it also fills the line; analysis passes only
-// make what the passes keep: labels and their used marks, the code-start candidate, and the
-// register and case-table state.
-template <bool Text> std::uint32_t decodeInstruction(DisasmContext &run) {
-  LineRecord &line = run.line;
-  DecoderState &regs = run.decoder;
-  const DisasmSettings &settings = run.settings;
-  const std::uint32_t address = run.pass.currentAddress;
-
-  const Fetched f = fetchBytes(run);
-  if (settings.detectData && f.b[0] == 0 && f.b[1] == 0 && f.b[2] == 0) return 0;
-
-  if constexpr (Text) {
-    std::copy_n(f.b.begin(), f.count, line.code.begin());
-    run.symbolizer.labelLine(line);
-  }
-
-  const Instruction ins = decodeInstruction(f.b, address, regs);
-  const std::uint32_t length = ins.length;
-  // An instruction or table entry cut by the image end is no instruction: its bytes that exist
-  // are written as data, and nothing is named after bytes that are not there.
-  if (address + length - 1 > run.image.end) {
-    if constexpr (Text) {
-      if (ins.row != nullptr) {
-        line.mnemonic.append(ins.mnemonic);
-        line.cycleIndex = ins.row->cycleIndex;
-      }
-    }
-    return cutByImageEnd;
-  }
-
-  for (const OperandReference &ref : regs.tracker.track(ins))
-    nameReference<Text>(run, ref);
-  if constexpr (Text) fillText(run, ins);
-
-  if (settings.labelOffsets) {
-    markLabelsInSpan(run, address, length);
-    recordInstructionSpan(run, address, length);
-  }
-  if constexpr (Text) {
-    if (settings.detectData && ins.kind != OperandKind::relativeForward)
-      line.kindMark = static_cast<std::uint8_t>(ins.kind);
-  }
-  return length;
-}
-
 } // namespace
 
-int decodeStep(DisasmContext &run) {
-  LineRecord &line = run.line;
-  PassState &pass = run.pass;
-  const bool output = pass.outputPass;
-  ++run.decodeSteps;
-  // Only the output pass writes lines; analysis passes leave the record alone.
-  if (output) {
-    line.clear();
-    line.address = pass.currentAddress;
+DecodedStep decodeStep(const MemoryImage &image, const DataAreaTable &areas, bool stopAtZeros,
+                       std::uint32_t address, DecoderState &state) {
+  DecodedStep step;
+  step.address = address;
+  if (const DataArea *area = areas.find(address)) {
+    step.kind = StepKind::data;
+    step.length = areaStepLength(*area, address, image.end);
+    return step;
   }
-  pass.dataStep = false;
-  pass.stoppedAtZeros = false;
-
-  std::uint32_t length = 0;
-  if (const DataArea *area = run.areas.find(pass.currentAddress)) {
-    length = areaStepLength(*area, pass.currentAddress, run.image.end);
-    pass.dataStep = true;
-  } else {
-    length = output ? decodeInstruction<true>(run) : decodeInstruction<false>(run);
-    if (length == 0) {
-      pass.stoppedAtZeros = true;
-      return passEnded;
-    }
-    if (length == cutByImageEnd) {
-      length = run.image.end - pass.currentAddress + 1;
-      pass.dataStep = true;
-    }
+  fetchBytes(image, address - image.start, step);
+  if (stopAtZeros && step.bytes[0] == 0 && step.bytes[1] == 0 && step.bytes[2] == 0) {
+    step.kind = StepKind::zeros;
+    return step;
   }
+  step.ins = decodeInstruction(step.bytes, address, state);
+  step.length = step.ins.length;
+  // An instruction or table entry cut by the image end is no instruction: its bytes that exist
+  // are written as data, and nothing is named after bytes that are not there.
+  if (address + step.length - 1 > image.end) {
+    step.kind = StepKind::data;
+    step.length = image.end - address + 1;
+    return step;
+  }
+  step.refs = state.tracker.track(step.ins);
+  return step;
+}
 
-  if (output) line.length = length;
-  pass.currentOffset += length;
-  pass.currentAddress += length;
-  return pass.currentAddress > run.image.end ? passEnded : stepContinues;
+void fillInstructionLine(const DecodedStep &step, Symbolizer &symbolizer, bool explain,
+                         bool kindMarks, LineRecord &line) {
+  std::copy_n(step.bytes.begin(), step.byteCount, line.code.begin());
+  symbolizer.labelLine(line);
+  for (const OperandReference &ref : step.refs)
+    symbolizer.nameOperand(line, ref);
+  fillText(line, step.ins, explain);
+  if (kindMarks && step.ins.kind != OperandKind::relativeForward)
+    line.kindMark = static_cast<std::uint8_t>(step.ins.kind);
 }

@@ -5,8 +5,9 @@
 #include <numeric>
 
 #include "disasm/cross_reference.h"
-#include "disasm/disasm_context.h"
+#include "disasm/disassembler.h"
 #include "disasm/image_area.h"
+#include "disasm/line_writer.h"
 #include "disasm/page_printer.h"
 #include "platform/format.h"
 
@@ -19,13 +20,13 @@ constexpr std::uint64_t pictureTargetWidth = 576;
 /// Larger pictures are left out of the page; their bytes are still shown.
 constexpr std::uint64_t maxPicturePixelBytes = std::uint64_t{1} << 20;
 
-bool inImage(const DisasmContext &run, std::uint32_t address) {
-  return address >= run.image.start && address <= run.image.end &&
-         address - run.image.start < run.image.data.size();
+bool inImage(const HtmlPage &page, std::uint32_t address) {
+  return address >= page.image.start && address <= page.image.end &&
+         address - page.image.start < page.image.data.size();
 }
 
-MapKind kindOfLine(const DisasmContext &run, const LineRecord &line) {
-  if (const DataArea *area = run.areas.find(line.address)) {
+MapKind kindOfLine(const HtmlPage &page, const LineRecord &line) {
+  if (const DataArea *area = page.areas.find(line.address)) {
     if (area->traced) return MapKind::unreached;
     switch (area->kind) {
     case DataAreaKind::Words:
@@ -49,10 +50,9 @@ void markKinds(HtmlPage &page, std::uint32_t offset, std::uint64_t length, MapKi
 }
 
 /// The anchor of the line's address, once per address.
-void appendLineAnchor(DisasmContext &run, std::string &out, std::uint32_t address) {
-  HtmlPage &page = *run.page;
-  if (!inImage(run, address)) return;
-  const std::uint32_t offset = address - run.image.start;
+void appendLineAnchor(HtmlPage &page, std::string &out, std::uint32_t address) {
+  if (!inImage(page, address)) return;
+  const std::uint32_t offset = address - page.image.start;
   if (page.anchored[offset] != 0) return;
   page.anchored[offset] = 1;
   out += "<i id=a";
@@ -103,9 +103,9 @@ void appendUses(std::string &out, const std::vector<LabelReference> &uses) {
 }
 
 /// Line start that holds each image offset, for the address links.
-std::vector<std::uint32_t> lineStartOf(const DisasmContext &run) {
-  const std::vector<std::uint8_t> &starts = run.pass.lineStarts;
-  std::vector<std::uint32_t> holder(run.image.data.size());
+std::vector<std::uint32_t> lineStartOf(const HtmlPage &page,
+                                       const std::vector<std::uint8_t> &starts) {
+  std::vector<std::uint32_t> holder(page.image.data.size());
   std::uint32_t last = 0;
   for (std::size_t i = 0; i < holder.size(); ++i) {
     if (i < starts.size() && (starts[i] & lineStartMark) != 0) last = static_cast<std::uint32_t>(i);
@@ -233,15 +233,15 @@ std::vector<Range> mapRanges(const HtmlPage &page) {
   return ranges;
 }
 
-void appendMemoryMap(const DisasmContext &run, std::string &out, PageWriter &writer) {
-  const std::vector<Range> ranges = mapRanges(*run.page);
-  const std::uint32_t start = run.image.start;
+void appendMemoryMap(const HtmlPage &page, std::string &out, PageWriter &writer) {
+  const std::vector<Range> ranges = mapRanges(page);
+  const std::uint32_t start = page.image.start;
   out += "<section id=map><h2>Memory map ";
   appendHex(out, start, 4);
   out += "&ndash;";
-  appendHex(out, start + static_cast<std::uint32_t>(run.image.data.size()) - 1, 4);
+  appendHex(out, start + static_cast<std::uint32_t>(page.image.data.size()) - 1, 4);
   out += "</h2>\n<svg class=bar viewBox=\"0 0 ";
-  appendDecimal(out, static_cast<std::uint32_t>(run.image.data.size()));
+  appendDecimal(out, static_cast<std::uint32_t>(page.image.data.size()));
   out += " 1\" preserveAspectRatio=none role=img aria-label=\"memory map\">";
   for (const Range &range : ranges) {
     out += "<a href=\"#a";
@@ -286,12 +286,12 @@ void appendMemoryMap(const DisasmContext &run, std::string &out, PageWriter &wri
 
 /// Where a label of the index links: its definition when the page has one, else the line that
 /// holds its address; a label outside the image without a definition is not linked.
-void appendIndexEntry(const DisasmContext &run, std::string &out, std::size_t index,
+void appendIndexEntry(const HtmlPage &page, std::string &out, std::size_t index,
                       const std::vector<std::uint8_t> &hasId) {
-  const LabelEntry &label = run.labels.entries()[index];
+  const LabelEntry &label = page.labels.entries()[index];
   if (hasId[index] != 0) {
     appendLabelLink(out, label.name);
-  } else if (inImage(run, label.value)) {
+  } else if (inImage(page, label.value)) {
     appendAddressLink(out, label.value, label.name);
   } else {
     appendEscaped(out, label.name);
@@ -301,9 +301,9 @@ void appendIndexEntry(const DisasmContext &run, std::string &out, std::size_t in
   out += '\n';
 }
 
-void appendLabelIndex(const DisasmContext &run, std::string &out,
+void appendLabelIndex(const HtmlPage &page, std::string &out,
                       const std::vector<std::uint8_t> &hasId, PageWriter &writer) {
-  const LabelEntries &entries = run.labels.entries();
+  const LabelEntries &entries = page.labels.entries();
   std::vector<std::size_t> order(entries.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   out += "<section id=index><details><summary>Labels by name (";
@@ -313,7 +313,7 @@ void appendLabelIndex(const DisasmContext &run, std::string &out,
     return entries[a].name < entries[b].name;
   });
   for (const std::size_t i : order) {
-    appendIndexEntry(run, out, i, hasId);
+    appendIndexEntry(page, out, i, hasId);
     writer.flushLarge(out, false);
   }
   out += "</p></details>\n<details><summary>Labels by address</summary><p class=list>";
@@ -321,7 +321,7 @@ void appendLabelIndex(const DisasmContext &run, std::string &out,
     return entries[a].value < entries[b].value || (entries[a].value == entries[b].value && a < b);
   });
   for (const std::size_t i : order) {
-    appendIndexEntry(run, out, i, hasId);
+    appendIndexEntry(page, out, i, hasId);
     writer.flushLarge(out, false);
   }
   out += "</p></details></section>\n";
@@ -378,10 +378,9 @@ f.addEventListener('submit',function(e){e.preventDefault();var o=f.querySelector
 )";
 
 /// The references of each label in line order, collected once the output pass is over.
-const std::vector<std::vector<LabelReference>> &usesOf(DisasmContext &run) {
-  HtmlPage &page = *run.page;
+const std::vector<std::vector<LabelReference>> &usesOf(HtmlPage &page) {
   if (!page.usesReady) {
-    page.uses = referencesByLabel(run.labels.entries().size(), run.xref.references);
+    page.uses = referencesByLabel(page.labels.entries().size(), page.xref.references);
     page.usesReady = true;
   }
   return page.uses;
@@ -389,17 +388,16 @@ const std::vector<std::vector<LabelReference>> &usesOf(DisasmContext &run) {
 
 /// The end of the listing: completion line, the map list with links, the addresses and the
 /// cross-reference section.
-void writeListingTrailer(DisasmContext &run, PageWriter &writer, std::string_view crossReference) {
+void writeListingTrailer(HtmlPage &page, PageWriter &writer, std::string_view crossReference) {
   std::string out = "\nDISASSEMBLY COMPLETE\n";
-  const LabelEntries &entries = run.labels.entries();
-  HtmlPage &page = *run.page;
+  const LabelEntries &entries = page.labels.entries();
   if (!entries.empty()) {
-    const auto &uses = usesOf(run);
+    const auto &uses = usesOf(page);
     out += '\n';
     out += bannerTitle;
     out += bannerRevision;
     out += " - MAP LIST OF [";
-    appendEscaped(out, headerName(run.settings.sourceName));
+    appendEscaped(out, headerName(page.sourceName));
     out += "]\n LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n"
            "------------------------------------------------------------------\n";
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -412,7 +410,7 @@ void writeListingTrailer(DisasmContext &run, PageWriter &writer, std::string_vie
         out += "<a id=\"L:";
         appendEscaped(out, entry.name, true);
         out += '"';
-        if (inImage(run, entry.value)) {
+        if (inImage(page, entry.value)) {
           out += " href=#a";
           out += addressMarker;
           appendHex(out, entry.value, 4);
@@ -431,9 +429,9 @@ void writeListingTrailer(DisasmContext &run, PageWriter &writer, std::string_vie
     }
     if (entries.size() % 2 != 0) out += '\n';
   }
-  out += formatText("\n START ADDRESS   = %04Xh\n", run.image.start);
-  out += formatText(" END ADDRESS     = %04Xh\n", run.image.end);
-  out += formatText(" EXECUTE ADDRESS = %04Xh\n", run.image.execute);
+  out += formatText("\n START ADDRESS   = %04Xh\n", page.image.start);
+  out += formatText(" END ADDRESS     = %04Xh\n", page.image.end);
+  out += formatText(" EXECUTE ADDRESS = %04Xh\n", page.image.execute);
   writer.write(out, true);
   out.clear();
   appendEscaped(out, crossReference);
@@ -448,52 +446,52 @@ std::string escapedText(std::string_view text) {
   return out;
 }
 
-void startPage(DisasmContext &run) {
-  run.page =
-      std::make_unique<HtmlPage>(run.labels.entries(), run.image.start, run.image.data.size());
-  HtmlPage &page = *run.page;
-  page.kinds.assign(run.image.data.size(), MapKind::none);
-  page.anchored.assign(run.image.data.size(), 0);
+HtmlPage::HtmlPage(const MemoryImage &image_, const LabelTable &labels_,
+                   const DataAreaTable &areas_, const CrossReference &xref_,
+                   std::string sourceName_, SourceMode mode_)
+    : image(image_), labels(labels_), areas(areas_), xref(xref_),
+      sourceName(std::move(sourceName_)), mode(mode_),
+      printer(labels_.entries(), image_.start, image_.data.size()) {
+  kinds.assign(image.data.size(), MapKind::none);
+  anchored.assign(image.data.size(), 0);
   // About what a dense image needs, so that the body is seldom moved as it grows.
-  page.body.reserve(run.image.data.size() * 128);
+  body.reserve(image.data.size() * 128);
 }
 
-void pageLine(DisasmContext &run, const LineLayout &layout) {
-  HtmlPage &page = *run.page;
-  const LineRecord &line = run.line;
+void pageLine(HtmlPage &page, const LineRecord &line, const LineLayout &layout) {
   std::string &out = page.body;
-  appendLineAnchor(run, out, line.address);
+  appendLineAnchor(page, out, line.address);
   // A picture goes after the label line of its area's first byte, so its definition stays above.
   const bool picture = !page.pendingPicture.empty() && page.pendingPictureAddress == line.address;
   const std::size_t usesAt =
       page.printer.print(line, layout, picture ? page.pendingPicture : std::string_view(), out);
   page.pendingPicture.clear();
   if (usesAt != PagePrinter::npos && line.labelIndex != LineRecord::noLabel) {
-    if (page.definedInBody.size() < run.labels.entries().size())
-      page.definedInBody.resize(run.labels.entries().size());
+    if (page.definedInBody.size() < page.labels.entries().size())
+      page.definedInBody.resize(page.labels.entries().size());
     page.definedInBody[line.labelIndex] = 1;
     page.useSlots.push_back({usesAt, line.labelIndex});
   }
-  if (line.length > 0 && inImage(run, line.address))
-    markKinds(page, line.address - run.image.start, line.length, kindOfLine(run, line));
+  if (line.length > 0 && inImage(page, line.address))
+    markKinds(page, line.address - page.image.start, line.length, kindOfLine(page, line));
 }
 
-void pagePicture(DisasmContext &run, std::uint32_t offset, std::uint32_t length,
+void pagePicture(HtmlPage &page, std::uint32_t offset, std::uint32_t length,
                  std::uint32_t elementSize) {
-  if (length == 0 || std::uint64_t{offset} + length > run.image.data.size()) return;
+  if (length == 0 || std::uint64_t{offset} + length > page.image.data.size()) return;
   const PictureShape shape = bitAreaShape(length, elementSize);
-  markKinds(*run.page, offset, length, MapKind::bits);
+  markKinds(page, offset, length, MapKind::bits);
   if (shape.pixelBytes() > maxPicturePixelBytes) return;
-  const std::uint32_t address = run.image.start + offset;
+  const std::uint32_t address = page.image.start + offset;
   // The picture goes after the label line of its first byte, so its definition stays above.
-  std::string &out = run.page->pendingPicture;
+  std::string &out = page.pendingPicture;
   out.clear();
-  run.page->pendingPictureAddress = address;
+  page.pendingPictureAddress = address;
   const std::uint64_t scale =
       std::clamp<std::uint64_t>(pictureTargetWidth / std::max<std::uint64_t>(shape.width, 1), 1, 4);
   const LabelEntry *label = nullptr;
-  if (const std::size_t index = run.labels.firstWithValue(address); index != LabelTable::npos)
-    label = &run.labels.entries()[index];
+  if (const std::size_t index = page.labels.firstWithValue(address); index != LabelTable::npos)
+    label = &page.labels.entries()[index];
   const std::string name =
       label != nullptr ? std::string(label->name) : formatText("Img%04X", address);
   out += "<img class=pic alt=\"";
@@ -507,16 +505,15 @@ void pagePicture(DisasmContext &run, std::uint32_t offset, std::uint32_t length,
   out += " height=";
   appendDecimal(out, static_cast<std::uint32_t>(shape.height() * scale));
   out += " src=\"data:image/bmp;base64,";
-  appendBase64(out, bitAreaBitmap(&run.image.data[offset], length, elementSize));
+  appendBase64(out, bitAreaBitmap(&page.image.data[offset], length, elementSize));
   out += "\">\n";
 }
 
-std::string pageSourceHead(DisasmContext &run, std::string_view head) {
+std::string pageSourceHead(HtmlPage &page, std::string_view head) {
   std::string out;
-  HtmlPage &page = *run.page;
-  const LabelEntries &entries = run.labels.entries();
+  const LabelEntries &entries = page.labels.entries();
   page.definedInBody.resize(entries.size());
-  const auto &uses = usesOf(run);
+  const auto &uses = usesOf(page);
   constexpr std::string_view equ = "\tEQU\t";
   while (!head.empty()) {
     const std::size_t end = head.find('\n');
@@ -526,7 +523,7 @@ std::string pageSourceHead(DisasmContext &run, std::string_view head) {
     const std::string_view name = line.substr(0, tab);
     const std::size_t label =
         tab != std::string_view::npos && line.substr(tab).starts_with(equ) && !name.empty()
-            ? run.labels.firstWithName(name)
+            ? page.labels.firstWithName(name)
             : LabelTable::npos;
     if (label != LabelTable::npos) {
       // "NAME\tEQU\tvalue\t;comment": the name defines the label; a base label of "/lo" links.
@@ -536,7 +533,7 @@ std::string pageSourceHead(DisasmContext &run, std::string_view head) {
       const std::string_view value = rest.substr(0, rest.find('\t'));
       const std::size_t plus = value.find('+');
       if (plus != std::string_view::npos &&
-          run.labels.firstWithName(value.substr(0, plus)) != LabelTable::npos) {
+          page.labels.firstWithName(value.substr(0, plus)) != LabelTable::npos) {
         appendLabelLink(out, value.substr(0, plus));
         rest.remove_prefix(plus);
       }
@@ -546,7 +543,7 @@ std::string pageSourceHead(DisasmContext &run, std::string_view head) {
     } else if (line.starts_with("START\t") && line.size() > 6) {
       out += "START\t";
       const std::string_view target = line.substr(6);
-      if (run.labels.firstWithName(target) != LabelTable::npos)
+      if (page.labels.firstWithName(target) != LabelTable::npos)
         appendLabelLink(out, target);
       else
         appendEscaped(out, target);
@@ -558,34 +555,33 @@ std::string pageSourceHead(DisasmContext &run, std::string_view head) {
   return out;
 }
 
-void writePage(DisasmContext &run, std::string_view before, std::string_view crossReference) {
-  ByteStream &stream = *run.output;
-  HtmlPage &page = *run.page;
-  const LabelEntries &entries = run.labels.entries();
+void writePage(HtmlPage &page, ByteStream &stream, const std::vector<std::uint8_t> &lineStarts,
+               std::string_view before, std::string_view crossReference) {
+  const LabelEntries &entries = page.labels.entries();
   page.definedInBody.resize(entries.size());
-  const bool listing = run.settings.sourceMode == SourceMode::listing;
-  const std::vector<std::uint32_t> holder = lineStartOf(run);
-  PageWriter writer{stream, holder, run.image.start, 0};
+  const bool listing = page.mode == SourceMode::listing;
+  const std::vector<std::uint32_t> holder = lineStartOf(page, lineStarts);
+  PageWriter writer{stream, holder, page.image.start, 0};
 
   std::string top = "<!DOCTYPE html>\n<html lang=en>\n<head>\n<meta charset=windows-1252>\n"
                     "<meta name=viewport content=\"width=device-width\">\n<title>";
-  appendEscaped(top, headerName(run.settings.sourceName));
+  appendEscaped(top, headerName(page.sourceName));
   top += " &ndash; disassembly</title>\n<style>";
   top += pageStyle;
   top += "</style>\n</head>\n<body>\n<h1>";
-  appendEscaped(top, headerName(run.settings.sourceName));
+  appendEscaped(top, headerName(page.sourceName));
   top += "</h1>\n<form id=find hidden><input name=q size=18 placeholder=\"label or address\" "
          "aria-label=\"find a label or address\"><button>Find</button><output></output></form>\n";
-  appendMemoryMap(run, top, writer);
+  appendMemoryMap(page, top, writer);
   // In a listing every label has its id: at its line, or else in the map list.
   const std::vector<std::uint8_t> allDefined(listing ? entries.size() : 0, 1);
-  appendLabelIndex(run, top, listing ? allDefined : page.definedInBody, writer);
+  appendLabelIndex(page, top, listing ? allDefined : page.definedInBody, writer);
   top += "<div id=lines><pre>";
   writer.write(top, false);
   writer.write(before, true);
 
   // The body, with the uses of each label after its definition.
-  const auto &uses = usesOf(run);
+  const auto &uses = usesOf(page);
   std::size_t done = 0;
   std::string usesText;
   for (const HtmlPage::UseSlot &slot : page.useSlots) {
@@ -596,7 +592,7 @@ void writePage(DisasmContext &run, std::string_view before, std::string_view cro
     done = slot.offset;
   }
   writer.write(std::string_view(page.body).substr(done), true);
-  if (listing) writeListingTrailer(run, writer, crossReference);
+  if (listing) writeListingTrailer(page, writer, crossReference);
   std::string end = "</pre></div>\n<script>";
   end += pageScript;
   end += "</script>\n</body>\n</html>\n";

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "disasm/cross_reference.h"
+#include "disasm/line_printer.h"
 #include "disasm/page_printer.h"
+#include "image/memory_image.h"
 #include "platform/byte_stream.h"
-
-struct DisasmContext;
+#include "symbols/data_area_table.h"
+#include "symbols/label_table.h"
 
 /// What a stretch of the image is shown as, for the memory map.
 enum class MapKind : std::uint8_t { none, code, bytes, words, text, bits, unreached };
@@ -18,8 +20,18 @@ enum class MapKind : std::uint8_t { none, code, bytes, words, text, bits, unreac
 /// The page that "/html" writes, collected during the output pass: the lines as markup, where
 /// each label's uses go once all are known, and what each image byte is shown as.
 struct HtmlPage {
-  HtmlPage(const LabelEntries &labels, std::uint32_t imageStart, std::size_t imageSize)
-      : printer(labels, imageStart, imageSize) {}
+  /// A page of the image in the layout of mode; xref collects the uses of the output pass.
+  HtmlPage(const MemoryImage &image, const LabelTable &labels, const DataAreaTable &areas,
+           const CrossReference &xref, std::string sourceName, SourceMode mode);
+  HtmlPage(const HtmlPage &) = delete;
+  HtmlPage &operator=(const HtmlPage &) = delete;
+
+  const MemoryImage &image;
+  const LabelTable &labels;
+  const DataAreaTable &areas;
+  const CrossReference &xref;
+  std::string sourceName;
+  SourceMode mode = SourceMode::listing;
   PagePrinter printer;
   std::string body;
   /// Place in the body where the uses of a label go, after its definition.
@@ -60,22 +72,21 @@ protected:
 /// Text as the page shows it: markup characters as references.
 std::string escapedText(std::string_view text);
 
-/// Starts a page for the image of the run.
-void startPage(DisasmContext &run);
-
-/// Adds the run's line to the page as the page printer shows it in the layout, a waiting picture
-/// after its label line; the label's uses go after its definition once all are known.
-void pageLine(DisasmContext &run, const LineLayout &layout);
+/// Adds a line to the page as the page printer shows it in the layout, a waiting picture after
+/// its label line; the label's uses go after its definition once all are known.
+void pageLine(HtmlPage &page, const LineRecord &line, const LineLayout &layout);
 
 /// Adds the picture of a Bits area's bytes: the same 1-bit bitmap that "/img" writes, inline.
-void pagePicture(DisasmContext &run, std::uint32_t offset, std::uint32_t length,
+void pagePicture(HtmlPage &page, std::uint32_t offset, std::uint32_t length,
                  std::uint32_t elementSize);
 
 /// The page's text of the source head (header, EQU block, ORG and START lines), with each EQU
 /// line's name as the definition of its label.
-std::string pageSourceHead(DisasmContext &run, std::string_view head);
+std::string pageSourceHead(HtmlPage &page, std::string_view head);
 
-/// Writes the whole page to run.output: title, memory map, label index, search box, the text
-/// before the lines, the lines with the uses of each label, and for a listing its end: the map
-/// list with links, the addresses and the cross-reference section given.
-void writePage(DisasmContext &run, std::string_view before, std::string_view crossReference);
+/// Writes the whole page to out: title, memory map, label index, search box, the text before the
+/// lines, the lines with the uses of each label (their addresses linked to the lines that hold
+/// them, after the output pass's line starts), and for a listing its end: the map list with
+/// links, the addresses and the cross-reference section given.
+void writePage(HtmlPage &page, ByteStream &out, const std::vector<std::uint8_t> &lineStarts,
+               std::string_view before, std::string_view crossReference);

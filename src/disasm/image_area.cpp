@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "disasm/auto_labels.h"
-#include "disasm/disasm_context.h"
 #include "image/bitmap_format.h"
 #include "platform/format.h"
 
@@ -78,40 +76,28 @@ std::vector<std::string> bitAreaArt(const std::uint8_t *bytes, std::uint32_t len
   return rows;
 }
 
-int writeImageArea(DisasmContext &run, std::uint32_t offset, std::uint32_t length,
-                   std::uint32_t elementSize) {
+int PictureFiles::write(const MemoryImage &image, std::uint32_t offset, std::uint32_t length,
+                        std::uint32_t elementSize, LineRecord &line) {
   if (length == 0 || length > maxImageBytes) return 1;
-  if (std::uint64_t{offset} + length > run.image.data.size()) return 1;
+  if (std::uint64_t{offset} + length > image.data.size()) return 1;
 
   const PictureShape shape = bitAreaShape(length, elementSize);
   // A narrow width can need more pixel data than the area has bytes; such a picture is refused
   // like a too long area, which also bounds the pixel buffer.
   if (shape.pixelBytes() > maxImageBytes) return 1;
 
-  LineRecord &line = run.line;
-  line.clear();
-  line.address = run.image.start + offset;
-  std::string fileName;
-  run.symbolizer.labelLine(line);
-  if (!line.label.empty()) {
-    fileName = line.label + ".bmp";
-  } else {
-    fileName = formatText("Img%04X.bmp", line.address);
-  }
-  line.kind = LineKind::image;
-  line.mnemonic = "INCBIN";
-  line.operand[0] = "(" + fileName + ")";
-  line.length = 0;
+  const std::string fileName =
+      line.label.empty() ? formatText("Img%04X.bmp", line.address) : line.label + ".bmp";
 
   // The picture goes beside the output, where the INCBIN line of the source finds it.
-  const std::size_t slash = run.outputName.rfind('/');
+  const std::size_t slash = outputName_.rfind('/');
   const std::string pathName =
-      (slash == std::string::npos ? std::string() : run.outputName.substr(0, slash + 1)) + fileName;
+      (slash == std::string::npos ? std::string() : outputName_.substr(0, slash + 1)) + fileName;
 
   // A picture that is not written leaves the area to be written as bytes.
   const auto notCreated = [&](std::string_view reason) {
-    run.say("Bitmap File [%s] not crated.\n", fileName.c_str());
-    run.platform.reportFailure(pathName, reason);
+    platform_.console(formatText("Bitmap File [%s] not crated.\n", fileName.c_str()));
+    platform_.reportFailure(pathName, reason);
     return 1;
   };
 
@@ -119,22 +105,25 @@ int writeImageArea(DisasmContext &run, std::uint32_t offset, std::uint32_t lengt
   // unlabelled area's "Img4000.bmp" and a label named "Img4000", say); the platform refuses any
   // other file the run has read or written.
   const char *clash = nullptr;
-  if (run.platform.sameFile(pathName, run.settings.sourceName))
+  if (platform_.sameFile(pathName, sourceName_))
     clash = "would replace the source file";
-  else if (pathName == run.outputName || run.imageFileNames.count(fileName) != 0)
+  else if (pathName == outputName_ || names_.count(fileName) != 0)
     clash = "would replace a file written by this run";
   if (clash != nullptr) return notCreated(clash);
 
-  std::unique_ptr<ByteStream> file = run.platform.open(pathName, OpenMode::writeBinary);
-  if (!file) return notCreated(run.platform.failureReason());
-  const std::vector<std::uint8_t> bitmap =
-      bitAreaBitmap(&run.image.data[offset], length, elementSize);
+  std::unique_ptr<ByteStream> file = platform_.open(pathName, OpenMode::writeBinary);
+  if (!file) return notCreated(platform_.failureReason());
+  const std::vector<std::uint8_t> bitmap = bitAreaBitmap(&image.data[offset], length, elementSize);
   file->writeRaw(bitmap.data(), bitmap.size());
   if (!file->close()) {
     // A picture that did not reach the disk completely must not be referenced; the platform
     // has dropped it, and a file of that name keeps its old content.
     return notCreated(file->writeFailureReason());
   }
-  run.imageFileNames.insert(fileName);
+  names_.insert(fileName);
+  line.kind = LineKind::image;
+  line.mnemonic = "INCBIN";
+  line.operand[0] = "(" + fileName + ")";
+  line.length = 0;
   return 0;
 }

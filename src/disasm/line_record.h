@@ -5,7 +5,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "disasm/reference.h"
 
@@ -50,25 +49,3 @@ struct LineRecord {
 
   void clear();
 };
-/// Where the current pass stands.
-struct PassState {
-  std::uint32_t currentAddress = 0;
-  std::uint32_t currentOffset = 0;
-  bool outputPass = false;
-  bool autoLabelsEnabled = false;
-  std::uint32_t codeStartCandidate = 0;
-  bool dataStep = false;
-  /// The pass ended at three zero bytes ("/d"): the rest of the image is written as data.
-  bool stoppedAtZeros = false;
-  /// With "/lo" in analysis passes: for each image offset inside an instruction decoded in this
-  /// pass, 1 + the offset of that instruction's first byte; 0 elsewhere.
-  std::vector<std::uint32_t> coveringInstruction;
-  /// Output pass: for each image offset, whether a line starts there (lineStartMark) and whether
-  /// that line defines a label (lineLabelMark). The source's EQU block defines every other used
-  /// label in the image.
-  std::vector<std::uint8_t> lineStarts;
-};
-
-inline constexpr std::uint8_t lineStartMark = 1;
-inline constexpr std::uint8_t lineLabelMark = 2;
-inline constexpr std::uint8_t lineLabelledStart = lineStartMark | lineLabelMark;

@@ -1,7 +1,50 @@
 #pragma once
 
-struct DisasmContext;
+#include <cstdint>
+#include <string>
+#include <vector>
 
-/// Prints the line record on run.output, notes where the line starts (and whether a label line
-/// defines its label there), and with "/xref" in source output where the label line begins.
-void writeLine(DisasmContext &run);
+#include "disasm/cross_reference.h"
+#include "disasm/line_printer.h"
+#include "disasm/line_record.h"
+#include "platform/byte_stream.h"
+
+struct HtmlPage;
+
+/// Output pass: for each image offset, whether a line starts there (lineStartMark) and whether
+/// that line defines a label (lineLabelMark). The source's EQU block defines every other used
+/// label in the image.
+inline constexpr std::uint8_t lineStartMark = 1;
+inline constexpr std::uint8_t lineLabelMark = 2;
+inline constexpr std::uint8_t lineLabelledStart = lineStartMark | lineLabelMark;
+
+/// Prints line records on the output pass's stream, and notes where each line starts (and
+/// whether its label line defines its label there) and, with "/xref" in source output, where
+/// each label line begins in the body.
+class LineWriter {
+public:
+  /// A writer for the lines of an image of imageLength bytes from imageStart; definitions, when
+  /// given, receives where the label lines begin.
+  LineWriter(ByteStream &out, SourceMode mode, bool tabs, std::uint32_t imageStart,
+             std::uint32_t imageLength, CrossReference *definitions);
+
+  /// Prints the line (or with a page, adds it to the page), with the art set before it.
+  void write(LineRecord &line);
+  const std::vector<std::uint8_t> &lineStarts() const { return lineStarts_; }
+  /// "/html": the lines go to the page instead of the stream.
+  void printOn(HtmlPage *page) { page_ = page; }
+  /// "/art": the rows the next line shows between its label line and its main line.
+  void setPendingArt(std::vector<std::string> rows) { pendingArt_ = std::move(rows); }
+
+private:
+  void print(const LineRecord &line);
+
+  ByteStream &out_;
+  LineLayout layout_;
+  std::uint32_t imageStart_ = 0;
+  CrossReference *definitions_ = nullptr;
+  std::vector<std::uint8_t> lineStarts_;
+  HtmlPage *page_ = nullptr;
+  std::vector<std::string> pendingArt_;
+  std::string text_; ///< text of the line being written when the stream has no write block
+};

@@ -121,12 +121,3 @@ void Symbolizer::nameWord(LineRecord &line, std::uint32_t value) {
     setHexText(line.operand[0], "$", value, 4);
   }
 }
-
-void Symbolizer::noteReference(const OperandReference &ref) {
-  if (ref.use == ReferenceUse::reg) {
-    if (const LabelEntry *label = symbolLabelAt(static_cast<std::uint8_t>(ref.address)))
-      labels_.at(static_cast<std::size_t>(label - labels_.entries().data())).used = true;
-    return;
-  }
-  if (const DataArea *area = areas_.find(ref.address)) use(area->start);
-}

@@ -33,11 +33,6 @@ public:
   /// The area-relative name of an address ("TBL+4*2+1"), the comment of the area's start label
   /// taken into the line; nullopt when no area with a start label holds the address.
   std::optional<std::string> areaRelativeName(LineRecord &line, std::uint32_t address);
-  /// Analysis pass: marks the labels the output pass looks up for the reference before it
-  /// decides on a name: the start label of an area that holds a data or code address, and the
-  /// symbol-file label of a register number.
-  void noteReference(const OperandReference &ref);
-
   /// Records of uses so far, to drop those of a line that is written as data after all.
   std::size_t useCount() const { return xref_.references.size(); }
   void dropUsesAfter(std::size_t count) { xref_.references.resize(count); }

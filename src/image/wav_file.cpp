@@ -136,7 +136,10 @@ std::size_t WavSampleReader::read(std::span<float> samples) {
 std::vector<std::uint8_t> wavHeader(std::uint32_t rate, std::uint16_t bits, std::uint64_t frames) {
   const std::uint32_t sampleBytes = bits / 8u;
   const auto dataBytes = static_cast<std::uint32_t>(frames * sampleBytes);
+  // The header is 44 bytes; room for them first also keeps the optimiser from seeing a write
+  // into an empty vector.
   std::vector<std::uint8_t> out;
+  out.reserve(44);
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
   put32(out, 36 + dataBytes + (dataBytes & 1u));
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "disasm/pass_driver.h"
+#include "disasm/disassembler.h"
 #include "platform/memory_platform.h"
 #include "scratch_directory.h"
 #include "tool_process.h"

@@ -82,11 +82,7 @@ TEST(InputDispatch, ResetEmptiesTheRunState) {
   RunState &run = t.run;
   loadImage(run, 0x4000, {1, 2, 3});
   run.image.execute = 0x4001;
-  run.pass.currentAddress = 0x4002;
-  run.pass.currentOffset = 2;
-  run.pass.outputPass = true;
   run.labels.append(LabelEntry{.value = 0x4000, .name = "L", .comment = ""});
-  run.limitWarningShown = true;
   ASSERT_EQ(run.areas.add(DataAreaKind::Bytes, 0x4000, 2, 1), 0);
   run.symbolReader.skipping = 1;
   run.symbolReader.conditionalDepth = 3;
@@ -100,13 +96,8 @@ TEST(InputDispatch, ResetEmptiesTheRunState) {
   EXPECT_EQ(run.image.start, 0u);
   EXPECT_EQ(run.image.end, 0u);
   EXPECT_EQ(run.image.execute, 0u);
-  EXPECT_EQ(run.pass.currentAddress, 0u);
-  EXPECT_EQ(run.pass.currentOffset, 0u);
-  EXPECT_FALSE(run.pass.outputPass);
-  EXPECT_EQ(run.pass.codeStartCandidate, 0xFFFFu);
   EXPECT_TRUE(run.labels.empty());
   EXPECT_EQ(run.labels.firstWithValue(0x4000), LabelTable::npos);
-  EXPECT_FALSE(run.limitWarningShown);
   EXPECT_TRUE(run.areas.areas().empty());
   EXPECT_EQ(run.areas.find(0x4000), nullptr);
   EXPECT_EQ(run.symbolReader.skipping, 0);

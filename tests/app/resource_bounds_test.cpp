@@ -221,7 +221,9 @@ TEST(ResourceBounds, IncludeNestingOnRealFilesClosesEveryFile) {
           << c.what;
     }
     if (c.result == 1) {
-      EXPECT_EQ(addressOf(*run, "DEEP"), 0x1234u) << c.what;
+      const std::size_t deep = run->labels.firstWithName("DEEP");
+      ASSERT_NE(deep, LabelTable::npos) << c.what;
+      EXPECT_EQ(run->labels.entries()[deep].value, 0x1234u) << c.what;
     }
   }
 }

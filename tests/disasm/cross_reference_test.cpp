@@ -92,7 +92,7 @@ ListingRun runInProcess(const Bytes &image, const std::vector<std::string> &args
   EXPECT_EQ(commandLine.verdict, CommandLineVerdict::run);
   t.run.settings = commandLine.settings;
   EXPECT_EQ(runDisassembly(t.run), 0) << t.platform.out;
-  return {t.platform.fileText("prog.lst"), t.run.xref.references.size()};
+  return {t.platform.fileText("prog.lst"), t.run.crossReferences};
 }
 
 TEST(CrossReference, ListsEveryUseOfADenseImageExactlyOnce) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "disasm/byte_lines.h"
 #include "disasm/data_area_output.h"
+#include "disasm_rig.h"
 #include "image/db_source_format.h"
 #include "platform/format.h"
 #include "writer_test_support.h"

@@ -6,27 +6,28 @@
 #include <vector>
 
 #include "disasm/decoder.h"
+#include "disasm_rig.h"
 #include "platform/format.h"
 #include "test_support.h"
 
 namespace {
 
 // An image at start, labels enabled, positioned at the first byte.
-void setUp(RunState &run, std::uint32_t start, std::string_view bytes) {
+void setUp(DisasmRun &run, std::uint32_t start, std::string_view bytes) {
   loadImage(run, start, hexBytes(bytes));
-  run.pass = PassState{};
+  run.pass = RigPass{};
   run.pass.autoLabelsEnabled = true;
   run.pass.codeStartCandidate = 0xFFFF;
   run.pass.currentAddress = start;
 }
 
-void moveTo(RunState &run, std::uint32_t address) {
+void moveTo(DisasmRun &run, std::uint32_t address) {
   run.pass.currentAddress = address;
   run.pass.currentOffset = address - run.image.start;
 }
 
 // One pass from the image start, as the pass driver runs it; every step's line is kept.
-std::vector<LineRecord> runPass(RunState &run, bool outputPass) {
+std::vector<LineRecord> runPass(DisasmRun &run, bool outputPass) {
   moveTo(run, run.image.start);
   run.pass.outputPass = outputPass;
   run.decoder.caseCount = 0;
@@ -40,14 +41,14 @@ std::vector<LineRecord> runPass(RunState &run, bool outputPass) {
   return lines;
 }
 
-std::vector<std::string> labelNames(const RunState &run) {
+std::vector<std::string> labelNames(const DisasmRun &run) {
   std::vector<std::string> names;
   for (const LabelEntry &entry : run.labels.entries())
     names.emplace_back(entry.name);
   return names;
 }
 
-void addLabel(RunState &run, std::string_view name, std::uint32_t value,
+void addLabel(DisasmRun &run, std::string_view name, std::uint32_t value,
               std::string_view comment = {}) {
   LineRecord record;
   record.label = name;
@@ -55,7 +56,7 @@ void addLabel(RunState &run, std::string_view name, std::uint32_t value,
   addSymbolLabel(run.labels, record.label, record.comment, value);
 }
 
-bool isUsed(const RunState &run, std::string_view name) {
+bool isUsed(const DisasmRun &run, std::string_view name) {
   const std::size_t index = run.labels.firstWithName(name);
   return index != LabelTable::npos && run.labels.entries()[index].used;
 }
@@ -99,7 +100,7 @@ TEST(Decoder, EveryOperandKindInItsLine) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.bytes);
-    TestRun t;
+    DisasmTest t;
     setUp(t.run, c.address, c.bytes);
     t.run.settings.explain = true;
     t.run.pass.outputPass = true;
@@ -122,7 +123,7 @@ TEST(Decoder, EveryOperandKindInItsLine) {
 }
 
 TEST(Decoder, CommentOnlyWithExplain) {
-  TestRun t;
+  DisasmTest t;
   setUp(t.run, 0x4000, "2C 05 00 00 00 00 00 00");
   t.run.pass.outputPass = true;
   decodeStep(t.run);
@@ -131,7 +132,7 @@ TEST(Decoder, CommentOnlyWithExplain) {
 }
 
 TEST(Decoder, CodeHoldsFourImageBytesAndAnInstructionCutByTheImageEndIsData) {
-  TestRun t;
+  DisasmTest t;
   setUp(t.run, 0x4000, "37 11 22 33 44 78 12");
   t.run.pass.outputPass = true;
   decodeStep(t.run);
@@ -151,7 +152,7 @@ TEST(Decoder, CodeHoldsFourImageBytesAndAnInstructionCutByTheImageEndIsData) {
     std::uint32_t cutLength;
   } tables[] = {{"7A 01 40 00 69 05 40", 2}, {"7A 00 40 00 69 40", 1}};
   for (const auto &table : tables) {
-    TestRun u;
+    DisasmTest u;
     setUp(u.run, 0x4000, table.bytes);
     u.run.pass.outputPass = true;
     int result = stepContinues;
@@ -164,7 +165,7 @@ TEST(Decoder, CodeHoldsFourImageBytesAndAnInstructionCutByTheImageEndIsData) {
 }
 
 TEST(Decoder, StepResultTellsWhetherThePositionPassedTheImageEnd) {
-  TestRun t;
+  DisasmTest t;
   setUp(t.run, 0x4000, "37 00 12");
   EXPECT_EQ(decodeStep(t.run), stepContinues);
   EXPECT_EQ(decodeStep(t.run), passEnded);
@@ -173,7 +174,7 @@ TEST(Decoder, StepResultTellsWhetherThePositionPassedTheImageEnd) {
 }
 
 TEST(Decoder, OutputPassPutsTheLabelOfTheAddressIntoTheLine) {
-  TestRun t;
+  DisasmTest t;
   setUp(t.run, 0x4000, "37 37");
   addLabel(t.run, "HERE", 0x4001);
   t.run.pass.outputPass = true;
@@ -184,7 +185,7 @@ TEST(Decoder, OutputPassPutsTheLabelOfTheAddressIntoTheLine) {
   EXPECT_TRUE(isUsed(t.run, "HERE"));
 
   // Analysis passes leave the label field empty.
-  TestRun a;
+  DisasmTest a;
   setUp(a.run, 0x4000, "37");
   addLabel(a.run, "HERE", 0x4000);
   decodeStep(a.run);
@@ -193,14 +194,14 @@ TEST(Decoder, OutputPassPutsTheLabelOfTheAddressIntoTheLine) {
 }
 
 TEST(Decoder, AnalysisPassCreatesJumpCallAndDataLabels) {
-  TestRun t;
+  DisasmTest t;
   // 4000 JRP 4004 / 4002 CAL 0010 (outside) / 4004 CALL 4000 / 4007 LIDP 400A / 400A JP 4004
   setUp(t.run, 0x4000, "2C 03 E0 10 78 40 00 10 40 0A 79 40 04");
   runPass(t.run, false);
   EXPECT_EQ(labelNames(t.run), (std::vector<std::string>{"LBL4004", "MDL4000", "DAT400A"}));
 
   // A call to an address that already has an automatic jump label renames it in place.
-  TestRun r;
+  DisasmTest r;
   setUp(r.run, 0x4000, "79 40 06 78 40 06 37");
   runPass(r.run, false);
   EXPECT_EQ(labelNames(r.run), (std::vector<std::string>{"MDL4006"}));
@@ -220,7 +221,7 @@ TEST(Decoder, AnalysisPassCreatesJumpCallAndDataLabels) {
 
 TEST(Decoder, OutputPassShowsTheCommentOfANamedTargetUnlessExplained) {
   for (const bool explain : {false, true}) {
-    TestRun t;
+    DisasmTest t;
     setUp(t.run, 0x4000, "79 40 00");
     addLabel(t.run, "TOP", 0x4000, "main loop");
     t.run.settings.explain = explain;
@@ -242,7 +243,7 @@ TEST(Decoder, RegisterAddressesAreLookedUpInEveryPassAndNamedByLabel) {
     for (const bool outputPass : {false, true}) {
       for (const bool explain : {false, true}) {
         SCOPED_TRACE(c.bytes);
-        TestRun t;
+        DisasmTest t;
         setUp(t.run, 0x4000, c.bytes);
         addLabel(t.run, "REGX", 0x27, "x register");
         t.run.settings.explain = explain;
@@ -260,7 +261,7 @@ TEST(Decoder, RegisterAddressesAreLookedUpInEveryPassAndNamedByLabel) {
 // A ROM at $0000: its jump, call and data targets are low addresses, and so are register
 // numbers. Only a symbol-file label names a register; an automatic one names memory.
 TEST(Decoder, RegisterNumbersAreNotNamedByAutomaticLabels) {
-  TestRun t;
+  DisasmTest t;
   // CALL $0008; LP $05; RTN; LIP $08; RTN; LIQ $05; LIP $5F; LP $0A; JP $0005; LIDP $000A
   setUp(t.run, 0x0000, "78 00 08  85  37  12 08  37  13 05  12 5F  8A  79 00 05  10 00 0A");
   addLabel(t.run, "OUTP", 0x5F, "output port");
@@ -297,7 +298,7 @@ TEST(Decoder, RegisterNumbersAreNotNamedByAutomaticLabels) {
 
 TEST(Decoder, LoadedBAndAAreNamedAsDataBeforeTheCallTarget) {
   // 0000 LIA 06 / LIB 00 / CAL 0007
-  TestRun t;
+  DisasmTest t;
   setUp(t.run, 0x0000, "02 06 03 00 E0 07 37 37");
   runPass(t.run, false);
   EXPECT_EQ(labelNames(t.run), (std::vector<std::string>{"DAT0006", "MDL0007"}));
@@ -331,7 +332,7 @@ TEST(Decoder, RegisterTrackingIsClearedByOtherInstructions) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.bytes);
-    TestRun t;
+    DisasmTest t;
     setUp(t.run, 0x0000, c.bytes);
     runPass(t.run, false);
     EXPECT_EQ(labelNames(t.run), c.labels);
@@ -345,7 +346,7 @@ TEST(Decoder, AccumulatorArithmeticWrapsAround) {
   };
   const Case cases[] = {{"02 02 75 04", 0xFE}, {"02 FE 74 03", 0x01}, {"23", 0x00}};
   for (const Case &c : cases) {
-    TestRun t;
+    DisasmTest t;
     setUp(t.run, 0x4000, c.bytes);
     runPass(t.run, false);
     EXPECT_EQ(t.run.decoder.tracker.a(), c.regA) << c.bytes;
@@ -356,7 +357,7 @@ TEST(Decoder, AccumulatorArithmeticWrapsAround) {
 
 TEST(Decoder, DataPointerLoadsAreTracked) {
   // 1200 LIDL 56 before any LIDP names nothing; LIDP 1234; LIDL 56 names 1256.
-  TestRun t;
+  DisasmTest t;
   setUp(t.run, 0x1200, "11 56 10 12 34 11 56");
   t.run.image.end = 0x12FF;
   runPass(t.run, false);
@@ -371,7 +372,7 @@ TEST(Decoder, DataPointerLoadsAreTracked) {
 
 TEST(Decoder, JumpTableEntriesFollowCase2) {
   // 4000 CASE1 02,4000 / 4004 CASE2 / 4005 DL 10,4010 / 4008 DL 20,4012 / 400B DW 4014 / 400D LII
-  TestRun t;
+  DisasmTest t;
   setUp(t.run, 0x4000, "7A 02 40 00 69 10 40 10 20 40 12 40 14 00 01 00 00 00 00 00 00 00");
   t.run.settings.explain = true;
   runPass(t.run, false);
@@ -414,7 +415,7 @@ TEST(Decoder, JumpTableEntriesFollowCase2) {
 
 TEST(Decoder, JumpTableEntriesAreNotLookedUpOrFolded) {
   // CASE2 with the count left at 0 reads one default entry; its first byte E5 is no CAL.
-  TestRun t;
+  DisasmTest t;
   setUp(t.run, 0x4000, "69 E5 00 37");
   t.run.pass.outputPass = true;
   decodeStep(t.run);
@@ -427,7 +428,7 @@ TEST(Decoder, JumpTableEntriesAreNotLookedUpOrFolded) {
 }
 
 TEST(Decoder, Case1CountFFLeavesNoTable) {
-  TestRun t;
+  DisasmTest t;
   setUp(t.run, 0x4000, "7A FF 40 00 69 37");
   t.run.pass.outputPass = true;
   decodeStep(t.run);
@@ -441,7 +442,7 @@ TEST(Decoder, EveryOpcodeWithoutARowIsAOneByteDbLine) {
   for (const int byte :
        {0x16, 0x17, 0x2E, 0x33, 0x36, 0x3C, 0x3D, 0x3E, 0x3F, 0x5C, 0x5E, 0x68, 0x6A,
         0x6C, 0x6D, 0x6E, 0x73, 0x76, 0x77, 0xCD, 0xCF, 0xD3, 0xD9, 0xDC, 0xDE}) {
-    TestRun t;
+    DisasmTest t;
     loadImage(t.run, 0x4000, {static_cast<std::uint8_t>(byte), 0x12, 0x34});
     t.run.settings.explain = true;
     t.run.settings.detectData = true;
@@ -471,7 +472,7 @@ TEST(Decoder, DetectDataEndsThePassAtThreeZeroBytes) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    TestRun t;
+    DisasmTest t;
     loadImage(t.run, 0x4000, c.bytes);
     t.run.image.length = c.length;
     t.run.settings.detectData = true;
@@ -492,7 +493,7 @@ TEST(Decoder, DetectDataEndsThePassAtThreeZeroBytes) {
   }
 
   // Without "/d" three zero bytes are an instruction.
-  TestRun t;
+  DisasmTest t;
   setUp(t.run, 0x4000, "00 00 00");
   t.run.pass.outputPass = true;
   EXPECT_EQ(decodeStep(t.run), stepContinues);
@@ -508,14 +509,14 @@ TEST(Decoder, DetectDataMarksTheKindExceptForwardJumps) {
                         {"A7", 6}, {"ED 00", 7}, {"7A 01 00 00", 8}, {"69", 9},    {"16", 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.bytes);
-    TestRun t;
+    DisasmTest t;
     setUp(t.run, 0x4000, std::string(c.bytes) + " 37 37 37");
     t.run.settings.detectData = true;
     t.run.pass.outputPass = true;
     decodeStep(t.run);
     EXPECT_EQ(t.run.line.kindMark, c.mark);
   }
-  TestRun t;
+  DisasmTest t;
   setUp(t.run, 0x4000, "69 01 40 00 37");
   t.run.settings.detectData = true;
   t.run.pass.outputPass = true;
@@ -547,7 +548,7 @@ TEST(Decoder, DeclaredAreaIsCoveredInOneStep) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    TestRun t;
+    DisasmTest t;
     setUp(t.run, 0x4000, "37 37 37 37 37 37 37 37 37 37 37 37 37 37 37 37");
     t.run.areas.add(DataAreaKind::Bytes, c.areaStart, c.areaLength, 0);
     // LIA and LIB make A and B known; the area step leaves them so.
@@ -573,7 +574,7 @@ TEST(Decoder, DeclaredAreaIsCoveredInOneStep) {
 
 TEST(Decoder, StepAfterAnInstructionThatOverlapsAnAreaCoversTheRest) {
   // LIDP at 4000 runs into the area 4001..4004; the next step covers 4003 and 4004.
-  TestRun t;
+  DisasmTest t;
   setUp(t.run, 0x4000, "10 00 00 00 00 37");
   t.run.areas.add(DataAreaKind::Bytes, 0x4001, 4, 0);
   const auto lines = runPass(t.run, true);
@@ -588,7 +589,7 @@ TEST(Decoder, StepAfterAnInstructionThatOverlapsAnAreaCoversTheRest) {
 
 TEST(Decoder, LabelOffsetsGiveAnInnerLabelABase) {
   // JP 4000 / LIDP 1234 whose second byte 4004 carries the label INNER, used by the JP at 4006.
-  TestRun t;
+  DisasmTest t;
   setUp(t.run, 0x4000, "79 40 04 10 12 34 79 40 04 37");
   addLabel(t.run, "INNER", 0x4004);
   t.run.settings.labelOffsets = true;

@@ -10,7 +10,7 @@ std::string sp(std::size_t n) {
   return spaces(n);
 }
 
-void setLayout(RunState &run, SourceMode mode, bool tabs) {
+void setLayout(DisasmRun &run, SourceMode mode, bool tabs) {
   run.settings.sourceMode = mode;
   run.settings.useTabs = tabs;
 }

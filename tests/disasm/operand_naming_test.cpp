@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "disasm/operand_naming.h"
+#include "disasm_rig.h"
 #include "test_support.h"
 
 namespace {
 
-void addLabel(RunState &run, std::string_view name, std::uint32_t value,
+void addLabel(DisasmRun &run, std::string_view name, std::uint32_t value,
               std::string_view comment = {}) {
   LineRecord record;
   record.label = name;
@@ -17,12 +17,12 @@ void addLabel(RunState &run, std::string_view name, std::uint32_t value,
   ASSERT_EQ(addSymbolLabel(run.labels, record.label, record.comment, value), 0) << name;
 }
 
-bool isUsed(const RunState &run, std::string_view name) {
+bool isUsed(const DisasmRun &run, std::string_view name) {
   const std::size_t index = run.labels.firstWithName(name);
   return index != LabelTable::npos && run.labels.entries()[index].used;
 }
 
-std::vector<std::string> labelNames(const RunState &run) {
+std::vector<std::string> labelNames(const DisasmRun &run) {
   std::vector<std::string> names;
   for (const LabelEntry &entry : run.labels.entries())
     names.emplace_back(entry.name);
@@ -32,7 +32,7 @@ std::vector<std::string> labelNames(const RunState &run) {
 // Image 4000..40FF with areas: TBL (user label, element size 4), one that starts at an
 // automatic-looking DAT label, one whose user label begins with "DAT", one without a label,
 // and FAR outside the image.
-void setUpAreas(RunState &run) {
+void setUpAreas(DisasmRun &run) {
   loadImage(run, 0x4000, std::vector<std::uint8_t>(0x100, 0x37));
   run.pass.autoLabelsEnabled = true;
   run.pass.codeStartCandidate = 0xFFFF;
@@ -74,7 +74,7 @@ TEST(OperandNaming, AreaRelativeNamesFollowTheElementSize) {
       {0, 0x3F, "TBL+63"}, {1, 1, "TBL+1"},     {1, 2, "TBL+1*2"},   {0x40, 0x3F, "TBL+63"},
   };
   for (const Case &c : cases) {
-    TestRun t;
+    DisasmTest t;
     loadImage(t.run, 0x4000, std::vector<std::uint8_t>(0x100, 0));
     t.run.areas.add(DataAreaKind::Bytes, 0x4010, 0x40, c.elementSize);
     addLabel(t.run, "TBL", 0x4010);
@@ -85,7 +85,7 @@ TEST(OperandNaming, AreaRelativeNamesFollowTheElementSize) {
 }
 
 TEST(OperandNaming, AreaRelativeNameIsCutTo30Characters) {
-  TestRun t;
+  DisasmTest t;
   t.run.areas.add(DataAreaKind::Bytes, 0x10000, 0x7FFFFFFF, 12345);
   addLabel(t.run, "ABCDEFGHIJKLMNOP", 0x10000, "long");
   // In full: "ABCDEFGHIJKLMNOP+12345*100005+6166".
@@ -97,7 +97,7 @@ TEST(OperandNaming, AreaRelativeNameIsCutTo30Characters) {
 }
 
 TEST(OperandNaming, AreaRelativeNameNeedsALabelledArea) {
-  TestRun t;
+  DisasmTest t;
   setUpAreas(t.run);
   t.run.line.comment = "before";
   EXPECT_FALSE(areaRelativeName(t.run, 0x4072).has_value()); // area without a start label
@@ -131,7 +131,7 @@ TEST(OperandNaming, AnalysisPassRequestsLabelsAndLeavesTheLineAlone) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.address);
-    TestRun t;
+    DisasmTest t;
     setUpAreas(t.run);
     std::vector<std::string> labels = labelNames(t.run);
     if (!c.newLabel.empty()) labels.emplace_back(c.newLabel);
@@ -147,7 +147,7 @@ TEST(OperandNaming, AnalysisPassRequestsLabelsAndLeavesTheLineAlone) {
 }
 
 TEST(OperandNaming, AnalysisPassWithoutAutoLabelsCreatesNothing) {
-  TestRun t;
+  DisasmTest t;
   setUpAreas(t.run);
   t.run.pass.autoLabelsEnabled = false;
   nameAddressOperand(t.run, 0, J, 0x4080);
@@ -169,7 +169,7 @@ TEST(OperandNaming, OutputPassOnlyLooksUp) {
   };
   for (const NamingCase &c : cases) {
     SCOPED_TRACE(c.text);
-    TestRun t;
+    DisasmTest t;
     setUpAreas(t.run);
     addLabel(t.run, "INNER", 0x4018);
     t.run.pass.outputPass = true;
@@ -182,7 +182,7 @@ TEST(OperandNaming, OutputPassOnlyLooksUp) {
 }
 
 TEST(OperandNaming, OutputPassMarksTheAreaLabelUsedEvenWhenShowingANumber) {
-  TestRun t;
+  DisasmTest t;
   setUpAreas(t.run);
   t.run.pass.outputPass = true;
   nameAddressOperand(t.run, 0, C, 0x9002);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "disasm/pass_driver.h"
+#include "disasm/disassembler.h"
 #include "platform/output_file.h"
 #include "scratch_directory.h"
 #include "tool_process.h"

@@ -4,12 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "disasm_rig.h"
 #include "symbols/messages.h"
 #include "test_support.h"
 
 namespace {
 
-int addLabel(RunState &run, std::string_view name, std::uint32_t value,
+int addLabel(DisasmRun &run, std::string_view name, std::uint32_t value,
              std::string_view comment = {}) {
   LineRecord record;
   record.label = name;
@@ -17,7 +18,7 @@ int addLabel(RunState &run, std::string_view name, std::uint32_t value,
   return addSymbolLabel(run.labels, record.label, record.comment, value);
 }
 
-std::vector<std::string> labelNames(const RunState &run) {
+std::vector<std::string> labelNames(const DisasmRun &run) {
   std::vector<std::string> names;
   for (const LabelEntry &entry : run.labels.entries())
     names.emplace_back(entry.name);
@@ -25,7 +26,7 @@ std::vector<std::string> labelNames(const RunState &run) {
 }
 
 // Image 4000..40FF, labels enabled, candidate at the image end.
-void setUp(RunState &run) {
+void setUp(DisasmRun &run) {
   loadImage(run, 0x4000, std::vector<std::uint8_t>(0x100, 0));
   run.pass.autoLabelsEnabled = true;
   run.pass.codeStartCandidate = 0x40FF;
@@ -34,7 +35,7 @@ void setUp(RunState &run) {
 } // namespace
 
 TEST(LabelTable, KeepsInsertionOrderAndFindsTheFirstMatch) {
-  TestRun t;
+  DisasmTest t;
   setUp(t.run);
   EXPECT_EQ(addLabel(t.run, "ONE", 0x10, "first"), kOk);
   EXPECT_EQ(addLabel(t.run, "TWO", 0x10, "second"), kSameValueLabel);
@@ -67,7 +68,7 @@ TEST(LabelTable, KeepsInsertionOrderAndFindsTheFirstMatch) {
 }
 
 TEST(LabelTable, ValuesAreCompared32Bit) {
-  TestRun t;
+  DisasmTest t;
   EXPECT_EQ(addLabel(t.run, "HIGH", 0x12345), kOk);
   EXPECT_EQ(addLabel(t.run, "LOW", 0x2345), kOk);
   EXPECT_EQ(labelAt(t.run.labels, 0x2345)->name, "LOW");
@@ -76,7 +77,7 @@ TEST(LabelTable, ValuesAreCompared32Bit) {
 }
 
 TEST(LabelTable, ModelNeverCountsAsASameValueLabel) {
-  TestRun t;
+  DisasmTest t;
   EXPECT_EQ(addLabel(t.run, "MODEL", 0x10), kOk);
   EXPECT_EQ(addLabel(t.run, "A", 0x10), kOk);
   EXPECT_EQ(addLabel(t.run, "B", 0x10), kSameValueLabel);
@@ -104,7 +105,7 @@ TEST(LabelTable, AutoLabelsOnlyInsideTheImage) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.address);
-    TestRun t;
+    DisasmTest t;
     setUp(t.run);
     t.run.pass.codeStartCandidate = 0x4050;
     EXPECT_EQ(requestAutoLabel(t.run, c.kind, c.address), c.status);
@@ -136,7 +137,7 @@ TEST(LabelTable, CodeStartCandidateFollowsJumpAndCallTargets) {
   for (const bool autoLabels : {false, true}) {
     for (const Case &c : cases) {
       SCOPED_TRACE(c.name);
-      TestRun t;
+      DisasmTest t;
       setUp(t.run);
       t.run.areas.add(DataAreaKind::Bytes, 0x4010, 0x10, 0);
       t.run.areas.add(DataAreaKind::Bytes, 0x40F0, 0x20, 0);
@@ -152,7 +153,7 @@ TEST(LabelTable, CodeStartCandidateFollowsJumpAndCallTargets) {
   // A candidate inside an area moves to the area's start, so decoding never splits the area;
   // one below the area never rises again, so passes that restart there settle.
   for (const std::uint32_t before : {0x4015u, 0x4008u}) {
-    TestRun t;
+    DisasmTest t;
     setUp(t.run);
     t.run.areas.add(DataAreaKind::Bytes, 0x4010, 0x10, 0);
     t.run.pass.codeStartCandidate = before;
@@ -162,7 +163,7 @@ TEST(LabelTable, CodeStartCandidateFollowsJumpAndCallTargets) {
 }
 
 TEST(LabelTable, CallRenamesAJumpLabelInPlace) {
-  TestRun t;
+  DisasmTest t;
   setUp(t.run);
   EXPECT_EQ(addLabel(t.run, "LBLTOP", 0x4010, "top"), kOk);
   EXPECT_EQ(addLabel(t.run, "MDL4020", 0x10), kOk);
@@ -190,7 +191,7 @@ TEST(LabelTable, CallRenamesAJumpLabelInPlace) {
 }
 
 TEST(LabelTable, RenameKeepsTheEarlierEntryFirstByName) {
-  TestRun t;
+  DisasmTest t;
   setUp(t.run);
   EXPECT_EQ(addLabel(t.run, "LBLX", 0x4010), kOk);
   EXPECT_EQ(addLabel(t.run, "MDLX", 0x20), kOk);
@@ -199,22 +200,27 @@ TEST(LabelTable, RenameKeepsTheEarlierEntryFirstByName) {
   EXPECT_EQ(addressOf(t.run, "MDLX_1"), 0x4010u);
 }
 
-TEST(LabelTable, MarkOffsetLabelMarksUsedAndNotYetUsedLabels) {
-  TestRun t;
+TEST(LabelTable, MarkInnerLabelMarksUsedAndNotYetUsedLabels) {
+  DisasmTest t;
   setUp(t.run);
   addLabel(t.run, "A", 0x4001);
   addLabel(t.run, "B", 0x4002);
   t.run.symbolizer.use(0x4002);
-  EXPECT_EQ(markOffsetLabel(t.run, 0x4003, 1), kUndefinedLabel);
-  // A label not used yet is marked too: a later reference still needs its definition.
-  EXPECT_EQ(markOffsetLabel(t.run, 0x4001, 1), kOk);
+  // No label inside, or none of the instruction's own: nothing is marked.
+  markInnerLabel(t.run.labels, 0x4002, 2);
+  markInnerLabel(t.run.labels, 0x4000, 3);
+  EXPECT_FALSE(t.run.labels.entries()[0].isOffset);
+  EXPECT_FALSE(t.run.labels.entries()[1].isOffset);
+  // A label not used yet is marked too: a later reference still needs its definition. Only
+  // the first inner label is.
+  addLabel(t.run, "OWN", 0x4000);
+  markInnerLabel(t.run.labels, 0x4000, 3);
   EXPECT_TRUE(t.run.labels.entries()[0].isOffset);
   EXPECT_EQ(t.run.labels.entries()[0].offsetBase, 0x4000u);
-  EXPECT_EQ(markOffsetLabel(t.run, 0x4002, 0), kOk);
   EXPECT_FALSE(t.run.labels.entries()[1].isOffset);
-  EXPECT_EQ(markOffsetLabel(t.run, 0x4002, 2), kOk);
+  markInnerLabel(t.run.labels, 0x4001, 2);
   EXPECT_TRUE(t.run.labels.entries()[1].isOffset);
-  EXPECT_EQ(t.run.labels.entries()[1].offsetBase, 0x4000u);
+  EXPECT_EQ(t.run.labels.entries()[1].offsetBase, 0x4001u);
 }
 
 TEST(LabelTable, MarkLabelsInSpanInTheOutputPass) {
@@ -234,7 +240,7 @@ TEST(LabelTable, MarkLabelsInSpanInTheOutputPass) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    TestRun t;
+    DisasmTest t;
     setUp(t.run);
     if (c.ownLabel) addLabel(t.run, "OWN", 0x4000);
     addLabel(t.run, "FIRST", 0x4001);
@@ -257,7 +263,7 @@ TEST(LabelTable, MarkLabelsInSpanInTheOutputPass) {
 }
 
 TEST(LabelTable, MarkLabelsInSpanInAnAnalysisPass) {
-  TestRun t;
+  DisasmTest t;
   setUp(t.run);
   addLabel(t.run, "INNER", 0x4012);
   t.run.symbolizer.use(0x4012);
@@ -272,7 +278,7 @@ TEST(LabelTable, MarkLabelsInSpanInAnAnalysisPass) {
   EXPECT_EQ(t.run.pass.codeStartCandidate, 0x4011u);
 
   // Without automatic labels only the code-start tracking sees the inner label.
-  TestRun s;
+  DisasmTest s;
   setUp(s.run);
   addLabel(s.run, "INNER", 0x4012);
   s.run.pass.autoLabelsEnabled = false;
@@ -283,7 +289,7 @@ TEST(LabelTable, MarkLabelsInSpanInAnAnalysisPass) {
 
 TEST(LabelTable, LabelInsideAnEarlierInstructionGetsABaseLabel) {
   // 4000 LIDP $1234 covers 4001; the JRM at 4003 jumps to 4001 only after LIDP was decoded.
-  TestRun t;
+  DisasmTest t;
   loadImage(t.run, 0x4000, hexBytes("10 12 34 2D 03"));
   t.run.settings.labelOffsets = true;
   t.run.pass.autoLabelsEnabled = true;
