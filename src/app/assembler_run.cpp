@@ -119,6 +119,12 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
     }
     if (argument == "/l" || argument == "/L") {
       settings.listing = true;
+    } else if (argument == "--line-numbers") {
+      settings.listing = true;
+      settings.listingOptions.lineNumbers = true;
+    } else if (argument == "--map") {
+      settings.listing = true;
+      settings.listingOptions.map = true;
     } else if (argument == "-Werror") {
       settings.source.warningsAreErrors = true;
     } else if (argument == "-Wunused-label") {
@@ -265,14 +271,15 @@ int writeOutput(Platform &platform, const AssemblerSettings &settings, const Mem
                                                                               : exitNotWritten;
 }
 
-int writeListingFile(Platform &platform, const Assembly &assembly, const std::string &name) {
+int writeListingFile(Platform &platform, const Assembly &assembly,
+                     const AssemblerSettings &settings, const std::string &name) {
   std::unique_ptr<ByteStream> out = platform.open(name, OpenMode::writeText);
   if (!out) {
     platform.console("File Create Error.\n");
     platform.reportFailure(name, platform.failureReason());
     return exitNotWritten;
   }
-  const bool written = writeListing(assembly, *out);
+  const bool written = writeListing(assembly, *out, settings.listingOptions);
   // Closing puts a complete listing in place; an unfinished one is dropped unclosed.
   const bool closed = written && out->close();
   const std::string reason = out->writeFailureReason();
@@ -322,6 +329,8 @@ std::string_view assemblerUsageText() {
          "                and the messages then go to standard error\n"
          "  -q, --quiet   no messages on standard output; reasons on standard error stay\n"
          "  /l            also write a listing (address, bytes, source line)\n"
+         "  --line-numbers  the listing, with each line's number in its file\n"
+         "  --map         the listing, ending with the names sorted by name and by value\n"
          "  -D NAME[=VALUE], --define NAME[=VALUE]   define NAME (as by EQU; 1 without VALUE)\n"
          "  -I DIR, --include-dir DIR   search DIR for INCLUDE, INCBIN and BASE files (after\n"
          "                the naming file's own folder)\n"
@@ -427,7 +436,7 @@ int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
 
   const int status = writeOutput(platform, settings, assembly.image, outputName);
   if (status != exitWritten || !settings.listing) return status;
-  return writeListingFile(platform, assembly, listingName);
+  return writeListingFile(platform, assembly, settings, listingName);
 }
 
 } // namespace
