@@ -23,8 +23,9 @@ constexpr int exitNotWritten = 2;
 
 constexpr std::string_view invalidParameters = "Invalid Parameters.\n";
 
-/// The name without the extension of its last path component.
+/// The name without the extension of its last path component; "stdin" for standard input.
 std::string_view stemOf(std::string_view name) {
+  if (name == "-") return "stdin";
   const std::size_t slash = name.find_last_of("/\\");
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
@@ -118,6 +119,12 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
     }
     if (argument == "/l" || argument == "/L") {
       settings.listing = true;
+    } else if (argument == "--line-numbers") {
+      settings.listing = true;
+      settings.listingOptions.lineNumbers = true;
+    } else if (argument == "--map") {
+      settings.listing = true;
+      settings.listingOptions.map = true;
     } else if (argument == "-Werror") {
       settings.source.warningsAreErrors = true;
     } else if (argument == "-Wunused-label") {
@@ -264,14 +271,15 @@ int writeOutput(Platform &platform, const AssemblerSettings &settings, const Mem
                                                                               : exitNotWritten;
 }
 
-int writeListingFile(Platform &platform, const Assembly &assembly, const std::string &name) {
+int writeListingFile(Platform &platform, const Assembly &assembly,
+                     const AssemblerSettings &settings, const std::string &name) {
   std::unique_ptr<ByteStream> out = platform.open(name, OpenMode::writeText);
   if (!out) {
     platform.console("File Create Error.\n");
     platform.reportFailure(name, platform.failureReason());
     return exitNotWritten;
   }
-  const bool written = writeListing(assembly, *out);
+  const bool written = writeListing(assembly, *out, settings.listingOptions);
   // Closing puts a complete listing in place; an unfinished one is dropped unclosed.
   const bool closed = written && out->close();
   const std::string reason = out->writeFailureReason();
@@ -321,6 +329,8 @@ std::string_view assemblerUsageText() {
          "                and the messages then go to standard error\n"
          "  -q, --quiet   no messages on standard output; reasons on standard error stay\n"
          "  /l            also write a listing (address, bytes, source line)\n"
+         "  --line-numbers  the listing, with each line's number in its file\n"
+         "  --map         the listing, ending with the names sorted by name and by value\n"
          "  -D NAME[=VALUE], --define NAME[=VALUE]   define NAME (as by EQU; 1 without VALUE)\n"
          "  -I DIR, --include-dir DIR   search DIR for INCLUDE, INCBIN and BASE files (after\n"
          "                the naming file's own folder)\n"
@@ -330,7 +340,9 @@ std::string_view assemblerUsageText() {
          "  -h, --help    this text;  --version  the banner\n"
          "The output is named after SOURCE with \"_as\" and the format's extension (prog.s gives\n"
          "prog_as.bin), the listing with \"_as.prn\"; neither can replace the image that prog.s\n"
-         "was disassembled from. ORG gives the load address, START the execute address.\n"
+         "was disassembled from. A SOURCE of - is read from standard input (a pipe too), and\n"
+         "its outputs are named stdin_as.*. ORG gives the load address, START the execute "
+         "address.\n"
          "A replaced output of other content is kept as NAME~; no output replaces a file the\n"
          "run reads or has written.\n"
          "Exit status: 0 written, 1 errors (nothing written), 2 output not written.\n";
@@ -345,6 +357,7 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
   platform.setProgramName("sc61860as");
   platform.setConsoleRoute(ConsoleRoute::standardOutput);
   platform.writeStandardOutputAs({});
+  platform.readStandardInputAs({});
   AssemblerSettings settings;
   std::string reason;
   const Verdict verdict = parseArguments(args, settings, reason);
@@ -355,6 +368,7 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
       platform.setConsoleRoute(ConsoleRoute::standardError);
     }
     if (settings.quiet) platform.setConsoleRoute(ConsoleRoute::quiet);
+    if (settings.sourceName == "-") platform.readStandardInputAs("-");
   }
   switch (verdict) {
   case Verdict::help:
@@ -380,7 +394,8 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
           ? defaultAssemblerOutputName(settings.sourceName, *settings.output)
           : settings.outputName;
   const std::string listingName = assemblerListingName(settings.sourceName);
-  if (outputName == settings.sourceName || (settings.listing && listingName == outputName)) {
+  if ((outputName == settings.sourceName && outputName != "-") ||
+      (settings.listing && listingName == outputName)) {
     platform.console("Invalid Output File Name.\n");
     platform.reportFailure(outputName, outputName == settings.sourceName
                                            ? "is the source file"
@@ -421,7 +436,7 @@ int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
 
   const int status = writeOutput(platform, settings, assembly.image, outputName);
   if (status != exitWritten || !settings.listing) return status;
-  return writeListingFile(platform, assembly, listingName);
+  return writeListingFile(platform, assembly, settings, listingName);
 }
 
 } // namespace

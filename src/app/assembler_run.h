@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "asm/listing.h"
 #include "image/format_table.h"
 
 class Platform;
@@ -17,9 +18,10 @@ struct AssemblerSettings {
   const ImageFormat *output = &rawFormat(); ///< one the assembler writes; raw bytes by default
   std::string outputName;                   ///< from "/o"; empty: the default name
   bool listing = false;
-  bool quiet = false;      ///< "-q": no console messages; reasons on standard error stay
-  TapeWavSettings tape;    ///< "/wav RATE BITS", "/pc MODEL"
-  AssemblerOptions source; ///< "-D NAME[=VALUE]", "-I DIR"
+  ListingOptions listingOptions; ///< --line-numbers, --map (each also asks for the listing)
+  bool quiet = false;            ///< "-q": no console messages; reasons on standard error stay
+  TapeWavSettings tape;          ///< "/wav RATE BITS", "/pc MODEL"
+  AssemblerOptions source;       ///< "-D NAME[=VALUE]", "-I DIR"
 };
 
 inline constexpr const char *assemblerTitle = "SC61860 ASSEMBLER ";

@@ -41,7 +41,15 @@ struct ListingRow {
   std::uint32_t offset = 0; ///< of the first byte in the image
   std::uint32_t count = 0;  ///< bytes shown on the row, 0 for a line without bytes
   bool hasText = true;      ///< false for a row of further bytes
+  std::uint32_t line = 0;   ///< the number of the source line in its file
   std::string_view text;    ///< the source line, carriage return dropped
+};
+
+/// A name of the source with its value, for the listing's map.
+struct AssembledName {
+  std::string name;
+  std::uint32_t value = 0;
+  bool isLabel = false; ///< a label, not an EQU
 };
 
 /// What one assembly gives.
@@ -53,7 +61,9 @@ struct Assembly {
   std::size_t errorCount = 0;      ///< all errors, also those beyond the reported ones
   std::size_t warningCount = 0;    ///< all warnings (counted as errors with warningsAreErrors)
   std::vector<ListingRow> listing; ///< only when asked for
-  std::deque<SourceText> texts;    ///< the files read; the listing's views point into them
+  std::vector<AssembledName>
+      names; ///< the global names, in the order of their definitions, with the listing
+  std::deque<SourceText> texts; ///< the files read; the listing's views point into them
 
   bool ok() const { return errorCount == 0; }
 };

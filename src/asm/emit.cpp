@@ -253,6 +253,14 @@ void Assembler::buildImage() {
 }
 
 void Assembler::buildListing() {
+  for (std::uint32_t index = 0; index < symbols_.size(); ++index) {
+    const Symbol &symbol = symbols_[index];
+    const std::string_view name = symbol.name();
+    // Local labels have a name of the table of their own; the map shows the global names.
+    if (symbol.state != SymbolState::resolved || name.find('\xFF') != std::string_view::npos)
+      continue;
+    result_.names.push_back({std::string(name), symbol.value, symbol.isLabel});
+  }
   // Every line read, with the bytes it gave. The statements are in the order of their lines,
   // at most one to a line.
   const std::uint32_t start = result_.image.start;
@@ -260,6 +268,7 @@ void Assembler::buildListing() {
   for (std::size_t i = firstSourceLine_; i < lines_.size(); ++i) {
     ListingRow row;
     row.text = lines_[i].text;
+    row.line = lines_[i].number;
     if (next == statements_.size() || statements_[next].line != i) {
       result_.listing.push_back(row);
       continue;

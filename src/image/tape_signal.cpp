@@ -87,8 +87,17 @@ void renderTapeSignal(std::span<const TapeSymbol> symbols, std::uint32_t rate, f
     }
     emit(sum + level * static_cast<float>(static_cast<double>(index + 1) - cursor));
     const auto whole = static_cast<std::uint64_t>(end);
-    while (index < whole)
-      emit(level);
+    while (index < whole) {
+      const auto run =
+          static_cast<std::size_t>(std::min<std::uint64_t>(whole - index, block.size() - used));
+      std::fill_n(block.begin() + static_cast<std::ptrdiff_t>(used), run, level);
+      used += run;
+      index += run;
+      if (used == block.size()) {
+        sink.samples(block);
+        used = 0;
+      }
+    }
     cursor = end;
     sum = level * static_cast<float>(end - static_cast<double>(index));
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "image/tape_signal.h"
@@ -25,6 +26,14 @@ public:
       // Samples lie between -1 and 1: the sums are positive, and truncation rounds them.
       for (std::size_t i = 0; i < block.size(); ++i)
         bytes_[i] = static_cast<std::uint8_t>(128.5f + block[i] * 127.0f);
+    } else if constexpr (std::endian::native == std::endian::little) {
+      // The samples as they lie in memory are the file's bytes: converted several at a time.
+      words_.resize(block.size());
+      for (std::size_t i = 0; i < block.size(); ++i)
+        words_[i] = static_cast<std::int16_t>(
+            static_cast<std::int32_t>(32768.5f + block[i] * 32767.0f) - 32768);
+      out_.writeRaw(words_.data(), words_.size() * 2);
+      return;
     } else {
       bytes_.resize(block.size() * 2);
       for (std::size_t i = 0; i < block.size(); ++i) {
@@ -41,6 +50,7 @@ private:
   ByteStream &out_;
   std::uint16_t bits_;
   std::vector<std::uint8_t> bytes_;
+  std::vector<std::int16_t> words_;
 };
 
 /// Crossings from the samples of a WAV file's first channel.

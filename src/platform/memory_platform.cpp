@@ -203,6 +203,10 @@ std::unique_ptr<ByteStream> MemoryPlatform::open(const std::string &given, OpenM
   if (writing && !standardOutputName().empty() && given == standardOutputName())
     return std::make_unique<MemoryStream>(*this, given, mode, std::vector<std::uint8_t>(), limit,
                                           Destination::standardOutput);
+  if (!writing && !standardInputName().empty() && given == standardInputName())
+    return std::make_unique<MemoryStream>(
+        *this, given, mode, std::vector<std::uint8_t>(standardInput.begin(), standardInput.end()),
+        limit);
   const std::string name = resolve(given);
   if (writing && devices.count(name) != 0)
     return std::make_unique<MemoryStream>(*this, name, mode, std::vector<std::uint8_t>(), limit,

@@ -53,6 +53,8 @@ public:
   std::map<std::string, std::size_t> writeLimit;
   std::string out;
   std::string err;
+  /// What standard input holds.
+  std::string standardInput;
 
   void putFile(const std::string &name, std::string_view bytes) {
     files[name] = std::vector<std::uint8_t>(bytes.begin(), bytes.end());

@@ -67,7 +67,7 @@ public:
   virtual void beginRun() {}
   /// Opens a file in the working directory; nullptr when it cannot be opened, with the reason in
   /// failureReason. Opening the name set by writeStandardOutputAs for writing gives standard
-  /// output.
+  /// output, the name set by readStandardInputAs for reading standard input (a pipe too).
   virtual std::unique_ptr<ByteStream> open(const std::string &name, OpenMode mode) = 0;
   /// Creates a new file for writing under a name made of prefix, a part that no other run can
   /// take, and suffix; never through an existing name or link. The stream writes the file in
@@ -97,6 +97,9 @@ public:
   /// Writing this name ("-") goes to standard output; empty: no name does.
   void writeStandardOutputAs(std::string_view name) { standardOutputName_ = name; }
   const std::string &standardOutputName() const { return standardOutputName_; }
+  /// Reading this name ("-") reads standard input; empty: no name does.
+  void readStandardInputAs(std::string_view name) { standardInputName_ = name; }
+  const std::string &standardInputName() const { return standardInputName_; }
   /// Removes the temporary files of outputs still being built (after running out of memory).
   virtual void removeTemporaries() {}
 
@@ -150,5 +153,6 @@ private:
   StandardOutput messages_{*this};
   std::string programName_ = "sc61860dis";
   std::string standardOutputName_;
+  std::string standardInputName_;
   ConsoleRoute route_ = ConsoleRoute::standardOutput;
 };

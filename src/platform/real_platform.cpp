@@ -467,6 +467,17 @@ void RealPlatform::fail(std::string reason) {
 
 std::unique_ptr<ByteStream> RealPlatform::open(const std::string &name, OpenMode mode) {
   if (mode != OpenMode::readBinary && mode != OpenMode::readText) return openForWriting(name, mode);
+  if (!standardInputName().empty() && name == standardInputName()) {
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+      fail(errno);
+      return nullptr;
+    }
+    // A file redirected to standard input is one the run reads: no output replaces it.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) runFiles_.noteRead(identityOf(info));
+    return std::make_unique<FileStream>(fd, mode, StreamKind::read);
+  }
   // Opened without blocking, so that a FIFO without a writer cannot hold the run; only a
   // regular file is then read.
   int fd = -1;

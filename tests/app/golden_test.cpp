@@ -242,6 +242,10 @@ TEST_P(Golden, MatchesExpectedOutput) {
   const std::map<std::string, Bytes> inputs = loadFolder(folder / "in");
   for (const auto &[name, bytes] : inputs)
     platform.files[name] = bytes;
+  if (fs::exists(folder / "stdin")) {
+    const Bytes bytes = readFileBytes(folder / "stdin");
+    platform.standardInput.assign(bytes.begin(), bytes.end());
+  }
 
   const int status = assembler ? runAssembler(args, platform) : runTool(args, platform);
 
