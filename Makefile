@@ -33,7 +33,8 @@ bench:
 	python3 bench/run.py
 
 format:
-	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp' 'bench/*.cpp')
+	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp' 'fuzz/*.h' 'bench/*.cpp' \
+	  ':(exclude)tests/golden/**' ':(exclude)fuzz/corpus/**')
 
 # libFuzzer harnesses (clang), each run for FUZZ_SECONDS; see fuzz/run.sh.
 FUZZ_BUILD   ?= build-fuzz

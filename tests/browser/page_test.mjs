@@ -58,7 +58,7 @@ const cases = [];
 {
   const dir = folder('player', {
     'play.bin': path.join(repo, 'tests/fixtures/osaka2-pc1350-play.bin'),
-    'symbol.h': path.join(repo, 'tests/browser/player_symbols.h'),
+    'symbol.h': path.join(repo, 'tests/browser/player.sym'),
   });
   cases.push({ name: 'player /f', dir, page: 'play.html', args: ['play.bin', '/adr', '0x60E8', '0x60E8', '/f'], search: 'DRUMS' });
 }
