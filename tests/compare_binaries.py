@@ -77,7 +77,7 @@ def bench_cases():
         ("text dump", ["fmt.txt", "/adr", "0", "/b"], {"fmt.txt": read("dense64.txt")}),
         ("bitmap", ["fmt.bmp", "/adr", "0", "/b"], {"fmt.bmp": read("dense64bmp.bmp")}),
     ]
-    for option in ("/p", "/bas", "/pj", "/hex", "/db", "/bmp", "/bmpm"):
+    for option in ("/p", "/bas", "/pj", "/hex", "/db", "/bmp", "/mono"):
         runs.append(("bin " + option, ["conv.bin", "/adr", "0", option], {"conv.bin": dense}))
     for name, args, files in runs:
         yield "bench " + name, args, files
