@@ -66,14 +66,16 @@ constexpr char base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu
 void appendBase64(std::string &out, const std::vector<std::uint8_t> &bytes) {
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t v = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+    const std::uint32_t v =
+        std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
     out += base64Digits[v >> 18];
     out += base64Digits[v >> 12 & 63];
     out += base64Digits[v >> 6 & 63];
     out += base64Digits[v & 63];
   }
   if (const std::size_t rest = bytes.size() - i; rest != 0) {
-    const std::uint32_t v = bytes[i] << 16 | (rest == 2 ? bytes[i + 1] << 8 : 0);
+    const std::uint32_t v =
+        std::uint32_t{bytes[i]} << 16 | (rest == 2 ? std::uint32_t{bytes[i + 1]} << 8 : 0U);
     out += base64Digits[v >> 18];
     out += base64Digits[v >> 12 & 63];
     out += rest == 2 ? base64Digits[v >> 6 & 63] : '=';
