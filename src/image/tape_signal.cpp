@@ -193,10 +193,12 @@ void CrossingDetector::feed(std::span<const float> samples, std::vector<double> 
     for (unsigned pending = above ? below : over; pending != 0;) {
       const auto k = static_cast<unsigned>(std::countr_zero(pending));
       const std::size_t i = from + k;
-      // Where the straight line between the last two samples passes the middle.
-      const float step = y[i] - y[i - 1];
+      // Where the straight line between the last two samples passes the middle. The sample
+      // before y[i] is filtered_[i], which for i = 0 is the one carried from the last call.
+      const float before = filtered_[i];
+      const float step = y[i] - before;
       const float part =
-          step != 0 ? std::min(std::max((middle - y[i - 1]) / step, 0.0f), 1.0f) : 1.0f;
+          step != 0 ? std::min(std::max((middle - before) / step, 0.0f), 1.0f) : 1.0f;
       crossings.push_back(static_cast<double>(first + i) - 1.0 + part);
       above = !above;
       // The next crossing goes the other way, after this sample.
