@@ -52,6 +52,13 @@ struct AssembledName {
   bool isLabel = false; ///< a label, not an EQU
 };
 
+/// A file an assembly read, under the name it was read by.
+struct FileRead {
+  static constexpr std::size_t noText = static_cast<std::size_t>(-1);
+  std::string name;
+  std::size_t text = noText; ///< its index among the texts; noText for a picture
+};
+
 /// What one assembly gives.
 struct Assembly {
   MemoryImage image; ///< start: lowest ORG; execute: the START value, 0 without
@@ -63,7 +70,8 @@ struct Assembly {
   std::vector<ListingRow> listing; ///< only when asked for
   std::vector<AssembledName>
       names; ///< the global names, in the order of their definitions, with the listing
-  std::deque<SourceText> texts; ///< the files read; the listing's views point into them
+  std::deque<SourceText> texts;    ///< the files read; the listing's views point into them
+  std::vector<FileRead> filesRead; ///< in the order they were read: source, INCLUDE, INCBIN, BASE
 
   bool ok() const { return errorCount == 0; }
 };
