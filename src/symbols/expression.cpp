@@ -51,6 +51,7 @@ public:
   /// One term that makes up the whole text (see isSingleTerm).
   Operand term();
   bool undefined() const { return undefined_; }
+  bool atEnd() const { return pos_ == text_.size(); }
 
 private:
   // The character at the position, or NUL at the end of the text.
@@ -281,5 +282,8 @@ ExpressionResult evaluateExpression(const NameValues &names, std::string_view te
   Evaluator evaluator(names, text);
   const Operand result = isSingleTerm(text) ? evaluator.term() : evaluator.comparison();
   if (result.status != kOk) return {result.status, 0, false};
+  // The assembler takes no text after a whole expression ("1)", a second suffix as in
+  // "X.N.L"): it would be dropped without a word.
+  if (names.assemblerSyntax() && !evaluator.atEnd()) return {kIllegalOperand, 0, false};
   return {kOk, result.value, evaluator.undefined()};
 }

@@ -243,6 +243,10 @@ TEST(AssemblerErrors, GoldenTable) {
        {"prog.s:2:6: error: cannot calculate (division by zero, or \"(\" after an operand) in "
         "\"5/0\""}},
       {"\tORG $4000\n\tLIA (1+2\n", {"prog.s:2:6: error: parenthesis not closed in \"(1+2\""}},
+      // Text after a whole expression is not dropped.
+      {"\tORG $4000\n\tLIA 1)\n\tDB $12.N.L\n",
+       {"prog.s:2:6: error: bad operand in \"1)\"",
+        "prog.s:3:5: error: bad operand in \"$12.N.L\""}},
       {"\tORG LATER\nLATER:\n", {"prog.s:1:6: error: label not defined before this line: LATER"}},
       {"IF UNKNOWN\nENDIF\n\tORG 0\n\tRTN\n", {"prog.s:1:4: error: undefined label UNKNOWN"}},
       {"ELSE\n\tORG 0\n\tRTN\n", {"prog.s:1:1: error: ELSE without IF"}},

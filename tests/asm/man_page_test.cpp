@@ -1,0 +1,151 @@
+// The assembler's manual page against the assembler: every listing it shows is the one the
+// assembler writes for the source in it, and every directive has its entry.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/assembler_run.h"
+#include "asm/directives.h"
+#include "platform/memory_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readPage() {
+  std::ifstream in(fs::path(SC_SOURCE_DIR) / "man" / "sc61860as.1", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> linesOf(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+/// A line of roff text as it prints; an escape the examples have no business using is left in,
+/// so that the comparison shows it.
+std::string unescaped(std::string_view line) {
+  struct Escape {
+    std::string_view roff;
+    std::string_view text;
+  };
+  constexpr Escape escapes[] = {{"\\-", "-"}, {"\\e", "\\"}, {"\\&", ""},  {"\\(dq", "\""},
+                                {"\\fB", ""}, {"\\fI", ""},  {"\\fR", ""}, {"\\fP", ""}};
+  std::string out;
+  for (std::size_t i = 0; i < line.size();) {
+    bool replaced = false;
+    for (const Escape &escape : escapes) {
+      if (line.substr(i).starts_with(escape.roff)) {
+        out += escape.text;
+        i += escape.roff.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += line[i++];
+  }
+  return out;
+}
+
+/// The example blocks (.EX to .EE), as they print.
+std::vector<std::vector<std::string>> examples(const std::vector<std::string> &page) {
+  std::vector<std::vector<std::string>> blocks;
+  bool inside = false;
+  for (const std::string &line : page) {
+    if (line == ".EX") {
+      inside = true;
+      blocks.emplace_back();
+    } else if (line == ".EE") {
+      inside = false;
+    } else if (inside) {
+      blocks.back().push_back(unescaped(line));
+    }
+  }
+  return blocks;
+}
+
+/// Whether a line is a row of a listing: 16 columns of blanks or of an address and bytes
+/// ("4000: 0205      "), then the source line.
+bool isListingRow(std::string_view line) {
+  if (line.size() < 16) return false;
+  const std::string_view field = line.substr(0, 16);
+  if (field.find_first_not_of(' ') == std::string_view::npos) return true;
+  return field.find(": ") == 4 &&
+         field.substr(0, 4).find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
+
+// The examples are sources and listings. A listing shows what the assembler writes with /l for
+// the source before it, or, without one, for the source in its own rows; a source alone must
+// assemble. None may give a message.
+TEST(ManPage, EveryListingIsWhatTheAssemblerWrites) {
+  const std::vector<std::vector<std::string>> blocks = examples(linesOf(readPage()));
+  ASSERT_GE(blocks.size(), 5u);
+  std::string source;
+  for (const std::vector<std::string> &block : blocks) {
+    const bool listing = std::all_of(block.begin(), block.end(), isListingRow);
+    std::string shown;
+    if (listing) {
+      const bool ownSource = source.empty();
+      for (const std::string &line : block) {
+        if (ownSource) source += line.substr(16) + "\n";
+        shown += line + "\n";
+      }
+    } else {
+      ASSERT_TRUE(source.empty()) << "two sources in a row:\n" << source;
+      for (const std::string &line : block)
+        source += line + "\n";
+      continue;
+    }
+    MemoryPlatform platform;
+    platform.putFile("prog.s", source);
+    EXPECT_EQ(runAssembler({"sc61860as", "prog.s", "/l", "-q"}, platform), 0) << source;
+    EXPECT_EQ(platform.err, "") << source;
+    std::string written;
+    for (const std::string &line : linesOf(platform.fileText("prog_as.prn")))
+      written += line + "\n";
+    EXPECT_EQ(written, shown);
+    source.clear();
+  }
+  EXPECT_EQ(source, "") << "a source without its listing";
+}
+
+// A directive added to the table has its entry: its word is a tag of the DIRECTIVES section.
+TEST(ManPage, EveryDirectiveHasAnEntry) {
+  const std::vector<std::string> page = linesOf(readPage());
+  std::string tags;
+  bool inSection = false;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    if (page[i].starts_with(".SH ")) inSection = page[i] == ".SH DIRECTIVES";
+    if (inSection && (page[i] == ".TP" || page[i] == ".TQ") && i + 1 < page.size())
+      tags += unescaped(page[i + 1]) + "\n";
+  }
+  ASSERT_FALSE(tags.empty());
+  for (int d = 1; d <= static_cast<int>(asmcore::Directive::base); ++d) {
+    const std::string_view word = asmcore::directiveRow(static_cast<asmcore::Directive>(d)).word;
+    bool found = false;
+    for (std::size_t at = tags.find(word); at != std::string::npos && !found;
+         at = tags.find(word, at + 1)) {
+      const auto wordCharacter = [&](std::size_t k) {
+        return k < tags.size() && std::isalnum(static_cast<unsigned char>(tags[k]));
+      };
+      found = (at == 0 || !wordCharacter(at - 1)) && !wordCharacter(at + word.size());
+    }
+    EXPECT_TRUE(found) << word << " has no entry under DIRECTIVES";
+  }
+}
+
+} // namespace
