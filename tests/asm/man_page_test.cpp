@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -121,6 +122,109 @@ TEST(ManPage, EveryListingIsWhatTheAssemblerWrites) {
     source.clear();
   }
   EXPECT_EQ(source, "") << "a source without its listing";
+}
+
+struct ReferenceRow {
+  std::string mnemonic;
+  std::vector<std::string> operands; ///< "n", "r", "addr", "target"
+  std::vector<std::string> code;     ///< "7A", "n", "hi", "lo", "d", "80+r", "E0+hi"
+  std::size_t length = 0;
+};
+
+std::vector<std::string> split(const std::string &text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(separator); at != std::string::npos;
+       at = text.find(separator, from)) {
+    parts.push_back(text.substr(from, at - from));
+    from = at + 1;
+  }
+  parts.push_back(text.substr(from));
+  return parts;
+}
+
+/// The rows of the instruction table: between its header's rule and .TE, without the
+/// further rows of a long effect.
+std::vector<ReferenceRow> referenceRows(const std::vector<std::string> &page) {
+  std::vector<ReferenceRow> rows;
+  bool inTable = false;
+  for (const std::string &line : page) {
+    if (line == "_") inTable = true;
+    if (line == ".TE") inTable = false;
+    if (!inTable || line == "_" || line.starts_with("@")) continue;
+    const std::vector<std::string> cells = split(unescaped(line), '@');
+    if (cells.size() != 6) {
+      ADD_FAILURE() << "not a row of six cells: " << line;
+      continue;
+    }
+    ReferenceRow row;
+    row.mnemonic = cells[0];
+    if (!cells[1].empty()) row.operands = split(cells[1], ',');
+    row.code = split(cells[2], ' ');
+    row.length = std::stoul(cells[3]);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The table says what each mnemonic assembles to; the assembler agrees for operands drawn at
+// random from each field: the opcode, the operand bytes by name, and the length.
+TEST(ManPage, InstructionTableGivesTheBytesTheAssemblerWrites) {
+  const std::vector<ReferenceRow> rows = referenceRows(linesOf(readPage()));
+  ASSERT_EQ(rows.size(), 137u);
+  std::mt19937 random(61860);
+  const auto draw = [&](std::uint32_t count) {
+    return static_cast<std::uint32_t>(random() % count);
+  };
+  constexpr std::uint32_t base = 0x4000;
+  for (int round = 0; round < 20; ++round) {
+    std::string source = "\tORG " + std::to_string(base) + "\n";
+    std::vector<std::uint8_t> expected;
+    for (const ReferenceRow &row : rows) {
+      const std::uint32_t here = base + static_cast<std::uint32_t>(expected.size());
+      const bool wideOpcode = row.code[0].find('+') != std::string::npos;
+      const std::uint32_t n = draw(0x100);
+      const std::uint32_t r = draw(row.code[0] == "80+r" ? 0x40 : 0x100);
+      const std::uint32_t addr = draw(row.code[0] == "E0+hi" ? 0x2000 : 0x10000);
+      const std::uint32_t d = draw(0x100);
+      // JR...M and LOOP jump back, as the legend above the table says; the others forward.
+      const bool back = row.mnemonic.ends_with("M") || row.mnemonic == "LOOP";
+      const std::uint32_t target = back ? here + 1 - d : here + 1 + d;
+      std::string operands;
+      for (const std::string &name : row.operands) {
+        const std::uint32_t value = name == "n"      ? n
+                                    : name == "r"    ? r
+                                    : name == "addr" ? addr
+                                                     : target;
+        operands += (operands.empty() ? " " : ",") + std::to_string(value);
+      }
+      source += "\t" + row.mnemonic + operands + "\n";
+      const std::size_t before = expected.size();
+      for (const std::string &token : row.code) {
+        const std::uint32_t value = token == "n"    ? n
+                                    : token == "r"  ? r
+                                    : token == "hi" ? addr >> 8
+                                    : token == "lo" ? addr & 0xFF
+                                    : token == "d"  ? d
+                                                    : 0;
+        if (token == "n" || token == "r" || token == "hi" || token == "lo" || token == "d") {
+          expected.push_back(static_cast<std::uint8_t>(value));
+          continue;
+        }
+        std::uint32_t opcode =
+            static_cast<std::uint32_t>(std::stoul(token.substr(0, 2), nullptr, 16));
+        if (wideOpcode && token.ends_with("+r")) opcode += r;
+        if (wideOpcode && token.ends_with("+hi")) opcode += addr >> 8;
+        expected.push_back(static_cast<std::uint8_t>(opcode));
+      }
+      EXPECT_EQ(expected.size() - before, row.length) << row.mnemonic;
+    }
+    MemoryPlatform platform;
+    platform.putFile("prog.s", source);
+    ASSERT_EQ(runAssembler({"sc61860as", "prog.s", "-q"}, platform), 0) << platform.err;
+    const std::string written = platform.fileText("prog_as.bin");
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), expected) << source;
+  }
 }
 
 // A directive added to the table has its entry: its word is a tag of the DIRECTIVES section.
