@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/tape_options.h"
 #include "asm/assembler.h"
+#include "asm/dependencies.h"
 #include "asm/listing.h"
 #include "disasm/disassembler.h"
 #include "image/bitmap_format.h"
@@ -115,6 +116,14 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
         return Verdict::rejected;
       }
       settings.source.includeFolders.push_back(*value);
+      continue;
+    }
+    if (const auto value = sourceOptionValue(args, next, "-M", "--deps")) {
+      if (value->empty()) {
+        reason = "Option " + quotedArgument(argument) + " needs a file name after it.";
+        return Verdict::rejected;
+      }
+      settings.dependencyFile = *value;
       continue;
     }
     if (argument == "/l" || argument == "/L") {
@@ -293,6 +302,21 @@ int writeListingFile(Platform &platform, const Assembly &assembly,
   return exitWritten;
 }
 
+/// Writes a text file the run made, complete or not at all, and says created on the console.
+int writeTextFile(Platform &platform, const std::string &name, std::string_view text,
+                  std::string_view created) {
+  std::unique_ptr<ByteStream> out = platform.open(name, OpenMode::writeText);
+  if (!out) {
+    platform.console("File Create Error.\n");
+    platform.reportFailure(name, platform.failureReason());
+    return exitNotWritten;
+  }
+  out->writeText(text);
+  if (!finishOutput(platform, out, name)) return exitNotWritten;
+  platform.console(created);
+  return exitWritten;
+}
+
 int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
                      const std::string &outputName, const std::string &listingName);
 
@@ -334,6 +358,8 @@ std::string_view assemblerUsageText() {
          "  -D NAME[=VALUE], --define NAME[=VALUE]   define NAME (as by EQU; 1 without VALUE)\n"
          "  -I DIR, --include-dir DIR   search DIR for INCLUDE, INCBIN and BASE files (after\n"
          "                the naming file's own folder)\n"
+         "  -M FILE, --deps FILE   write a make rule to FILE: the output depends on the\n"
+         "                source and every INCLUDE, INCBIN and BASE file read\n"
          "  -Wunused-label  also warn of labels that no operand names\n"
          "  -Werror       warnings count as errors: nothing is written\n"
 
@@ -402,6 +428,15 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
                                            : "is also the name of the listing");
     return exitRejected;
   }
+  if (const std::string &deps = settings.dependencyFile;
+      !deps.empty() && (deps == settings.sourceName || deps == outputName ||
+                        (settings.listing && deps == listingName))) {
+    platform.console("Invalid Output File Name.\n");
+    platform.reportFailure(deps, deps == settings.sourceName ? "is the source file"
+                                 : deps == outputName        ? "is also the name of the output"
+                                                             : "is also the name of the listing");
+    return exitRejected;
+  }
 
   try {
     return assembleAndWrite(platform, settings, outputName, listingName);
@@ -434,9 +469,23 @@ int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
     return exitRejected;
   }
 
-  const int status = writeOutput(platform, settings, assembly.image, outputName);
-  if (status != exitWritten || !settings.listing) return status;
-  return writeListingFile(platform, assembly, settings, listingName);
+  // The rule is made before anything is written: a name it cannot hold leaves no output at all.
+  std::optional<std::string> rule;
+  if (!settings.dependencyFile.empty()) {
+    rule = dependencyRule(outputName, assembly);
+    if (!rule) {
+      platform.console("Invalid Output File Name.\n");
+      platform.reportFailure(settings.dependencyFile,
+                             "a file name of the rule holds a line break, which make cannot read");
+      return exitRejected;
+    }
+  }
+  int status = writeOutput(platform, settings, assembly.image, outputName);
+  if (status == exitWritten && settings.listing)
+    status = writeListingFile(platform, assembly, settings, listingName);
+  if (status == exitWritten && rule)
+    status = writeTextFile(platform, settings.dependencyFile, *rule, "Dependency File Created.\n");
+  return status;
 }
 
 } // namespace

@@ -22,6 +22,7 @@ struct AssemblerSettings {
   bool quiet = false;            ///< "-q": no console messages; reasons on standard error stay
   TapeWavSettings tape;          ///< "/wav RATE BITS", "/pc MODEL"
   AssemblerOptions source;       ///< "-D NAME[=VALUE]", "-I DIR"
+  std::string dependencyFile;    ///< "-M FILE": the make rule of the files read; empty: none
 };
 
 inline constexpr const char *assemblerTitle = "SC61860 ASSEMBLER ";

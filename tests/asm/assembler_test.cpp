@@ -630,6 +630,12 @@ TEST(AssemblerCommandLine, NamesAndOptions) {
       {{"sc61860as", "prog.s", "/Hex"}, 1, ""},
       {{"sc61860as", "prog.s", "/o"}, 1, ""},
       {{"sc61860as", "prog.s", "/o", "prog.s"}, 1, ""},
+      {{"sc61860as", "prog.s", "-Mprog.d"}, 0, "prog.d"},
+      {{"sc61860as", "prog.s", "--deps=prog.d"}, 0, "prog.d"},
+      {{"sc61860as", "prog.s", "-M"}, 1, ""},
+      {{"sc61860as", "prog.s", "-M", "prog.s"}, 1, ""},
+      {{"sc61860as", "prog.s", "-M", "prog_as.bin"}, 1, ""},
+      {{"sc61860as", "prog.s", "/l", "--deps", "prog_as.prn"}, 1, ""},
       {{"sc61860as"}, 1, ""},
       {{"sc61860as", "--help"}, 0, ""},
       {{"sc61860as", "-h"}, 0, ""},
@@ -645,6 +651,20 @@ TEST(AssemblerCommandLine, NamesAndOptions) {
       EXPECT_EQ(platform.files.size(), 1u) << c.args.back();
     }
   }
+}
+
+// A name make cannot read (a line break in it) leaves no output at all; a rule that cannot be
+// written leaves the image.
+TEST(AssemblerCommandLine, DependencyRuleThatCannotBeWritten) {
+  MemoryPlatform platform;
+  platform.putFile("a\nb.s", "\tORG $4000\n\tLIA $12\n");
+  EXPECT_EQ(runAssembler({"sc61860as", "a\nb.s", "-M", "prog.d"}, platform), 1);
+  EXPECT_EQ(platform.files.size(), 1u);
+  platform.putFile("prog.s", "\tORG $4000\n\tLIA $12\n");
+  platform.writeLimit["prog.d"] = 5;
+  EXPECT_EQ(runAssembler({"sc61860as", "prog.s", "-M", "prog.d"}, platform), 2);
+  EXPECT_FALSE(platform.hasFile("prog.d"));
+  EXPECT_TRUE(platform.hasFile("prog_as.bin"));
 }
 
 TEST(AssemblerCommandLine, OutputThatCannotBeWrittenGivesTwo) {
