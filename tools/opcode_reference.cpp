@@ -8,7 +8,6 @@
 // "make manref" runs the update on man/sc61860as.1; a ctest test runs the check.
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>

@@ -238,8 +238,8 @@ TEST(ManPage, EveryDirectiveHasAnEntry) {
       tags += unescaped(page[i + 1]) + "\n";
   }
   ASSERT_FALSE(tags.empty());
-  for (int d = 1; d <= static_cast<int>(asmcore::Directive::base); ++d) {
-    const std::string_view word = asmcore::directiveRow(static_cast<asmcore::Directive>(d)).word;
+  for (const asmcore::DirectiveRow &row : asmcore::directiveRows().subspan(1)) {
+    const std::string_view word = row.word;
     bool found = false;
     for (std::size_t at = tags.find(word); at != std::string::npos && !found;
          at = tags.find(word, at + 1)) {
