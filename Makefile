@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PREFIX  ?= /usr/local
 
-.PHONY: all build build-tool install test demo bench format clean fuzz fuzz-build
+.PHONY: all build build-tool install test demo bench format clean fuzz fuzz-build manref
 
 all: build
 
@@ -22,6 +22,11 @@ build-tool: $(BUILD)/CMakeCache.txt
 install: build-tool
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# The assembler's manual page gets the instruction reference of the opcode table.
+manref: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target sc61860_manref
+	$(BUILD)/sc61860_manref --update man/sc61860as.1
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
@@ -33,7 +38,7 @@ bench:
 	python3 bench/run.py
 
 format:
-	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp' 'fuzz/*.h' 'bench/*.cpp' \
+	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp' 'fuzz/*.h' 'bench/*.cpp' 'tools/*.cpp' \
 	  ':(exclude)tests/golden/**' ':(exclude)fuzz/corpus/**')
 
 # libFuzzer harnesses (clang), each run for FUZZ_SECONDS; see fuzz/run.sh.

@@ -1,6 +1,9 @@
 #include "asm/assembler.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -27,6 +30,10 @@ void Assembler::run(const std::string &sourceName) {
   for (const std::uint32_t line : openSectionLines_)
     error(line, "IF without ENDIF (the source ends first)");
   resolveNames();
+  if (!forwardConditions_.empty()) {
+    checkForwardConditions();
+    if (anotherRound_) return;
+  }
   checkRedefinitions();
   secondPass();
   if (result_.errorCount == 0) {
@@ -34,6 +41,8 @@ void Assembler::run(const std::string &sourceName) {
     if (options_.warnUnusedLabels) checkUnusedLabels();
   }
   if (result_.errorCount == 0) buildImage();
+  if (result_.errorCount == 0 && (withListing_ || options_.symbols)) collectNames();
+  if (result_.errorCount == 0 && options_.symbols) collectDataAreas();
   if (result_.errorCount == 0 && withListing_) buildListing();
   // Reported in the order of the lines read, whichever pass found them.
   std::stable_sort(lineErrors_.begin(), lineErrors_.end(),
@@ -44,11 +53,59 @@ void Assembler::run(const std::string &sourceName) {
 
 } // namespace asmcore
 
+namespace {
+
+/// Rounds of the first pass at most: an IF naming a later name whose condition has not settled by
+/// then is an error.
+constexpr int maxRounds = 8;
+
+/// The files of the round before from the texts it kept (a source on standard input cannot be
+/// read twice); pictures and files it did not read from the files themselves.
+class KeptFiles final : public AssemblerFiles {
+public:
+  KeptFiles(AssemblerFiles &files, const Assembly &before) : files_(files), before_(before) {
+    for (const FileRead &read : before.filesRead)
+      if (read.text != FileRead::noText) textOf_.emplace(read.name, read.text);
+  }
+  std::optional<SourceText> readText(const std::string &name) override {
+    if (const auto kept = textOf_.find(name); kept != textOf_.end())
+      return before_.texts[kept->second];
+    return files_.readText(name);
+  }
+  std::optional<std::vector<std::uint8_t>> readPicture(const std::string &name,
+                                                       std::string &problem) override {
+    return files_.readPicture(name, problem);
+  }
+  std::string readFailure() const override { return files_.readFailure(); }
+  bool readFailureWasMissing() const override { return files_.readFailureWasMissing(); }
+
+private:
+  AssemblerFiles &files_;
+  const Assembly &before_;
+  std::map<std::string, std::size_t, std::less<>> textOf_;
+};
+
+} // namespace
+
 Assembly assemble(const std::string &sourceName, AssemblerFiles &files, bool withListing,
                   const AssemblerOptions &options) {
   Assembly result;
-  asmcore::Assembler assembler(files, result, withListing, options);
-  assembler.run(sourceName);
+  asmcore::LearnedNames learned;
+  // Another round only where an IF named a later name and its condition was assumed wrongly.
+  for (int round = 1;; ++round) {
+    Assembly attempt;
+    std::optional<KeptFiles> kept;
+    if (round > 1) kept.emplace(files, result);
+    AssemblerFiles &source = kept ? static_cast<AssemblerFiles &>(*kept) : files;
+    asmcore::Assembler assembler(source, attempt, withListing, options,
+                                 {round == 1 ? nullptr : &learned, round == maxRounds});
+    assembler.run(sourceName);
+    const bool again = assembler.needsAnotherRound();
+    if (again) learned = assembler.learnedNames();
+    kept.reset();
+    result = std::move(attempt);
+    if (!again) break;
+  }
   if (!result.ok()) {
     result.image.reset();
     result.listing.clear();

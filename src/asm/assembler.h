@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/memory_image.h"
+#include "symbols/data_area_table.h"
 
 /// The text of a source file in one block.
 using SourceText = std::pmr::vector<char>;
@@ -52,6 +53,13 @@ struct AssembledName {
   bool isLabel = false; ///< a label, not an EQU
 };
 
+/// A file an assembly read, under the name it was read by.
+struct FileRead {
+  static constexpr std::size_t noText = static_cast<std::size_t>(-1);
+  std::string name;
+  std::size_t text = noText; ///< its index among the texts; noText for a picture
+};
+
 /// What one assembly gives.
 struct Assembly {
   MemoryImage image; ///< start: lowest ORG; execute: the START value, 0 without
@@ -63,7 +71,12 @@ struct Assembly {
   std::vector<ListingRow> listing; ///< only when asked for
   std::vector<AssembledName>
       names; ///< the global names, in the order of their definitions, with the listing
-  std::deque<SourceText> texts; ///< the files read; the listing's views point into them
+  /// With AssemblerOptions::symbols: the stretches of DB lines (Text where a line holds a
+  /// string), of DW lines (Words), and of DS, ALIGN and INCBIN bytes, each run of lines of one
+  /// kind in one area up to the next global label, in the order of their lines.
+  std::vector<DataArea> dataAreas;
+  std::deque<SourceText> texts;    ///< the files read; the listing's views point into them
+  std::vector<FileRead> filesRead; ///< in the order they were read: source, INCLUDE, INCBIN, BASE
 
   bool ok() const { return errorCount == 0; }
 };
@@ -82,6 +95,8 @@ struct AssemblerOptions {
   bool warningsAreErrors = false;
   /// Warn of every label that no operand names.
   bool warnUnusedLabels = false;
+  /// Give the names and the data areas, for a symbol file.
+  bool symbols = false;
 };
 
 /// Assembles the source file in two passes: the first lays out every line (ORG regions,

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,30 @@ struct LineParts {
   Directive directive = Directive::none;
 };
 
+/// The values of the names at the end of a first pass, by their names in the table (a local
+/// label's with its scope): what an IF that names a later name assumes in the next round.
+using LearnedNames = std::unordered_map<std::string, std::uint32_t>;
+
+/// A first pass in a series: an IF that names a name not known at its line takes the value the
+/// round before ended with; when its condition then differs from the one the round ends with, the
+/// pass is run again, and in the last round that is an error.
+struct Round {
+  const LearnedNames *learned = nullptr; ///< none in the first round
+  bool last = true;
+};
+
+/// An IF whose condition named a name not known at its line: what is needed to work the
+/// condition out again once the first pass is over.
+struct ForwardCondition {
+  std::uint32_t line = 0;
+  std::string text;
+  std::uint32_t here = 0;
+  std::uint32_t scope = 0;
+  bool holds = false;   ///< the condition the round assumed
+  bool decides = false; ///< not inside a section skipped anyway
+  std::string firstUnknown;
+};
+
 class Assembler;
 
 /// The names of the source for the expression evaluator; a pending EQU is worked out when it is
@@ -151,10 +176,17 @@ struct Evaluated {
 class Assembler {
 public:
   Assembler(AssemblerFiles &files, Assembly &result, bool withListing,
-            const AssemblerOptions &options)
-      : files_(files), result_(result), withListing_(withListing), options_(options) {}
+            const AssemblerOptions &options, Round round = {})
+      : files_(files), result_(result), withListing_(withListing), options_(options),
+        round_(round) {}
 
   void run(const std::string &sourceName);
+  /// An IF's condition came out other than the round assumed: the first pass must run again,
+  /// with learnedNames.
+  bool needsAnotherRound() const { return anotherRound_; }
+  LearnedNames learnedNames();
+  /// The value a name of an IF is taken to have where it is not known yet.
+  std::uint32_t guessedValue(std::string_view name);
   std::optional<std::uint32_t> valueOf(std::string_view name);
   void settle(std::uint32_t root);
   /// The address "$" and "*" stand for: of the line being laid out or emitted, or of the EQU
@@ -181,13 +213,16 @@ public:
 
 private:
   // Source reading.
+  /// The file at place, kept among the assembly's texts and its files read; nothing when it
+  /// cannot be read.
+  const SourceText *readPlace(const std::string &place);
   void readFile(const std::string &name, std::uint32_t includeLine);
   /// Where a file that a line names is looked for, in order: the folder of the line's file, the
   /// folders of the command line, then the name as it is (from the working folder).
   std::vector<std::string> placesOf(const std::string &name, std::uint32_t lineIndex) const;
   /// The first of those places that holds the file; found is the name it was read by.
-  std::optional<SourceText> readNamedFile(const std::string &name, std::uint32_t lineIndex,
-                                          std::string &found);
+  const SourceText *readNamedFile(const std::string &name, std::uint32_t lineIndex,
+                                  std::string &found);
   /// A picture for INCBIN (NAME), looked for as readNamedFile does.
   std::optional<std::vector<std::uint8_t>>
   readNamedPicture(const std::string &name, std::uint32_t lineIndex, std::string &problem);
@@ -246,12 +281,22 @@ private:
   void emit(const Statement &statement);
   void buildImage();
   void buildListing();
+  void collectNames();
+  void collectDataAreas();
   /// Warnings of code that assembles but is likely wrong: CASE2 tables whose DL lines do not
   /// match the count of their CASE1, DL lines outside a table, labels never used (when asked).
   void checkTables();
   void checkUnusedLabels();
 
   Evaluated evaluate(std::string_view text, std::uint32_t lineIndex, bool mustBeKnownNow = false);
+  /// The value of an operand's text with the names known so far, EQUs worked out as needed;
+  /// nothing reported.
+  OperandValue tryEvaluate(std::string_view text);
+  /// The condition of an IF that names a name not known at its line, as the round assumes it.
+  bool assumedCondition(std::string_view text);
+  /// Works the forward conditions out with every name; false when one differs from what the
+  /// round assumed (and the round is not the last).
+  void checkForwardConditions();
   OperandValue evaluateText(std::string_view text);
   /// The message of a problem of the operand text.
   std::string operandProblemText(OperandProblem problem, std::string_view text) const;
@@ -262,6 +307,9 @@ private:
   Assembly &result_;
   bool withListing_ = false;
   const AssemblerOptions &options_;
+  Round round_;
+  std::vector<ForwardCondition> forwardConditions_;
+  bool anotherRound_ = false;
   std::uint32_t sourceFile_ = 0;      ///< the index of the source among the files read
   std::uint32_t firstSourceLine_ = 0; ///< lines before it are the command line's definitions
   std::deque<std::string> fileNames_;
@@ -310,6 +358,7 @@ private:
   std::deque<std::string> copies_; ///< EQU expressions without their blanks, where they had some
   // What the last evaluation met; the names are symbol indexes.
   std::string missingName_;                     ///< a name no definition has
+  std::string unknownName_;                     ///< the first name without a value
   bool brokenName_ = false;                     ///< a name whose own definition failed
   std::uint32_t waitingOn_ = SymbolTable::none; ///< a pending name
   std::uint32_t cycleAt_ = SymbolTable::none;   ///< a name being worked out, met again

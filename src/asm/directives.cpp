@@ -104,4 +104,8 @@ const DirectiveRow &directiveRow(Directive directive) {
   return rows[static_cast<std::size_t>(directive)];
 }
 
+std::span<const DirectiveRow> directiveRows() {
+  return rows;
+}
+
 } // namespace asmcore

@@ -4,6 +4,7 @@
 // step of the first pass handles it. A new directive is one enumerator, one row and a handler.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace asmcore {
@@ -57,5 +58,7 @@ struct DirectiveRow {
 
 /// The row of a directive; Directive::none gives the row of an instruction line.
 const DirectiveRow &directiveRow(Directive directive);
+/// Every row, in the order of the enumerators (the first is that of an instruction line).
+std::span<const DirectiveRow> directiveRows();
 
 } // namespace asmcore

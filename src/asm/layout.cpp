@@ -446,7 +446,7 @@ void Assembler::rawIncbin(Statement &statement, std::uint32_t lineIndex) {
   }
   const std::string name(quoted.substr(1, quoted.size() - 2));
   std::string found;
-  std::optional<SourceText> bytes = readNamedFile(name, lineIndex, found);
+  const SourceText *bytes = readNamedFile(name, lineIndex, found);
   if (!bytes) {
     error(lineIndex, "INCBIN " + name + ": cannot read the file: " + readFailure_, quoted);
     return;
@@ -503,7 +503,7 @@ void Assembler::baseLine(const LineParts &line) {
   const Evaluated address = evaluate(operands[1], line.lineIndex, true);
   if (!address.ok) return;
   std::string found;
-  std::optional<SourceText> bytes = readNamedFile(name, line.lineIndex, found);
+  const SourceText *bytes = readNamedFile(name, line.lineIndex, found);
   if (!bytes) {
     error(line.lineIndex, "BASE " + name + ": cannot read the file: " + readFailure_, operands[0]);
     return;

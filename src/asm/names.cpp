@@ -21,6 +21,7 @@ std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
   else if (!inEqu_ && name.size() - 1 <= maxLocalNameLength)
     index = symbols_.find(localKey(name, lookupScope_));
   if (index == SymbolTable::none) {
+    if (unknownName_.empty()) unknownName_ = name;
     if (missingName_.empty()) {
       missingName_ = name;
       if (inEqu_ && name.starts_with('.')) missingName_ += " (an EQU names no local label)";
@@ -29,6 +30,8 @@ std::optional<std::uint32_t> Assembler::valueOf(std::string_view name) {
   }
   Symbol &symbol = symbols_[index];
   symbol.used = true;
+  if (symbol.state == SymbolState::resolved) return symbol.value;
+  if (unknownName_.empty()) unknownName_ = name;
   switch (symbol.state) {
   case SymbolState::resolved:
     return symbol.value;
@@ -63,6 +66,7 @@ OperandValue Assembler::evaluateText(std::string_view text) {
 
 void Assembler::clearLastEvaluation() {
   missingName_.clear();
+  unknownName_.clear();
   waitingOn_ = SymbolTable::none;
   brokenName_ = false;
   cycleAt_ = SymbolTable::none;
@@ -207,19 +211,15 @@ std::optional<std::uint32_t> wideHexNumber(std::string_view text) {
   return value;
 }
 
-Evaluated Assembler::evaluate(std::string_view text, std::uint32_t lineIndex, bool mustBeKnownNow) {
-  if (text.empty()) {
-    error(lineIndex, "missing operand");
-    return {};
-  }
-  if (const auto wide = wideHexNumber(text)) return {true, *wide};
+OperandValue Assembler::tryEvaluate(std::string_view text) {
+  if (const auto wide = wideHexNumber(text)) return {OperandProblem::none, *wide, false};
   if (!definitions_.empty()) enterDefinitions();
   // Most operands are a name whose value is known: read straight from the table. Only label
   // names are defined, so a text the table holds is one.
   const std::uint32_t index = symbols_.find(text);
   if (index != SymbolTable::none && symbols_[index].state == SymbolState::resolved) {
     symbols_[index].used = true;
-    return {true, symbols_[index].value};
+    return {OperandProblem::none, symbols_[index].value, false};
   }
   OperandValue value;
   for (;;) {
@@ -233,6 +233,15 @@ Evaluated Assembler::evaluate(std::string_view text, std::uint32_t lineIndex, bo
     settle(pending);
     if (symbols_[pending].state != SymbolState::resolved) break;
   }
+  return value;
+}
+
+Evaluated Assembler::evaluate(std::string_view text, std::uint32_t lineIndex, bool mustBeKnownNow) {
+  if (text.empty()) {
+    error(lineIndex, "missing operand");
+    return {};
+  }
+  const OperandValue value = tryEvaluate(text);
   if (value.problem != OperandProblem::none) {
     error(lineIndex, operandProblemText(value.problem, text), partNaming(text, overlongName(text)));
     return {};
@@ -332,6 +341,79 @@ void Assembler::checkRedefinitions() {
     error(again.line, "label " + sourceName(again.name) + " defined twice: " + hexText(value) +
                           " here, " + hexText(first.value) + " at " + fileNames_[where.file] + ":" +
                           std::to_string(where.number));
+  }
+}
+
+} // namespace asmcore
+
+namespace asmcore {
+
+namespace {
+
+/// The names of an IF's condition where one is not known at its line.
+class GuessedNames final : public NameValues {
+public:
+  explicit GuessedNames(Assembler &assembler) : assembler_(assembler) {}
+  std::optional<std::uint32_t> valueOf(std::string_view name) const override {
+    return assembler_.guessedValue(name);
+  }
+  std::optional<std::uint32_t> currentAddress() const override { return assembler_.here(); }
+  bool assemblerSyntax() const override { return true; }
+
+private:
+  Assembler &assembler_;
+};
+
+} // namespace
+
+// The value the table has where it has one, else the value the round before ended with, else 0.
+std::uint32_t Assembler::guessedValue(std::string_view name) {
+  std::string key(name);
+  if (name.starts_with('.')) {
+    if (name.size() - 1 > maxLocalNameLength) return 0;
+    key = localKey(name, lookupScope_);
+  }
+  if (const std::uint32_t index = symbols_.find(key); index != SymbolTable::none) {
+    symbols_[index].used = true;
+    if (symbols_[index].state == SymbolState::resolved) return symbols_[index].value;
+  }
+  if (round_.learned == nullptr) return 0;
+  const auto learned = round_.learned->find(key);
+  return learned == round_.learned->end() ? 0 : learned->second;
+}
+
+bool Assembler::assumedCondition(std::string_view text) {
+  const ExpressionResult result = evaluateExpression(GuessedNames(*this), text);
+  return result.status == kOk && result.value != 0;
+}
+
+LearnedNames Assembler::learnedNames() {
+  LearnedNames names;
+  names.reserve(symbols_.size());
+  for (std::uint32_t i = 0; i < symbols_.size(); ++i)
+    if (symbols_[i].state == SymbolState::resolved)
+      names.emplace(symbols_[i].name(), symbols_[i].value);
+  return names;
+}
+
+// With every name defined, each forward condition is worked out again where its IF stands. A
+// name still without a value is an error at the IF; a condition that differs from the one the
+// round assumed means the sections it decides were read wrongly: another round, or, in the last
+// one, an error.
+void Assembler::checkForwardConditions() {
+  for (const ForwardCondition &condition : forwardConditions_) {
+    here_ = condition.here;
+    lookupScope_ = condition.scope;
+    const Evaluated value = evaluate(condition.text, condition.line);
+    if (!value.ok || !condition.decides || (value.value != 0) == condition.holds) continue;
+    if (!round_.last) {
+      anotherRound_ = true;
+      continue;
+    }
+    error(condition.line,
+          "IF condition does not settle: " + condition.firstUnknown +
+              " is not known at this line, and its value changes with what the IF decides",
+          partNaming(condition.text, condition.firstUnknown));
   }
 }
 

@@ -80,12 +80,19 @@ std::vector<std::string> Assembler::placesOf(const std::string &name,
   return places;
 }
 
-std::optional<SourceText> Assembler::readNamedFile(const std::string &name, std::uint32_t lineIndex,
-                                                   std::string &found) {
+const SourceText *Assembler::readPlace(const std::string &place) {
+  std::optional<SourceText> text = files_.readText(place);
+  if (!text) return nullptr;
+  result_.filesRead.push_back({place, result_.texts.size()});
+  // Deque elements stay in place, so views into earlier texts stay valid.
+  return &result_.texts.emplace_back(std::move(*text));
+}
+
+const SourceText *Assembler::readNamedFile(const std::string &name, std::uint32_t lineIndex,
+                                           std::string &found) {
   bool first = true;
   for (const std::string &place : placesOf(name, lineIndex)) {
-    std::optional<SourceText> text = files_.readText(place);
-    if (text) {
+    if (const SourceText *text = readPlace(place)) {
       found = place;
       return text;
     }
@@ -93,7 +100,7 @@ std::optional<SourceText> Assembler::readNamedFile(const std::string &name, std:
     first = false;
   }
   found = name;
-  return std::nullopt;
+  return nullptr;
 }
 
 std::optional<std::vector<std::uint8_t>> Assembler::readNamedPicture(const std::string &name,
@@ -102,6 +109,7 @@ std::optional<std::vector<std::uint8_t>> Assembler::readNamedPicture(const std::
   std::string firstProblem;
   for (const std::string &place : placesOf(name, lineIndex)) {
     std::optional<std::vector<std::uint8_t>> picture = files_.readPicture(place, problem);
+    if (picture) result_.filesRead.push_back({place});
     // A file that is there but no picture ends the search.
     if (picture || !files_.readFailureWasMissing()) return picture;
     if (firstProblem.empty()) firstProblem = problem;
@@ -125,9 +133,9 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
     content = known->second.first;
     found = known->second.second;
   } else {
-    std::optional<SourceText> text;
+    const SourceText *text = nullptr;
     if (source) {
-      text = files_.readText(name);
+      text = readPlace(name);
       noteReadFailure(true);
     } else {
       text = readNamedFile(name, includeLine, found);
@@ -144,9 +152,7 @@ void Assembler::readFile(const std::string &name, std::uint32_t includeLine) {
       }
       return;
     }
-    result_.texts.push_back(std::move(*text));
-    // Deque elements stay in place, so views into earlier texts stay valid.
-    content = std::string_view(result_.texts.back().data(), result_.texts.back().size());
+    content = std::string_view(text->data(), text->size());
     textOf_.emplace(key, std::make_pair(content, found));
   }
   // An end-of-file mark (Ctrl-Z) ends the text, as in the symbol file.
@@ -202,8 +208,23 @@ void Assembler::conditionalLine(const LineParts &line) {
       return;
     }
     // The condition is worked out even in a skipped section, as the symbol file does.
-    const Evaluated condition = evaluate(operands[0], lineIndex, true);
-    openSection(!condition.ok || condition.value != 0, lineIndex);
+    const OperandValue condition = tryEvaluate(operands[0]);
+    if (condition.problem != OperandProblem::none || !condition.undefined) {
+      if (condition.problem != OperandProblem::none) evaluate(operands[0], lineIndex);
+      openSection(condition.problem != OperandProblem::none || condition.value != 0, lineIndex);
+      return;
+    }
+    // A name not known yet: the condition is assumed, and worked out again at the end of the
+    // pass, when every name is known.
+    ForwardCondition &forward = forwardConditions_.emplace_back();
+    forward.line = lineIndex;
+    forward.text = operands[0];
+    forward.here = here_;
+    forward.scope = lookupScope_;
+    forward.decides = !skipping_;
+    forward.firstUnknown = unknownName_;
+    forward.holds = assumedCondition(operands[0]);
+    openSection(forward.holds, lineIndex);
     return;
   }
   if (!operands.empty()) {

@@ -43,7 +43,11 @@ Instruction caseEntry(const std::array<std::uint8_t, 4> &b, CaseTableState &tabl
 Instruction decodeInstruction(std::span<const std::uint8_t> bytes, std::uint32_t address,
                               CaseTableState &table) {
   std::array<std::uint8_t, 4> b{0xFF, 0xFF, 0xFF, 0xFF};
-  std::copy_n(bytes.begin(), std::min(bytes.size(), b.size()), b.begin());
+  // Callers nearly always have all four bytes: a copy of a fixed size is a single load.
+  if (bytes.size() >= b.size())
+    std::copy_n(bytes.begin(), b.size(), b.begin());
+  else
+    std::copy_n(bytes.begin(), bytes.size(), b.begin());
   if (table.caseRemaining > 0) return caseEntry(b, table);
 
   Instruction ins;

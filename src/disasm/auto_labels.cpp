@@ -83,12 +83,15 @@ int AutoLabelPolicy::request(ReferenceKind kind, std::uint32_t address) {
   // The prefix and at least four hex digits; an address has at most eight.
   char name[11] = {prefix[0], prefix[1], prefix[2]};
   const char *const nameEnd = putHex(name + 3, address, 4);
+  const std::string_view automaticName(name, static_cast<std::size_t>(nameEnd - name));
   // A symbol-file name spelled like this one at another address keeps its name; this label
-  // takes another, so that the source never defines one name twice.
-  const std::string freeName =
-      freeAutomaticName(labels_, std::string(name, static_cast<std::size_t>(nameEnd - name)));
+  // takes another, so that the source never defines one name twice. The name is usually free,
+  // and then the one lookup of the append is all it costs.
   // Out of memory is no warning: the run stops there (the label would be missing).
-  labels_.append(LabelEntry{address, false, 0, false, freeName, {}, false});
+  if (!labels_.appendNewName(LabelEntry{address, false, 0, false, automaticName, {}, false})) {
+    const std::string freeName = freeAutomaticName(labels_, std::string(automaticName));
+    labels_.append(LabelEntry{address, false, 0, false, freeName, {}, false});
+  }
   labelInstructionCovering(address);
   return kOk;
 }

@@ -1,6 +1,7 @@
 #include "image/text_readers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -27,6 +28,34 @@ bool plainInLine(int c) {
 
 bool plainInToken(int c) {
   return c > ' ' && c != '\'' && c != ';';
+}
+
+// Length of the run of bytes at the start of the text that plain keeps as they are.
+template <bool (*plain)(int)> std::size_t plainRun(const char *text, std::size_t size) {
+  std::size_t end = 0;
+  while (end < size && plain(static_cast<unsigned char>(text[end])))
+    ++end;
+  return end;
+}
+
+// The same for lines, eight bytes a step: lines are the long texts, and most of their bytes are
+// plain. Subtracting ' ' from every byte of a word borrows out of exactly the bytes below ' ';
+// masked with the complement of the word (no byte from 0x80 up counts), the lowest top bit left
+// is the first such byte, as a borrow only runs towards the higher bytes.
+template <> std::size_t plainRun<plainInLine>(const char *text, std::size_t size) {
+  std::size_t end = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    for (; end + 8 <= size; end += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text + end, 8);
+      const std::uint64_t below = (word - ones * ' ') & ~word & (ones * 0x80);
+      if (below != 0) return end + static_cast<std::size_t>(std::countr_zero(below)) / 8;
+    }
+  }
+  while (end < size && plainInLine(static_cast<unsigned char>(text[end])))
+    ++end;
+  return end;
 }
 
 ByteRole tokenRole(int c) {
@@ -78,9 +107,7 @@ ReadResult readText(ByteStream &stream, std::string &text) {
     const std::size_t limit = std::min(ahead.size(), maxLineCharacters - taken);
     for (std::size_t i = 0; i < limit; ++i) {
       // A run of bytes that are simply kept goes in at once.
-      std::size_t end = i;
-      while (end < limit && plain(static_cast<unsigned char>(ahead[end])))
-        ++end;
+      const std::size_t end = i + plainRun<plain>(ahead.data() + i, limit - i);
       std::memcpy(block + kept, ahead.data() + i, end - i);
       kept += end - i;
       i = end;

@@ -48,7 +48,10 @@ public:
   Evaluator(const NameValues &names, std::string_view text) : names_(names), text_(text) {}
 
   Operand comparison();
+  /// One term that makes up the whole text (see isSingleTerm).
+  Operand term();
   bool undefined() const { return undefined_; }
+  bool atEnd() const { return pos_ == text_.size(); }
 
 private:
   // The character at the position, or NUL at the end of the text.
@@ -63,7 +66,6 @@ private:
   Operand additive();
   Operand multiplicative();
   Operand operand();
-  Operand term();
 
   const NameValues &names_;
   std::string_view text_;
@@ -259,6 +261,17 @@ Operand Evaluator::term() {
   return termValue(names_, text, undefined_);
 }
 
+// Whether the text is one term and nothing else: no operator, parenthesis or suffix, and no
+// "!" before it. Most operands are a number or a name, and for those the descent through the
+// operator levels would only hand the term's value back up.
+bool isSingleTerm(std::string_view text) {
+  if (text.front() == '!') return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (endsTerm(text[i]) || (text[i] == '&' && i != 0)) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 ExpressionResult evaluateExpression(const NameValues &names, std::string_view text) {
@@ -267,7 +280,10 @@ ExpressionResult evaluateExpression(const NameValues &names, std::string_view te
   text = text.substr(0, text.find('\0'));
   if (text.empty()) return {kIllegalOperand, 0, false};
   Evaluator evaluator(names, text);
-  const Operand result = evaluator.comparison();
+  const Operand result = isSingleTerm(text) ? evaluator.term() : evaluator.comparison();
   if (result.status != kOk) return {result.status, 0, false};
+  // The assembler takes no text after a whole expression ("1)", a second suffix as in
+  // "X.N.L"): it would be dropped without a word.
+  if (names.assemblerSyntax() && !evaluator.atEnd()) return {kIllegalOperand, 0, false};
   return {kOk, result.value, evaluator.undefined()};
 }

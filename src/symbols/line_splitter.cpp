@@ -85,6 +85,13 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
       // no further than the room left in the field.
       const std::size_t stop = std::min(line.size(), i + (fieldLimit - fields.fieldSize[current]));
       std::size_t end = i + 1;
+      // Four characters a step while none of them acts, then one at a time.
+      for (; end + 4 <= stop; end += 4) {
+        const std::uint8_t flags = characterFlags(line[end]) | characterFlags(line[end + 1]) |
+                                   characterFlags(line[end + 2]) | characterFlags(line[end + 3]);
+        if ((flags & acts) != 0) break;
+        seen |= flags;
+      }
       for (; end < stop; ++end) {
         const std::uint8_t flags = characterFlags(line[end]);
         if ((flags & acts) != 0) break;

@@ -243,9 +243,12 @@ TEST(AssemblerErrors, GoldenTable) {
        {"prog.s:2:6: error: cannot calculate (division by zero, or \"(\" after an operand) in "
         "\"5/0\""}},
       {"\tORG $4000\n\tLIA (1+2\n", {"prog.s:2:6: error: parenthesis not closed in \"(1+2\""}},
+      // Text after a whole expression is not dropped.
+      {"\tORG $4000\n\tLIA 1)\n\tDB $12.N.L\n",
+       {"prog.s:2:6: error: bad operand in \"1)\"",
+        "prog.s:3:5: error: bad operand in \"$12.N.L\""}},
       {"\tORG LATER\nLATER:\n", {"prog.s:1:6: error: label not defined before this line: LATER"}},
-      {"IF UNKNOWN\nENDIF\n\tORG 0\n\tRTN\n",
-       {"prog.s:1:4: error: label not defined before this line: UNKNOWN"}},
+      {"IF UNKNOWN\nENDIF\n\tORG 0\n\tRTN\n", {"prog.s:1:4: error: undefined label UNKNOWN"}},
       {"ELSE\n\tORG 0\n\tRTN\n", {"prog.s:1:1: error: ELSE without IF"}},
       {"IF 1\n\tORG 0\n\tRTN\n", {"prog.s:1:1: error: IF without ENDIF (the source ends first)"}},
       {"\tORG 0\n\tSTART $10000\n\tRTN\n",
@@ -627,6 +630,12 @@ TEST(AssemblerCommandLine, NamesAndOptions) {
       {{"sc61860as", "prog.s", "/Hex"}, 1, ""},
       {{"sc61860as", "prog.s", "/o"}, 1, ""},
       {{"sc61860as", "prog.s", "/o", "prog.s"}, 1, ""},
+      {{"sc61860as", "prog.s", "-Mprog.d"}, 0, "prog.d"},
+      {{"sc61860as", "prog.s", "--deps=prog.d"}, 0, "prog.d"},
+      {{"sc61860as", "prog.s", "-M"}, 1, ""},
+      {{"sc61860as", "prog.s", "-M", "prog.s"}, 1, ""},
+      {{"sc61860as", "prog.s", "-M", "prog_as.bin"}, 1, ""},
+      {{"sc61860as", "prog.s", "/l", "--deps", "prog_as.prn"}, 1, ""},
       {{"sc61860as"}, 1, ""},
       {{"sc61860as", "--help"}, 0, ""},
       {{"sc61860as", "-h"}, 0, ""},
@@ -642,6 +651,20 @@ TEST(AssemblerCommandLine, NamesAndOptions) {
       EXPECT_EQ(platform.files.size(), 1u) << c.args.back();
     }
   }
+}
+
+// A name make cannot read (a line break in it) leaves no output at all; a rule that cannot be
+// written leaves the image.
+TEST(AssemblerCommandLine, DependencyRuleThatCannotBeWritten) {
+  MemoryPlatform platform;
+  platform.putFile("a\nb.s", "\tORG $4000\n\tLIA $12\n");
+  EXPECT_EQ(runAssembler({"sc61860as", "a\nb.s", "-M", "prog.d"}, platform), 1);
+  EXPECT_EQ(platform.files.size(), 1u);
+  platform.putFile("prog.s", "\tORG $4000\n\tLIA $12\n");
+  platform.writeLimit["prog.d"] = 5;
+  EXPECT_EQ(runAssembler({"sc61860as", "prog.s", "-M", "prog.d"}, platform), 2);
+  EXPECT_FALSE(platform.hasFile("prog.d"));
+  EXPECT_TRUE(platform.hasFile("prog_as.bin"));
 }
 
 TEST(AssemblerCommandLine, OutputThatCannotBeWrittenGivesTwo) {

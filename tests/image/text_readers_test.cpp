@@ -129,6 +129,18 @@ TEST(TextReaders, ReadAheadBlocksTakeWhatSingleBytesTake) {
           text += std::string(static_cast<std::size_t>(i % 19), 'k') + (i % 3 == 0 ? "\n" : "\r");
         return text + std::string(40, 'e') + "\x1a";
       }(),
+      // Bytes on both sides of ' ' and from 0x80 up at every place of the eight-byte steps of
+      // the line scan.
+      [] {
+        const char around[] = {'\x1f', ' ',    '\x7f', '\x80', '\x9f',
+                               '\xa0', '\xff', '\t',   '\r',   '\x01'};
+        std::string text;
+        for (std::size_t i = 0; i < 90; ++i) {
+          text += std::string(i % 13, 'm') + around[i % 10];
+          if (i % 7 == 0) text += '\n';
+        }
+        return text;
+      }(),
   };
   for (const Reader reader : {readLine, readToken}) {
     for (const std::string &input : inputs) {

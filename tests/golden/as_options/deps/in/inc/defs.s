@@ -1,0 +1,1 @@
+VALUE	EQU	7
