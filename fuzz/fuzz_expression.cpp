@@ -26,12 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::string text(reinterpret_cast<const char *>(data), size);
   const FixedNames names;
   const ExpressionResult first = evaluateExpression(names, text);
-  FUZZ_CHECK(first.status == 0 || first.status == 6 || first.status == 7 || first.status == 9 ||
-             first.status == 14);
+  FUZZ_CHECK(first.status == Message::ok || first.status == Message::illegalOperand ||
+             first.status == Message::illegalParenthesis ||
+             first.status == Message::labelTypeMismatch ||
+             first.status == Message::couldNotCalculate);
   // The evaluator keeps no state between calls: the same text gives the same answer.
   const ExpressionResult second = evaluateExpression(names, text);
   FUZZ_CHECK(first.status == second.status);
-  if (first.status == 0) {
+  if (first.status == Message::ok) {
     FUZZ_CHECK(first.value == second.value);
     FUZZ_CHECK(first.undefined == second.undefined);
   }

@@ -135,7 +135,7 @@ inline int decodeStep(DisasmRun &run) {
   return pass.currentAddress > run.image.end ? passEnded : stepContinues;
 }
 
-inline int requestAutoLabel(DisasmRun &run, ReferenceKind kind, std::uint32_t address) {
+inline Message requestAutoLabel(DisasmRun &run, ReferenceKind kind, std::uint32_t address) {
   return run.withPolicy([&](AutoLabelPolicy &policy) { return policy.request(kind, address); });
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/input_dispatch.h"
 #include "image/format_table.h"
+#include "message_support.h"
 #include "platform/memory_platform.h"
 #include "run_parts.h"
 

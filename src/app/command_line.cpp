@@ -143,7 +143,7 @@ std::optional<std::uint32_t> parseValueText(std::string_view text) {
     value[1] = '0';
   }
   const TermResult term = parseTerm(value);
-  if (term.status != 0) return std::nullopt;
+  if (term.status != Message::ok) return std::nullopt;
   return term.value;
 }
 

@@ -193,15 +193,15 @@ SymbolTables loadSymbols(Platform &platform, const RunSettings &settings,
   SymbolTables tables(memory);
   if (settings.conversion != nullptr || settings.symbolFile.empty()) return tables;
   SymbolReaderState reader;
-  const int status =
+  const Message status =
       readSymbolFile(platform, tables.labels, tables.areas, reader, settings.symbolFile);
-  if (status == symbolFileReadFailed) {
+  if (status == Message::symbolFileReadFailed) {
     tables.load = SymbolLoad::failed;
-  } else if (status == symbolFileUnreadable) {
+  } else if (status == Message::symbolFileUnreadable) {
     // Reported with a warning; the listing lacks its labels, so the run ends like one whose
     // symbol file stopped early.
     tables.load = SymbolLoad::incomplete;
-  } else if (status != 1) {
+  } else if (status != Message::endOfSymbolFile) {
     platform.console("Symbol read error.\n");
     tables.load = SymbolLoad::incomplete;
   }

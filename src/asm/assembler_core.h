@@ -401,7 +401,7 @@ std::string localKey(std::string_view local, std::uint32_t scope);
 /// The message for a label or EQU name that is no name: one too long says the limit.
 std::string badNameText(std::string_view name);
 /// The problem an evaluator status stands for.
-OperandProblem operandProblemOf(int status);
+OperandProblem operandProblemOf(Message status);
 /// The first word of label characters in the text that starts with no digit and is longer than a
 /// name may be; empty without one.
 std::string_view overlongName(std::string_view text);

@@ -61,7 +61,7 @@ void Assembler::macroLine(const LineParts &line) {
   while (nameEnd < text.size() && isNameCharacter(text[nameEnd]))
     ++nameEnd;
   const std::string_view name = text.substr(0, nameEnd);
-  if (name.empty() || checkLabelName(name) != kOk) {
+  if (name.empty() || checkLabelName(name) != Message::ok) {
     error(line.lineIndex, "MACRO needs a name");
     return;
   }
@@ -76,7 +76,7 @@ void Assembler::macroLine(const LineParts &line) {
   }
   std::vector<std::string> params = splitOperands(text.substr(nameEnd));
   for (const std::string &param : params) {
-    if (checkLabelName(param) != kOk) {
+    if (checkLabelName(param) != Message::ok) {
       error(line.lineIndex, "bad macro parameter \"" + param + "\"",
             partNaming(text.substr(nameEnd), param));
       return;

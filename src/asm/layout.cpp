@@ -162,7 +162,7 @@ void Assembler::defineLabel(std::string_view name, std::uint32_t lineIndex) {
     return;
   }
   scope_ = ++scopeCount_;
-  if (checkLabelNameOfLabelCharacters(name) != kOk) {
+  if (checkLabelNameOfLabelCharacters(name) != Message::ok) {
     error(lineIndex, badNameText(name), name);
     return;
   }
@@ -191,7 +191,7 @@ std::string_view Assembler::withoutBlanks(std::string_view text) {
 
 void Assembler::defineName(std::string_view name, std::string_view expression,
                            std::uint32_t lineIndex) {
-  if (checkLabelNameOfLabelCharacters(name) != kOk) {
+  if (checkLabelNameOfLabelCharacters(name) != Message::ok) {
     error(lineIndex, badNameText(name), name);
     return;
   }

@@ -56,7 +56,7 @@ OperandValue Assembler::evaluateText(std::string_view text) {
   // Never cut: a shortened operand would assemble to other bytes.
   if (text.size() > maxOperandLength) return {OperandProblem::tooLong, 0, false};
   if (text.find('\0') != std::string_view::npos) return {OperandProblem::holdsNul, 0, false};
-  if (checkLabelName(text) == kOk) {
+  if (checkLabelName(text) == Message::ok) {
     const std::optional<std::uint32_t> value = valueOf(text);
     return {OperandProblem::none, value.value_or(0), !value};
   }
@@ -121,15 +121,15 @@ std::string badNameText(std::string_view name) {
   return "bad label name " + std::string(name);
 }
 
-OperandProblem operandProblemOf(int status) {
+OperandProblem operandProblemOf(Message status) {
   switch (status) {
-  case kOk:
+  case Message::ok:
     return OperandProblem::none;
-  case kIllegalParenthesis:
+  case Message::illegalParenthesis:
     return OperandProblem::parenthesis;
-  case kLabelTypeMismatch:
+  case Message::labelTypeMismatch:
     return OperandProblem::badNumberOrName;
-  case kCouldNotCalculate:
+  case Message::couldNotCalculate:
     return OperandProblem::cannotCalculate;
   default:
     return OperandProblem::bad;
@@ -388,7 +388,7 @@ std::uint32_t Assembler::guessedValue(std::string_view name) {
 
 bool Assembler::assumedCondition(std::string_view text) {
   const ExpressionResult result = evaluateExpression(GuessedNames(*this), text);
-  return result.status == kOk && result.value != 0;
+  return result.status == Message::ok && result.value != 0;
 }
 
 LearnedNames Assembler::learnedNames() {

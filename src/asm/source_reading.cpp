@@ -261,7 +261,7 @@ void Assembler::definedLine(const LineParts &line) {
   if (splitOperand(line)) return;
   const std::vector<std::string> operands = splitOperands(line.operandText);
   const std::string_view word = line.directive == Directive::ifdef ? "IFDEF" : "IFNDEF";
-  if (operands.size() != 1 || checkLabelName(operands[0]) != kOk) {
+  if (operands.size() != 1 || checkLabelName(operands[0]) != Message::ok) {
     error(line.lineIndex, std::string(word) + " takes one name",
           operands.empty() ? line.word : std::string_view(operands[0]));
     return;

@@ -54,8 +54,8 @@ void AutoLabelPolicy::labelInstructionCovering(std::uint32_t address) {
   if (labels_.firstWithValue(base) == LabelTable::npos) request(ReferenceKind::Jump, base);
 }
 
-int AutoLabelPolicy::request(ReferenceKind kind, std::uint32_t address) {
-  if (address < image_.start || address > image_.end) return kCouldNotDefineLabel;
+Message AutoLabelPolicy::request(ReferenceKind kind, std::uint32_t address) {
+  if (address < image_.start || address > image_.end) return Message::couldNotDefineLabel;
 
   if (kind == ReferenceKind::Jump || kind == ReferenceKind::Call) {
     // A target inside a declared area pulls the candidate to the area's first byte, so that
@@ -67,14 +67,14 @@ int AutoLabelPolicy::request(ReferenceKind kind, std::uint32_t address) {
     codeStartCandidate_ = std::min(codeStartCandidate_, candidate);
   }
 
-  if (!enabled_) return kCouldNotDefineLabel;
+  if (!enabled_) return Message::couldNotDefineLabel;
 
   if (const std::size_t index = labels_.firstWithValue(address); index != LabelTable::npos) {
     const std::string_view name = labels_.entries()[index].name;
     if (kind == ReferenceKind::Call && name.starts_with("LBL")) {
       labels_.rename(index, freeAutomaticName(labels_, std::string("MDL").append(name.substr(3))));
     }
-    return kLabelAlreadyDefined;
+    return Message::labelAlreadyDefined;
   }
 
   const char *prefix = kind == ReferenceKind::Call   ? "MDL"
@@ -93,7 +93,7 @@ int AutoLabelPolicy::request(ReferenceKind kind, std::uint32_t address) {
     labels_.append(LabelEntry{address, false, 0, false, freeName, {}, false});
   }
   labelInstructionCovering(address);
-  return kOk;
+  return Message::ok;
 }
 
 void AutoLabelPolicy::markReferencedLabels(const OperandReference &ref) {

@@ -41,7 +41,7 @@ public:
 
   /// Asks for an automatic label of kind's sort at the address, and feeds the code-start
   /// tracking. 0 when made, 8 when a label is there already, 11 when none can be made there.
-  int request(ReferenceKind kind, std::uint32_t address);
+  Message request(ReferenceKind kind, std::uint32_t address);
   /// A reference of a decoded instruction: none for a register number, nor for data inside an
   /// area whose start has a label of the user's own.
   void reference(const OperandReference &ref);

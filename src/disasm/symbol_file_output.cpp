@@ -60,7 +60,7 @@ void appendLabelLines(std::string &text, const LabelEntries &labels) {
     const bool model = name == modelName;
     std::string_view why;
     std::string_view other;
-    if (checkLabelName(name) != 0) {
+    if (checkLabelName(name) != Message::ok) {
       why = "not a label name";
     } else if (names.count(name) != 0) {
       why = "name defined before";

@@ -83,8 +83,8 @@ public:
     }
     // Added only now: the walk above must see the declared areas alone.
     for (const DataArea &area : found_) {
-      const int status = areas_.add(area.kind, area.start, area.length, 0, true);
-      if (status != 0) {
+      const Message status = areas_.add(area.kind, area.start, area.length, 0, true);
+      if (status != Message::ok) {
         summary.status = status;
         break;
       }

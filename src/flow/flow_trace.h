@@ -8,11 +8,11 @@
 
 /// What tracing the code of an image found.
 struct FlowSummary {
-  std::uint32_t codeBytes = 0; ///< bytes of traced instructions outside declared areas
-  std::uint32_t dataBytes = 0; ///< every other byte of the image
-  std::uint32_t areaCount = 0; ///< data areas added for the bytes no path reaches
-  std::uint64_t steps = 0;     ///< instructions decoded and bytes classified: the trace's work
-  int status = 0;              ///< 0, or the table's code when an area could not be added
+  std::uint32_t codeBytes = 0;  ///< bytes of traced instructions outside declared areas
+  std::uint32_t dataBytes = 0;  ///< every other byte of the image
+  std::uint32_t areaCount = 0;  ///< data areas added for the bytes no path reaches
+  std::uint64_t steps = 0;      ///< instructions decoded and bytes classified: the trace's work
+  Message status = Message::ok; ///< ok, or the table's message when an area could not be added
 };
 
 /// Follows the program from its entry points and adds a data area for every stretch of the

@@ -14,13 +14,13 @@ constexpr std::uint64_t addressLimit = std::uint64_t{1} << 32;
 
 } // namespace
 
-int DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t length,
-                       std::uint32_t elementSize, bool traced) {
+Message DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t length,
+                           std::uint32_t elementSize, bool traced) {
   if (start < lowAddressCount) {
     ++probes_;
-    if (!lowOwner_.empty() && lowOwner_[start] != 0) return kAreaAlreadyDefined;
+    if (!lowOwner_.empty() && lowOwner_[start] != 0) return Message::areaAlreadyDefined;
   } else if (ownerHigh(start) >= 0) {
-    return kAreaAlreadyDefined;
+    return Message::areaAlreadyDefined;
   }
   // With 32-bit arithmetic an area whose end wraps past the top holds no address at all.
   const std::uint64_t end = std::uint64_t{start} + length;
@@ -50,7 +50,7 @@ int DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t len
     // Out of memory stops the run; an area left out would change the output silently.
     throw;
   }
-  return kOk;
+  return Message::ok;
 }
 
 // Gives every gap inside [from, to) to the area. Each gap met is either used up (and never met

@@ -6,6 +6,8 @@
 #include <memory_resource>
 #include <vector>
 
+#include "symbols/messages.h"
+
 /// The form in which a declared area is written.
 enum class DataAreaKind : std::uint8_t { Bytes = 0, Words = 1, Text = 2, Bits = 3 };
 
@@ -30,9 +32,9 @@ public:
   explicit DataAreaTable(std::pmr::memory_resource *memory = std::pmr::get_default_resource())
       : lowOwner_(memory) {}
 
-  /// 0, 15 (no memory) or 16 (the start lies inside an earlier area).
-  int add(DataAreaKind kind, std::uint32_t start, std::uint32_t length, std::uint32_t elementSize,
-          bool traced = false);
+  /// ok, areaNoMemory or areaAlreadyDefined (the start lies inside an earlier area).
+  Message add(DataAreaKind kind, std::uint32_t start, std::uint32_t length,
+              std::uint32_t elementSize, bool traced = false);
   /// The first declared area that holds the address, or nullptr.
   const DataArea *find(std::uint32_t address) const {
     if (address < lowAddressCount) {

@@ -30,17 +30,18 @@ bool endsTerm(char c) {
 }
 
 struct Operand {
-  int status = kOk;
+  Message status = Message::ok;
   std::uint32_t value = 0;
 };
 
 // A number, or else the value of a label; a name no label has counts as 0 and is marked.
 Operand termValue(const NameValues &names, std::string_view text, bool &undefined) {
-  if (const TermResult number = parseTerm(text); number.status == kOk) return {kOk, number.value};
-  if (checkLabelName(text) != kOk) return {kLabelTypeMismatch, 0};
-  if (const auto value = names.valueOf(text)) return {kOk, *value};
+  if (const TermResult number = parseTerm(text); number.status == Message::ok)
+    return {Message::ok, number.value};
+  if (checkLabelName(text) != Message::ok) return {Message::labelTypeMismatch, 0};
+  if (const auto value = names.valueOf(text)) return {Message::ok, *value};
   undefined = true;
-  return {kOk, 0};
+  return {Message::ok, 0};
 }
 
 class Evaluator {
@@ -78,7 +79,7 @@ enum class Comparison { equal, notEqual, less, greater, lessOrEqual, greaterOrEq
 Operand Evaluator::comparison() {
   Operand left = bitwise();
   for (;;) {
-    if (left.status != kOk) return left;
+    if (left.status != Message::ok) return left;
     Comparison op;
     const char c = peek();
     const char next = peek(1);
@@ -103,7 +104,7 @@ Operand Evaluator::comparison() {
     }
     advance(width);
     const Operand right = bitwise();
-    if (right.status != kOk) return right;
+    if (right.status != Message::ok) return right;
     const std::uint32_t a = left.value;
     const std::uint32_t b = right.value;
     bool result = false;
@@ -134,14 +135,14 @@ Operand Evaluator::comparison() {
 Operand Evaluator::bitwise() {
   Operand left = shift();
   for (;;) {
-    if (left.status != kOk) return left;
+    if (left.status != Message::ok) return left;
     // An operand followed directly by "(" cannot be combined with it.
     const char c = peek();
-    if (c == '(') return {kCouldNotCalculate, 0};
+    if (c == '(') return {Message::couldNotCalculate, 0};
     if (c != '&' && c != '^' && c != '|') return left;
     advance();
     const Operand right = shift();
-    if (right.status != kOk) return right;
+    if (right.status != Message::ok) return right;
     if (c == '&') left.value &= right.value;
     if (c == '^') left.value ^= right.value;
     if (c == '|') left.value |= right.value;
@@ -151,12 +152,12 @@ Operand Evaluator::bitwise() {
 Operand Evaluator::shift() {
   Operand left = additive();
   for (;;) {
-    if (left.status != kOk) return left;
+    if (left.status != Message::ok) return left;
     const char c = peek();
     if ((c != '<' && c != '>') || peek(1) != c) return left;
     advance(2);
     const Operand right = additive();
-    if (right.status != kOk) return right;
+    if (right.status != Message::ok) return right;
     const std::uint32_t count = right.value % 32;
     left.value = c == '<' ? left.value << count : left.value >> count;
   }
@@ -165,12 +166,12 @@ Operand Evaluator::shift() {
 Operand Evaluator::additive() {
   Operand left = multiplicative();
   for (;;) {
-    if (left.status != kOk) return left;
+    if (left.status != Message::ok) return left;
     const char c = peek();
     if (c != '+' && c != '-') return left;
     advance();
     const Operand right = multiplicative();
-    if (right.status != kOk) return right;
+    if (right.status != Message::ok) return right;
     left.value = c == '+' ? left.value + right.value : left.value - right.value;
   }
 }
@@ -178,16 +179,16 @@ Operand Evaluator::additive() {
 Operand Evaluator::multiplicative() {
   Operand left = operand();
   for (;;) {
-    if (left.status != kOk) return left;
+    if (left.status != Message::ok) return left;
     const char c = peek();
     if (c != '*' && c != '/' && c != '%') return left;
     advance();
     const Operand right = operand();
-    if (right.status != kOk) return right;
+    if (right.status != Message::ok) return right;
     if (c == '*') {
       left.value *= right.value;
     } else {
-      if (right.value == 0) return {kCouldNotCalculate, 0};
+      if (right.value == 0) return {Message::couldNotCalculate, 0};
       left.value = c == '/' ? left.value / right.value : left.value % right.value;
     }
   }
@@ -198,7 +199,7 @@ Operand Evaluator::operand() {
     const char sign = peek();
     advance();
     Operand signed_ = operand();
-    if (signed_.status == kOk && sign == '-') signed_.value = 0u - signed_.value;
+    if (signed_.status == Message::ok && sign == '-') signed_.value = 0u - signed_.value;
     return signed_;
   }
   bool logicalNot = false;
@@ -210,15 +211,15 @@ Operand Evaluator::operand() {
   if (peek() == '(') {
     advance();
     result = comparison();
-    if (result.status != kOk) return result;
-    if (peek() != ')') return {kIllegalParenthesis, 0};
+    if (result.status != Message::ok) return result;
+    if (peek() != ')') return {Message::illegalParenthesis, 0};
     advance();
   } else if (peek() == '*' && names_.currentAddress()) {
     advance();
     result.value = *names_.currentAddress();
   } else {
     result = term();
-    if (result.status != kOk) return result;
+    if (result.status != Message::ok) return result;
   }
   if (peek() == '.') {
     const char suffix = peek(1);
@@ -230,7 +231,7 @@ Operand Evaluator::operand() {
     } else if (suffix == 'N' || suffix == 'n') {
       result.value = ~result.value;
     } else {
-      return {kIllegalOperand, 0};
+      return {Message::illegalOperand, 0};
     }
   }
   if (logicalNot) result.value = result.value == 0 ? 1 : 0;
@@ -244,9 +245,10 @@ Operand Evaluator::term() {
     ++pos_;
     while (pos_ < text_.size() && isLabelCharacter(text_[pos_]))
       ++pos_;
-    if (const auto value = names_.valueOf(text_.substr(begin, pos_ - begin))) return {kOk, *value};
+    if (const auto value = names_.valueOf(text_.substr(begin, pos_ - begin)))
+      return {Message::ok, *value};
     undefined_ = true;
-    return {kOk, 0};
+    return {Message::ok, 0};
   }
   while (pos_ < text_.size()) {
     const char c = text_[pos_];
@@ -256,7 +258,7 @@ Operand Evaluator::term() {
   }
   const std::string_view text = text_.substr(begin, pos_ - begin);
   if (text == "$") {
-    if (const auto here = names_.currentAddress()) return {kOk, *here};
+    if (const auto here = names_.currentAddress()) return {Message::ok, *here};
   }
   return termValue(names_, text, undefined_);
 }
@@ -278,12 +280,12 @@ ExpressionResult evaluateExpression(const NameValues &names, std::string_view te
   // The text ends at its first NUL, and only as much of it as fits the buffer is evaluated.
   text = text.substr(0, maxExpressionLength);
   text = text.substr(0, text.find('\0'));
-  if (text.empty()) return {kIllegalOperand, 0, false};
+  if (text.empty()) return {Message::illegalOperand, 0, false};
   Evaluator evaluator(names, text);
   const Operand result = isSingleTerm(text) ? evaluator.term() : evaluator.comparison();
-  if (result.status != kOk) return {result.status, 0, false};
+  if (result.status != Message::ok) return {result.status, 0, false};
   // The assembler takes no text after a whole expression ("1)", a second suffix as in
   // "X.N.L"): it would be dropped without a word.
-  if (names.assemblerSyntax() && !evaluator.atEnd()) return {kIllegalOperand, 0, false};
-  return {kOk, result.value, evaluator.undefined()};
+  if (names.assemblerSyntax() && !evaluator.atEnd()) return {Message::illegalOperand, 0, false};
+  return {Message::ok, result.value, evaluator.undefined()};
 }

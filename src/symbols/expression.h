@@ -4,8 +4,11 @@
 #include <optional>
 #include <string_view>
 
+#include "symbols/messages.h"
+
 struct ExpressionResult {
-  int status = 0; ///< 0, 6, 7, 9 or 14
+  /// ok, illegalOperand, illegalParenthesis, labelTypeMismatch or couldNotCalculate
+  Message status = Message::ok;
   std::uint32_t value = 0;
   bool undefined = false; ///< a label named in the expression is not defined
 };

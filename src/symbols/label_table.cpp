@@ -191,19 +191,19 @@ bool isAutomaticName(std::string_view name, std::uint32_t value) {
   return name.substr(3) == std::string_view(digits, 4);
 }
 
-int addSymbolLabel(LabelTable &table, std::string_view name, std::string_view comment,
-                   std::uint32_t value) {
+Message addSymbolLabel(LabelTable &table, std::string_view name, std::string_view comment,
+                       std::uint32_t value) {
   // A symbol file written with "/sym" holds START and the automatic labels of its run; they keep
   // naming memory only, as they did there.
   const bool named = name != "START" && !isAutomaticName(name, value);
   // Out of memory stops the run (std::bad_alloc goes on up): a missing name is no warning.
   if (!table.appendNewName(LabelEntry{value, false, 0, false, name, comment, named}))
-    return kLabelAlreadyDefined;
-  return table.countNonModelWithValue(value) >= 2 ? kSameValueLabel : kOk;
+    return Message::labelAlreadyDefined;
+  return table.countNonModelWithValue(value) >= 2 ? Message::sameValueLabel : Message::ok;
 }
 
-int addNamedLabel(LabelTable &table, std::string_view name, std::uint32_t value) {
-  if (table.firstWithName(name) != LabelTable::npos) return kLabelAlreadyDefined;
+Message addNamedLabel(LabelTable &table, std::string_view name, std::uint32_t value) {
+  if (table.firstWithName(name) != LabelTable::npos) return Message::labelAlreadyDefined;
   table.append(LabelEntry{value, false, 0, false, name.substr(0, 17), {}, false});
-  return kOk;
+  return Message::ok;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "symbols/hash_seed.h"
+#include "symbols/messages.h"
 #include "symbols/name_index.h"
 #include "symbols/text_pool.h"
 
@@ -108,8 +109,10 @@ private:
 
 /// Whether name is the automatic name of value: "LBL", "MDL" or "DAT" and its four hex digits.
 bool isAutomaticName(std::string_view name, std::uint32_t value);
-/// Adds a label read from the symbol file unless a label has its name. 0, 8, 11 or 20.
-int addSymbolLabel(LabelTable &table, std::string_view name, std::string_view comment,
-                   std::uint32_t value);
-/// Adds a label by name ("START") unless a label has that name. 0, 8 or 11.
-int addNamedLabel(LabelTable &table, std::string_view name, std::uint32_t value);
+/// Adds a label read from the symbol file unless a label has its name: ok, labelAlreadyDefined,
+/// couldNotDefineLabel (no memory) or sameValueLabel (added, with a warning).
+Message addSymbolLabel(LabelTable &table, std::string_view name, std::string_view comment,
+                       std::uint32_t value);
+/// Adds a label by name ("START") unless a label has that name: ok, labelAlreadyDefined or
+/// couldNotDefineLabel (no memory).
+Message addNamedLabel(LabelTable &table, std::string_view name, std::uint32_t value);

@@ -62,7 +62,7 @@ void append(SymbolLineFields &fields, std::size_t index, const char *text, std::
 
 } // namespace
 
-int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
+Message splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
   constexpr std::size_t fieldCount = SymbolLineFields::fieldCount;
   constexpr std::size_t fieldLimit = SymbolLineFields::fieldLimit;
   fields.fieldSize.fill(0);
@@ -98,7 +98,7 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
         seen |= flags;
       }
       append(fields, current, line.data() + i, end - i, (seen & notInLabel) == 0);
-      if (fields.fieldSize[current] >= fieldLimit) return kOperandTooLong;
+      if (fields.fieldSize[current] >= fieldLimit) return Message::operandTooLong;
       // Short of the limit, the run ended at the end of the line or at a character that acts.
       if (end == line.size()) break;
       i = end;
@@ -107,7 +107,7 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
     switch (c) {
     case '\0':
     case '\n':
-      return kOk;
+      return Message::ok;
     case ' ':
     case '\t':
       if (current == 0 && fields.fieldSize[0] != 0) current = 1;
@@ -119,7 +119,7 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
       std::string_view rest = line.substr(i + 1, commentLimit);
       rest = rest.substr(0, rest.find('\0'));
       fields.comment = rest;
-      return kOk;
+      return Message::ok;
     }
     case '(':
       ++openParentheses;
@@ -128,19 +128,19 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
       break;
     case ')':
       append(fields, current, line.data() + i, 1, false);
-      if (openParentheses == 0) return kIllegalParenthesis;
+      if (openParentheses == 0) return Message::illegalParenthesis;
       --openParentheses;
       break;
     case ',':
       if (fields.fieldSize[current] == 0) continue;
       // A fifth field is never opened: the rest of the line is dropped.
-      if (current + 1 == fieldCount) return kOk;
+      if (current + 1 == fieldCount) return Message::ok;
       ++current;
       continue;
     case ':':
-      if (current != 0) return kIllegalOperand;
-      if (labelTaken) return kLabelAlreadyDefined;
-      if (fields.fieldSize[0] > SymbolLineFields::labelLimit) return kLabelTooLong;
+      if (current != 0) return Message::illegalOperand;
+      if (labelTaken) return Message::labelAlreadyDefined;
+      if (fields.fieldSize[0] > SymbolLineFields::labelLimit) return Message::labelTooLong;
       // Field 0 starts over; a label held in its buffer is moved out of the way first.
       if (fields.fieldData[0] == fields.fieldText[0].data()) {
         std::memcpy(fields.labelText.data(), fields.fieldText[0].data(), fields.fieldSize[0]);
@@ -155,7 +155,7 @@ int splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
     default:
       break;
     }
-    if (fields.fieldSize[current] >= fieldLimit) return kOperandTooLong;
+    if (fields.fieldSize[current] >= fieldLimit) return Message::operandTooLong;
   }
-  return kOk;
+  return Message::ok;
 }

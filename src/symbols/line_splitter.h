@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "symbols/messages.h"
+
 /// A split symbol-file line. A field whose characters follow on from each other in the line is a
 /// view into it; a field gathered from separate runs is copied to its fixed buffer, and no field
 /// grows past fieldLimit characters nor a label past labelLimit. The comment is a view into the
@@ -29,5 +31,6 @@ struct SymbolLineFields {
 };
 
 /// Splits one symbol-file line into label, fields 0 to 3 and comment; on an error the fields
-/// hold what was split up to it. 0, or 3, 4, 6, 7 or 8.
-int splitSymbolLine(std::string_view line, SymbolLineFields &fields);
+/// hold what was split up to it. ok, or operandTooLong, labelTooLong, illegalOperand,
+/// illegalParenthesis or labelAlreadyDefined.
+Message splitSymbolLine(std::string_view line, SymbolLineFields &fields);

@@ -37,10 +37,10 @@ static_assert(std::size(messageTable) == 21);
 
 } // namespace
 
-std::string_view messageText(int code) {
+std::string_view messageText(Message message) {
   constexpr std::size_t searched = std::size(messageTable) - 1;
   for (std::size_t row = 0; row < searched; ++row) {
-    if (messageTable[row].code == code) return messageTable[row].text;
+    if (messageTable[row].code == messageNumber(message)) return messageTable[row].text;
   }
   return messageTable[searched].text;
 }

@@ -85,7 +85,7 @@ public:
       : platform_(platform), console_(platform.messages()), labels_(labels), areas_(areas),
         state_(state) {}
 
-  int readAll();
+  Message readAll();
   const std::string &rawLine() const { return raw_; }
   /// True when reading stopped at a line holding a NUL byte.
   bool stoppedAtNul() const { return holdsNul_; }
@@ -100,13 +100,13 @@ private:
   ByteStream &currentStream() {
     return state_.includes.empty() ? *state_.mainStream : *state_.includes.back();
   }
-  int processLine();
-  int conditional(Directive directive);
-  int unfoldLabelFirstForm();
-  int evaluate(std::string_view text, std::uint32_t &value);
-  int checkLabel() const;
-  int declareArea(std::string_view word);
-  int include();
+  Message processLine();
+  Message conditional(Directive directive);
+  Message unfoldLabelFirstForm();
+  Message evaluate(std::string_view text, std::uint32_t &value);
+  Message checkLabel() const;
+  Message declareArea(std::string_view word);
+  Message include();
   void defineLabel(std::uint32_t value);
 
   Platform &platform_;
@@ -123,25 +123,25 @@ private:
   bool holdsNul_ = false;
 };
 
-int SymbolFileReader::readAll() {
+Message SymbolFileReader::readAll() {
   bool mainEnded = false;
   for (;;) {
-    if (mainEnded && state_.includes.empty()) return kEndOfSymbolFile;
+    if (mainEnded && state_.includes.empty()) return Message::endOfSymbolFile;
     const ReadResult result = readLine(currentStream(), raw_);
     ++(state_.includes.empty() ? mainLine_ : includeLines_.back());
     // A line cut by a read error is not read as a line, and the file is not at its end.
-    if (currentStream().readFailed()) return symbolFileReadFailed;
-    if (result == ReadResult::tooLong) return kLineTooLong;
+    if (currentStream().readFailed()) return Message::symbolFileReadFailed;
+    if (result == ReadResult::tooLong) return Message::lineTooLong;
     // A NUL byte would end the line's text early and change what it means.
     if (raw_.find('\0') != std::string::npos) {
       holdsNul_ = true;
-      return kIllegalOperand;
+      return Message::illegalOperand;
     }
     // The last line of a file counts whether or not a line end follows it. It is read while
     // its file is still open, so an include on it nests as deep as on any other line.
     const std::size_t depth = state_.includes.size();
     if (!raw_.empty()) {
-      if (const int status = processLine(); status != kOk) return status;
+      if (const Message status = processLine(); status != Message::ok) return status;
     }
     // A file that ended is taken off once it is on top again: one whose last line opened an
     // include stays below it until that include ends (its next read finds the end at once),
@@ -158,14 +158,14 @@ int SymbolFileReader::readAll() {
   }
 }
 
-int SymbolFileReader::processLine() {
-  const int split = splitSymbolLine(raw_, fields_);
+Message SymbolFileReader::processLine() {
+  const Message split = splitSymbolLine(raw_, fields_);
   parts_.label = fields_.label();
   parts_.labelOfLabelCharacters = fields_.labelOfLabelCharacters;
   for (std::size_t i = 0; i < parts_.field.size(); ++i)
     parts_.field[i] = fields_.field(i);
   parts_.comment = fields_.comment;
-  if (split != kOk) return split;
+  if (split != Message::ok) return split;
 
   // Conditionals are followed even inside a skipped section, so that nesting stays right.
   // No directive name has more than five letters.
@@ -174,35 +174,35 @@ int SymbolFileReader::processLine() {
     const Directive directive = findDirective(field[0]);
     if (directive != Directive::None) return conditional(directive);
   }
-  if (state_.skipping != 0) return kOk;
+  if (state_.skipping != 0) return Message::ok;
 
   if (parts_.label.empty()) {
-    if (const int status = unfoldLabelFirstForm(); status != kOk) return status;
+    if (const Message status = unfoldLabelFirstForm(); status != Message::ok) return status;
   }
 
   const std::string_view word = field[0];
   if (!parts_.label.empty()) {
-    if (const int status = checkLabel(); status != kOk) return status;
+    if (const Message status = checkLabel(); status != Message::ok) return status;
     if (equalsUpper(word, "EQU")) {
       std::uint32_t value = 0;
-      if (const int status = evaluate(field[1], value); status != kOk) return status;
+      if (const Message status = evaluate(field[1], value); status != Message::ok) return status;
       defineLabel(value);
-      return kOk;
+      return Message::ok;
     }
-    if (!startsWithUpper(word, "SA")) return kOperationTypeMismatch;
+    if (!startsWithUpper(word, "SA")) return Message::operationTypeMismatch;
   }
   if (startsWithUpper(word, "SA") && word.size() <= 3) return declareArea(word);
   if (startsWithUpper(word, "INCLUDE")) return include();
-  return kOk;
+  return Message::ok;
 }
 
 // "NAME EQU value" and "NAME SAx start,..." arrive with the word and the first operand joined
 // in field 1; take them apart so that they read like the colon form.
-int SymbolFileReader::unfoldLabelFirstForm() {
+Message SymbolFileReader::unfoldLabelFirstForm() {
   auto &field = parts_.field;
   // Only the first three characters decide the form.
   if (startsWithUpper(field[1], "EQU")) {
-    if (field[0].size() > labelLimit) return kLabelTooLong;
+    if (field[0].size() > labelLimit) return Message::labelTooLong;
     parts_.label = field[0];
     parts_.labelOfLabelCharacters = fields_.fieldOfLabelCharacters[0];
     field[0] = field[1].substr(0, 3);
@@ -211,7 +211,7 @@ int SymbolFileReader::unfoldLabelFirstForm() {
   } else if (startsWithUpper(field[1], "SA")) {
     if (field[0].size() > labelLimit) {
       console_.say("Label too long.[%s]", std::string(field[0]).c_str());
-      return kLabelTooLong;
+      return Message::labelTooLong;
     }
     parts_.label = field[0];
     parts_.labelOfLabelCharacters = fields_.fieldOfLabelCharacters[0];
@@ -220,10 +220,10 @@ int SymbolFileReader::unfoldLabelFirstForm() {
     field[0] = field[1].substr(0, wordLength);
     field[1].remove_prefix(wordLength);
   }
-  return kOk;
+  return Message::ok;
 }
 
-int SymbolFileReader::checkLabel() const {
+Message SymbolFileReader::checkLabel() const {
   return parts_.labelOfLabelCharacters ? checkLabelNameOfLabelCharacters(parts_.label)
                                        : checkLabelName(parts_.label);
 }
@@ -246,46 +246,46 @@ private:
 
 } // namespace
 
-int SymbolFileReader::evaluate(std::string_view text, std::uint32_t &value) {
+Message SymbolFileReader::evaluate(std::string_view text, std::uint32_t &value) {
   const ExpressionResult result = evaluateExpression(TableNames(labels_), text);
-  if (result.status != kOk) return result.status;
-  if (result.undefined) return kUndefinedLabel;
+  if (result.status != Message::ok) return result.status;
+  if (result.undefined) return Message::undefinedLabel;
   value = result.value;
-  return kOk;
+  return Message::ok;
 }
 
-int SymbolFileReader::conditional(Directive directive) {
+Message SymbolFileReader::conditional(Directive directive) {
   const bool hasLabel = !parts_.label.empty();
   const auto &field = parts_.field;
   switch (directive) {
   case Directive::If: {
-    if (hasLabel || !field[2].empty()) return kIllegalOperand;
+    if (hasLabel || !field[2].empty()) return Message::illegalOperand;
     std::uint32_t value = 0;
-    if (const int status = evaluate(field[1], value); status != kOk) return status;
+    if (const Message status = evaluate(field[1], value); status != Message::ok) return status;
     state_.savedSkipping[state_.conditionalDepth + 1] = state_.skipping;
     if (state_.skipping == 0) state_.skipping = value == 0 ? 1 : 0;
     ++state_.conditionalDepth;
-    if (state_.conditionalDepth >= conditionalLimit) return kIllegalConditional;
-    return kOk;
+    if (state_.conditionalDepth >= conditionalLimit) return Message::illegalConditional;
+    return Message::ok;
   }
   case Directive::Else:
-    if (hasLabel || !field[1].empty()) return kIllegalOperand;
-    if (state_.conditionalDepth == 0) return kIllegalConditional;
+    if (hasLabel || !field[1].empty()) return Message::illegalOperand;
+    if (state_.conditionalDepth == 0) return Message::illegalConditional;
     if (state_.savedSkipping[state_.conditionalDepth] == 0) state_.skipping ^= 1;
-    return kOk;
+    return Message::ok;
   case Directive::EndIf:
-    if (hasLabel || !field[1].empty()) return kIllegalOperand;
-    if (state_.conditionalDepth == 0) return kIllegalConditional;
+    if (hasLabel || !field[1].empty()) return Message::illegalOperand;
+    if (state_.conditionalDepth == 0) return Message::illegalConditional;
     state_.skipping = state_.savedSkipping[state_.conditionalDepth];
     --state_.conditionalDepth;
-    return kOk;
+    return Message::ok;
   case Directive::None:
     break;
   }
-  return kOk;
+  return Message::ok;
 }
 
-int SymbolFileReader::declareArea(std::string_view word) {
+Message SymbolFileReader::declareArea(std::string_view word) {
   const auto &field = parts_.field;
   const char sizeLetter = word.size() > 2 ? upperAscii(word[2]) : '\0';
   const DataAreaKind kind = sizeLetter == 'B'   ? DataAreaKind::Bits
@@ -296,63 +296,66 @@ int SymbolFileReader::declareArea(std::string_view word) {
   std::uint32_t elementSize = 0;
 
   std::uint32_t start = 0;
-  if (const int status = evaluate(field[1], start); status != kOk) return status;
+  if (const Message status = evaluate(field[1], start); status != Message::ok) return status;
   if (!field[2].empty()) {
     std::uint32_t end = 0;
-    if (const int status = evaluate(field[2], end); status != kOk) return status;
-    if (end < start) return kIllegalOperand;
+    if (const Message status = evaluate(field[2], end); status != Message::ok) return status;
+    if (end < start) return Message::illegalOperand;
     length = end - start + 1;
   }
   if (!field[3].empty()) {
-    if (const int status = evaluate(field[3], elementSize); status != kOk) return status;
-    if (elementSize > length) return kIllegalOperand;
+    if (const Message status = evaluate(field[3], elementSize); status != Message::ok)
+      return status;
+    if (elementSize > length) return Message::illegalOperand;
   }
-  if (const int status = areas_.add(kind, start, length, elementSize); status != kOk) return status;
+  if (const Message status = areas_.add(kind, start, length, elementSize); status != Message::ok)
+    return status;
 
   if (!parts_.label.empty()) {
-    if (const int status = checkLabel(); status != kOk) return status;
+    if (const Message status = checkLabel(); status != Message::ok) return status;
     defineLabel(start);
   }
-  return kOk;
+  return Message::ok;
 }
 
-int SymbolFileReader::include() {
+Message SymbolFileReader::include() {
   if (state_.includes.size() >= SymbolReaderState::maxIncludes) {
     console_.say("Could Not Nest Include.\n");
-    return kIncludeTooDeep;
+    return Message::includeTooDeep;
   }
   const std::string_view operand = parts_.field[1];
-  if (operand.size() < shortestInclude) return kInvalidIncludeFile;
+  if (operand.size() < shortestInclude) return Message::invalidIncludeFile;
   if (operand.front() != '(' || operand.back() != ')') {
     console_.say("Invalid Include File Name.\n");
-    return kInvalidIncludeFile;
+    return Message::invalidIncludeFile;
   }
   const std::string name(operand.substr(1, operand.size() - 2));
   auto stream = platform_.open(name, OpenMode::readBinary);
   if (stream == nullptr) {
     console_.say("Invalid Include File Name.\n");
     platform_.reportFailure(name, platform_.failureReason());
-    return kInvalidIncludeFile;
+    return Message::invalidIncludeFile;
   }
   console_.say("%s%s\n", std::string(parts_.field[0]).c_str(), std::string(operand).c_str());
   state_.includeNames.push_back(name);
   state_.includes.push_back(std::move(stream));
   includeLines_.push_back(0);
-  return kOk;
+  return Message::ok;
 }
 
 // A label the table refuses or objects to is a warning; reading goes on.
 void SymbolFileReader::defineLabel(std::uint32_t value) {
-  const int status = addSymbolLabel(labels_, parts_.label, parts_.comment, value);
-  if (status == kOk) return;
-  console_.say("WARNING CODE:%03d %s\n", status, std::string(messageText(status)).c_str());
+  const Message status = addSymbolLabel(labels_, parts_.label, parts_.comment, value);
+  if (status == Message::ok) return;
+  console_.say("WARNING CODE:%03d %s\n", messageNumber(status),
+               std::string(messageText(status)).c_str());
   console_.say(" %s\n", raw_.c_str());
 }
 
 } // namespace
 
-int readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &areas,
-                   SymbolReaderState &state, const std::string &fileName) {
+Message readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &areas,
+                       SymbolReaderState &state, const std::string &fileName) {
   SymbolFileReader reader(platform, labels, areas, state);
   Console &console = platform.messages();
   state.reset();
@@ -363,15 +366,15 @@ int readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &areas,
     if (!platform.failureWasMissing()) {
       console.say("Warning: Symbol file [%s] cannot be read.\n", fileName.c_str());
       platform.reportFailure(fileName, platform.failureReason());
-      return symbolFileUnreadable;
+      return Message::symbolFileUnreadable;
     }
-    return kEndOfSymbolFile;
+    return Message::endOfSymbolFile;
   }
   const StreamRelease release{state};
   console.say("Read Symbol file.\n");
 
-  const int result = reader.readAll();
-  if (result == symbolFileReadFailed) {
+  const Message result = reader.readAll();
+  if (result == Message::symbolFileReadFailed) {
     const bool inInclude = !state.includes.empty();
     console.say("File Read Error.\n");
     platform.reportFailure(inInclude ? state.includeNames.back() : fileName,
@@ -379,8 +382,9 @@ int readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &areas,
                                      : state.mainStream->readFailure());
     return result;
   }
-  if (result != kEndOfSymbolFile) {
-    console.say("ERROR CODE:%03d %s\n", result, std::string(messageText(result)).c_str());
+  if (result != Message::endOfSymbolFile) {
+    console.say("ERROR CODE:%03d %s\n", messageNumber(result),
+                std::string(messageText(result)).c_str());
     console.say(" %s\n", reader.rawLine().c_str());
     platform.reportFailure(reader.where(fileName), reader.stoppedAtNul()
                                                        ? "the line holds a NUL byte"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/byte_stream.h"
+#include "symbols/messages.h"
 
 class DataAreaTable;
 class LabelTable;
@@ -35,15 +36,8 @@ struct SymbolReaderState {
 /// Name of the symbol file, read from the working directory.
 inline constexpr const char *symbolFileName = "symbol.h";
 
-/// What readSymbolFile gives when a read failed: the rest of a file could not be read, so the
-/// run cannot go on with what was read.
-inline constexpr int symbolFileReadFailed = -1;
-/// What readSymbolFile gives for a symbol file that exists but cannot be opened (reported as a
-/// warning); the run goes on without it.
-inline constexpr int symbolFileUnreadable = -2;
-
 /// Reads the symbol file ("symbol.h" unless named) and its includes into the label and area tables.
-/// 1 at the normal end or without a symbol file, symbolFileUnreadable or symbolFileReadFailed, else
-/// the message code that stopped reading (all already printed).
-int readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &areas,
-                   SymbolReaderState &state, const std::string &fileName = symbolFileName);
+/// endOfSymbolFile at the normal end or without a symbol file, symbolFileUnreadable or
+/// symbolFileReadFailed, else the message that stopped reading (all already said).
+Message readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &areas,
+                       SymbolReaderState &state, const std::string &fileName = symbolFileName);

@@ -42,61 +42,61 @@ bool isDecimal(char c) {
 constexpr std::uint64_t tooLarge = 0x10000;
 
 TermResult rangeChecked(std::uint64_t value) {
-  if (value >= tooLarge) return {kOperandRangeOver, 0};
-  return {kOk, static_cast<std::uint32_t>(value)};
+  if (value >= tooLarge) return {Message::operandRangeOver, 0};
+  return {Message::ok, static_cast<std::uint32_t>(value)};
 }
 
 } // namespace
 
 TermResult parseTerm(std::string_view text) {
-  if (text.empty() || text.size() > 32) return {kOperandTooLong, 0};
+  if (text.empty() || text.size() > 32) return {Message::operandTooLong, 0};
 
   if (text.front() == '"' && text.back() == '"' && text.size() >= 2) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    if (text.size() == 3) return {kOk, byte(1)};
-    if (text.size() == 4) return {kOk, byte(1) * 256u + byte(2)};
-    return {kIllegalOperand, 0};
+    if (text.size() == 3) return {Message::ok, byte(1)};
+    if (text.size() == 4) return {Message::ok, byte(1) * 256u + byte(2)};
+    return {Message::illegalOperand, 0};
   }
-  if (text.size() == 1 && text.front() == '"') return {kIllegalOperand, 0};
+  if (text.size() == 1 && text.front() == '"') return {Message::illegalOperand, 0};
 
   std::uint64_t value = 0;
   if (text.size() >= 2 && text[0] == '&' && (text[1] == 'B' || text[1] == 'b')) {
     for (char c : text.substr(2)) {
-      if (c != '0' && c != '1') return {kIllegalOperand, 0};
+      if (c != '0' && c != '1') return {Message::illegalOperand, 0};
       value = value * 2 + static_cast<std::uint64_t>(c - '0');
       if (value > tooLarge) value = tooLarge;
     }
     return rangeChecked(value);
   }
   if (text[0] == '$' || text[0] == '&') {
-    if (text.size() == 1) return {kIllegalOperand, 0};
+    if (text.size() == 1) return {Message::illegalOperand, 0};
     for (char c : text.substr(1)) {
       const std::uint8_t digit = classOf(c).hexValue;
-      if (digit == noDigit) return {kIllegalOperand, 0};
+      if (digit == noDigit) return {Message::illegalOperand, 0};
       value = value * 16 + digit;
       if (value > tooLarge) value = tooLarge;
     }
     return rangeChecked(value);
   }
   for (char c : text) {
-    if (!isDecimal(c)) return {kIllegalOperand, 0};
+    if (!isDecimal(c)) return {Message::illegalOperand, 0};
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
     if (value > tooLarge) value = tooLarge;
   }
   return rangeChecked(value);
 }
 
-int checkLabelNameOfLabelCharacters(std::string_view text) {
-  if (text.empty() || text.size() > 16) return kOperandTooLong;
-  if (isDecimal(text.front())) return kLabelTypeMismatch;
-  return kOk;
+Message checkLabelNameOfLabelCharacters(std::string_view text) {
+  if (text.empty() || text.size() > 16) return Message::operandTooLong;
+  if (isDecimal(text.front())) return Message::labelTypeMismatch;
+  return Message::ok;
 }
 
-int checkLabelName(std::string_view text) {
-  if (text.empty() || text.size() > 16) return kOperandTooLong;
-  if (isDecimal(text.front())) return kLabelTypeMismatch;
+Message checkLabelName(std::string_view text) {
+  if (text.empty() || text.size() > 16) return Message::operandTooLong;
+  if (isDecimal(text.front())) return Message::labelTypeMismatch;
   for (char c : text) {
-    if (!classOf(c).inLabel) return kLabelTypeMismatch;
+    if (!classOf(c).inLabel) return Message::labelTypeMismatch;
   }
-  return kOk;
+  return Message::ok;
 }

@@ -163,7 +163,7 @@ double secondsToAdd(const std::vector<DataArea> &areas) {
     DataAreaTable table;
     const auto started = std::chrono::steady_clock::now();
     for (const DataArea &area : areas)
-      EXPECT_EQ(table.add(area.kind, area.start, area.length, area.elementSize), kOk);
+      EXPECT_EQ(table.add(area.kind, area.start, area.length, area.elementSize), Message::ok);
     best = std::min(
         best, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }

@@ -10,6 +10,7 @@
 
 #include "cpu/instruction.h"
 #include "flow/flow_trace.h"
+#include "message_support.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST(FlowTrace, SmallProgramsOfKnownFlow) {
               static_cast<std::uint32_t>(std::count(got.begin(), got.end(), 'c')))
         << c.name;
     EXPECT_EQ(summary.dataBytes, image.length - summary.codeBytes) << c.name;
-    EXPECT_EQ(summary.status, 0) << c.name;
+    EXPECT_EQ(summary.status, Message::ok) << c.name;
     std::uint32_t traced = 0;
     for (const DataArea &area : areas.areas())
       traced += area.traced ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "message_support.h"
 #include "symbols/data_area_table.h"
 #include "symbols/messages.h"
 
@@ -28,25 +29,25 @@ std::uint32_t startOf(const DataAreaTable &table, std::uint32_t address) {
 TEST(DataAreaTable, NewStartInsideAnEarlierAreaIsRefused) {
   struct Case {
     std::uint32_t start;
-    int status;
+    Message status;
   };
-  const Case cases[] = {{0x1000, kAreaAlreadyDefined},
-                        {0x1050, kAreaAlreadyDefined},
-                        {0x10FF, kAreaAlreadyDefined},
-                        {0x1100, kOk},
-                        {0x0FFF, kOk}};
+  const Case cases[] = {{0x1000, Message::areaAlreadyDefined},
+                        {0x1050, Message::areaAlreadyDefined},
+                        {0x10FF, Message::areaAlreadyDefined},
+                        {0x1100, Message::ok},
+                        {0x0FFF, Message::ok}};
   for (const Case &c : cases) {
     DataAreaTable table;
-    ASSERT_EQ(table.add(DataAreaKind::Bytes, 0x1000, 0x100, 0), kOk);
+    ASSERT_EQ(table.add(DataAreaKind::Bytes, 0x1000, 0x100, 0), Message::ok);
     EXPECT_EQ(table.add(DataAreaKind::Words, c.start, 0x10, 2), c.status) << c.start;
-    EXPECT_EQ(table.areas().size(), c.status == kOk ? 2u : 1u);
+    EXPECT_EQ(table.areas().size(), c.status == Message::ok ? 2u : 1u);
   }
 }
 
 TEST(DataAreaTable, OverlappingAreasAnswerWithTheFirstDeclared) {
   DataAreaTable table;
-  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0x1000, 0x100, 0), kOk);
-  ASSERT_EQ(table.add(DataAreaKind::Text, 0x0F00, 0x300, 0), kOk); // covers the first one
+  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0x1000, 0x100, 0), Message::ok);
+  ASSERT_EQ(table.add(DataAreaKind::Text, 0x0F00, 0x300, 0), Message::ok); // covers the first one
   EXPECT_EQ(startOf(table, 0x0EFF), 0xDEADu);
   EXPECT_EQ(startOf(table, 0x0F00), 0x0F00u);
   EXPECT_EQ(startOf(table, 0x0F80), 0x0F00u);
@@ -68,32 +69,33 @@ TEST(DataAreaTable, AreaBoundaries) {
   EXPECT_EQ(table.find(0), nullptr);
   EXPECT_EQ(table.find(0xFFFFFFFFu), nullptr);
 
-  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0x2000, 1, 0), kOk);
+  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0x2000, 1, 0), Message::ok);
   EXPECT_EQ(startOf(table, 0x1FFF), 0xDEADu);
   EXPECT_EQ(startOf(table, 0x2000), 0x2000u);
   EXPECT_EQ(startOf(table, 0x2001), 0xDEADu);
 
   // Above 16 bits nothing is reduced.
-  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0x12345, 0x10, 0), kOk);
+  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0x12345, 0x10, 0), Message::ok);
   EXPECT_EQ(startOf(table, 0x12345), 0x12345u);
   EXPECT_EQ(startOf(table, 0x2345), 0xDEADu);
 
   // Up to the last 32-bit address.
-  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0xFFFFFF00u, 0xFF, 0), kOk);
+  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0xFFFFFF00u, 0xFF, 0), Message::ok);
   EXPECT_EQ(startOf(table, 0xFFFFFFFEu), 0xFFFFFF00u);
   EXPECT_EQ(startOf(table, 0xFFFFFFFFu), 0xDEADu);
 }
 
 TEST(DataAreaTable, AreasThatWrapOrAreEmptyHoldNothing) {
   DataAreaTable table;
-  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0xFFFFFFF0u, 0x20, 0), kOk);  // end wraps
-  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0xFFFFFF00u, 0x100, 0), kOk); // end is exactly 2^32
-  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0x3000, 0, 0), kOk);
+  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0xFFFFFFF0u, 0x20, 0), Message::ok); // end wraps
+  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0xFFFFFF00u, 0x100, 0),
+            Message::ok); // end is exactly 2^32
+  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0x3000, 0, 0), Message::ok);
   for (const std::uint32_t address : {0xFFFFFFF0u, 0xFFFFFFFFu, 0xFFFFFF00u, 0x0u, 0x5u, 0x3000u})
     EXPECT_EQ(table.find(address), nullptr) << address;
   // So a later area may start there.
-  EXPECT_EQ(table.add(DataAreaKind::Bytes, 0xFFFFFFF8u, 4, 0), kOk);
-  EXPECT_EQ(table.add(DataAreaKind::Bytes, 0x3000, 4, 0), kOk);
+  EXPECT_EQ(table.add(DataAreaKind::Bytes, 0xFFFFFFF8u, 4, 0), Message::ok);
+  EXPECT_EQ(table.add(DataAreaKind::Bytes, 0x3000, 4, 0), Message::ok);
   EXPECT_EQ(startOf(table, 0xFFFFFFF9u), 0xFFFFFFF8u);
   EXPECT_EQ(startOf(table, 0x3003), 0x3000u);
 }
@@ -112,9 +114,11 @@ TEST(DataAreaTable, IndexAgreesWithAScanInDeclarationOrder) {
       const std::uint32_t start = pick();
       const std::uint32_t length = std::uniform_int_distribution<std::uint32_t>(0, 0x100)(random) +
                                    ((random() % 8) == 0 ? 0x7FFFFFF0u : 0u);
-      const int expected = scanFor(declared, start) != nullptr ? kAreaAlreadyDefined : kOk;
+      const Message expected =
+          scanFor(declared, start) != nullptr ? Message::areaAlreadyDefined : Message::ok;
       ASSERT_EQ(table.add(DataAreaKind::Bytes, start, length, 0), expected);
-      if (expected == kOk) declared.push_back(DataArea{DataAreaKind::Bytes, start, length, 0});
+      if (expected == Message::ok)
+        declared.push_back(DataArea{DataAreaKind::Bytes, start, length, 0});
     }
     std::vector<std::uint32_t> probes;
     for (const DataArea &area : declared) {
@@ -139,11 +143,11 @@ TEST(DataAreaTable, IndexAgreesWithAScanInDeclarationOrder) {
 
 TEST(DataAreaTable, ClearEmptiesTheTable) {
   DataAreaTable table;
-  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0x1000, 0x10, 0), kOk);
+  ASSERT_EQ(table.add(DataAreaKind::Bytes, 0x1000, 0x10, 0), Message::ok);
   table.clear();
   EXPECT_TRUE(table.areas().empty());
   EXPECT_EQ(table.find(0x1000), nullptr);
-  EXPECT_EQ(table.add(DataAreaKind::Bytes, 0x1008, 0x10, 0), kOk);
+  EXPECT_EQ(table.add(DataAreaKind::Bytes, 0x1008, 0x10, 0), Message::ok);
   EXPECT_EQ(startOf(table, 0x1000), 0xDEADu);
   EXPECT_EQ(startOf(table, 0x1008), 0x1008u);
 }
@@ -166,7 +170,8 @@ TEST(DataAreaTable, AreasOverOwnedStretchesAgreeWithAScan) {
     DataAreaTable table;
     std::vector<DataArea> declared;
     for (const Span &span : spans) {
-      ASSERT_EQ(table.add(DataAreaKind::Bytes, span.start, span.length, 0), kOk) << span.start;
+      ASSERT_EQ(table.add(DataAreaKind::Bytes, span.start, span.length, 0), Message::ok)
+          << span.start;
       declared.push_back(DataArea{DataAreaKind::Bytes, span.start, span.length, 0});
     }
     for (std::uint32_t address = 0; address < 0x10100; ++address) {

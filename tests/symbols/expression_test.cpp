@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "message_support.h"
 #include "symbols/expression.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 namespace {
 
-int addLabel(DisasmRun &run, std::string_view name, std::uint32_t value,
-             std::string_view comment = {}) {
+Message addLabel(DisasmRun &run, std::string_view name, std::uint32_t value,
+                 std::string_view comment = {}) {
   LineRecord record;
   record.label = name;
   record.comment = comment;
@@ -37,13 +37,13 @@ void setUp(DisasmRun &run) {
 TEST(LabelTable, KeepsInsertionOrderAndFindsTheFirstMatch) {
   DisasmTest t;
   setUp(t.run);
-  EXPECT_EQ(addLabel(t.run, "ONE", 0x10, "first"), kOk);
-  EXPECT_EQ(addLabel(t.run, "TWO", 0x10, "second"), kSameValueLabel);
-  EXPECT_EQ(addLabel(t.run, "ONE", 0x20), kLabelAlreadyDefined);
-  EXPECT_EQ(addNamedLabel(t.run.labels, "START", 0x4000), kOk);
-  EXPECT_EQ(addNamedLabel(t.run.labels, "START", 0x4001), kLabelAlreadyDefined);
-  EXPECT_EQ(addNamedLabel(t.run.labels, "AGAIN", 0x10), kOk); // no same-value check
-  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Jump, 0x4080), kOk);
+  EXPECT_EQ(addLabel(t.run, "ONE", 0x10, "first"), Message::ok);
+  EXPECT_EQ(addLabel(t.run, "TWO", 0x10, "second"), Message::sameValueLabel);
+  EXPECT_EQ(addLabel(t.run, "ONE", 0x20), Message::labelAlreadyDefined);
+  EXPECT_EQ(addNamedLabel(t.run.labels, "START", 0x4000), Message::ok);
+  EXPECT_EQ(addNamedLabel(t.run.labels, "START", 0x4001), Message::labelAlreadyDefined);
+  EXPECT_EQ(addNamedLabel(t.run.labels, "AGAIN", 0x10), Message::ok); // no same-value check
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Jump, 0x4080), Message::ok);
 
   EXPECT_EQ(labelNames(t.run),
             (std::vector<std::string>{"ONE", "TWO", "START", "AGAIN", "LBL4080"}));
@@ -69,8 +69,8 @@ TEST(LabelTable, KeepsInsertionOrderAndFindsTheFirstMatch) {
 
 TEST(LabelTable, ValuesAreCompared32Bit) {
   DisasmTest t;
-  EXPECT_EQ(addLabel(t.run, "HIGH", 0x12345), kOk);
-  EXPECT_EQ(addLabel(t.run, "LOW", 0x2345), kOk);
+  EXPECT_EQ(addLabel(t.run, "HIGH", 0x12345), Message::ok);
+  EXPECT_EQ(addLabel(t.run, "LOW", 0x2345), Message::ok);
   EXPECT_EQ(labelAt(t.run.labels, 0x2345)->name, "LOW");
   EXPECT_EQ(labelAt(t.run.labels, 0x12345)->name, "HIGH");
   EXPECT_EQ(labelAt(t.run.labels, 0x22345), nullptr);
@@ -78,11 +78,11 @@ TEST(LabelTable, ValuesAreCompared32Bit) {
 
 TEST(LabelTable, ModelNeverCountsAsASameValueLabel) {
   DisasmTest t;
-  EXPECT_EQ(addLabel(t.run, "MODEL", 0x10), kOk);
-  EXPECT_EQ(addLabel(t.run, "A", 0x10), kOk);
-  EXPECT_EQ(addLabel(t.run, "B", 0x10), kSameValueLabel);
-  EXPECT_EQ(addLabel(t.run, "C", 0x20), kOk);
-  EXPECT_EQ(addLabel(t.run, "MODEL", 0x20), kLabelAlreadyDefined);
+  EXPECT_EQ(addLabel(t.run, "MODEL", 0x10), Message::ok);
+  EXPECT_EQ(addLabel(t.run, "A", 0x10), Message::ok);
+  EXPECT_EQ(addLabel(t.run, "B", 0x10), Message::sameValueLabel);
+  EXPECT_EQ(addLabel(t.run, "C", 0x20), Message::ok);
+  EXPECT_EQ(addLabel(t.run, "MODEL", 0x20), Message::labelAlreadyDefined);
   // The first label at a value is found even when it is MODEL.
   EXPECT_EQ(labelAt(t.run.labels, 0x10)->name, "MODEL");
 }
@@ -91,17 +91,17 @@ TEST(LabelTable, AutoLabelsOnlyInsideTheImage) {
   struct Case {
     ReferenceKind kind;
     std::uint32_t address;
-    int status;
+    Message status;
     std::string_view name;
   };
   const Case cases[] = {
-      {ReferenceKind::Jump, 0x4000, kOk, "LBL4000"},
-      {ReferenceKind::Call, 0x40FF, kOk, "MDL40FF"},
-      {ReferenceKind::Data, 0x4080, kOk, "DAT4080"},
-      {ReferenceKind::Jump, 0x3FFF, kCouldNotDefineLabel, ""},
-      {ReferenceKind::Call, 0x4100, kCouldNotDefineLabel, ""},
-      {ReferenceKind::Jump, 0x14000, kCouldNotDefineLabel, ""},
-      {ReferenceKind::Jump, 0xFFFFFFFE, kCouldNotDefineLabel, ""},
+      {ReferenceKind::Jump, 0x4000, Message::ok, "LBL4000"},
+      {ReferenceKind::Call, 0x40FF, Message::ok, "MDL40FF"},
+      {ReferenceKind::Data, 0x4080, Message::ok, "DAT4080"},
+      {ReferenceKind::Jump, 0x3FFF, Message::couldNotDefineLabel, ""},
+      {ReferenceKind::Call, 0x4100, Message::couldNotDefineLabel, ""},
+      {ReferenceKind::Jump, 0x14000, Message::couldNotDefineLabel, ""},
+      {ReferenceKind::Jump, 0xFFFFFFFE, Message::couldNotDefineLabel, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.address);
@@ -143,8 +143,8 @@ TEST(LabelTable, CodeStartCandidateFollowsJumpAndCallTargets) {
       t.run.areas.add(DataAreaKind::Bytes, 0x40F0, 0x20, 0);
       t.run.pass.autoLabelsEnabled = autoLabels;
       t.run.pass.codeStartCandidate = 0x4050;
-      const int status = requestAutoLabel(t.run, c.kind, c.address);
-      EXPECT_EQ(status, autoLabels ? kOk : kCouldNotDefineLabel);
+      const Message status = requestAutoLabel(t.run, c.kind, c.address);
+      EXPECT_EQ(status, autoLabels ? Message::ok : Message::couldNotDefineLabel);
       EXPECT_EQ(t.run.labels.count(), autoLabels ? 1 : 0);
       EXPECT_EQ(t.run.pass.codeStartCandidate, c.candidate);
     }
@@ -165,17 +165,17 @@ TEST(LabelTable, CodeStartCandidateFollowsJumpAndCallTargets) {
 TEST(LabelTable, CallRenamesAJumpLabelInPlace) {
   DisasmTest t;
   setUp(t.run);
-  EXPECT_EQ(addLabel(t.run, "LBLTOP", 0x4010, "top"), kOk);
-  EXPECT_EQ(addLabel(t.run, "MDL4020", 0x10), kOk);
-  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Jump, 0x4020), kOk);
-  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Jump, 0x4030), kOk);
+  EXPECT_EQ(addLabel(t.run, "LBLTOP", 0x4010, "top"), Message::ok);
+  EXPECT_EQ(addLabel(t.run, "MDL4020", 0x10), Message::ok);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Jump, 0x4020), Message::ok);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Jump, 0x4030), Message::ok);
 
-  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Data, 0x4030), kLabelAlreadyDefined);
-  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4010), kLabelAlreadyDefined);
-  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4020), kLabelAlreadyDefined);
-  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Jump, 0x4020), kLabelAlreadyDefined);
-  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4030), kLabelAlreadyDefined);
-  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4030), kLabelAlreadyDefined);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Data, 0x4030), Message::labelAlreadyDefined);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4010), Message::labelAlreadyDefined);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4020), Message::labelAlreadyDefined);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Jump, 0x4020), Message::labelAlreadyDefined);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4030), Message::labelAlreadyDefined);
+  EXPECT_EQ(requestAutoLabel(t.run, ReferenceKind::Call, 0x4030), Message::labelAlreadyDefined);
 
   // The renamed label takes a free name where a user label has its automatic one, so that no
   // two entries share a name.
@@ -187,14 +187,14 @@ TEST(LabelTable, CallRenamesAJumpLabelInPlace) {
   EXPECT_EQ(addressOf(t.run, "MDL4020"), 0x10u);
   EXPECT_EQ(addressOf(t.run, "LBL4020"), std::nullopt);
   EXPECT_EQ(labelAt(t.run.labels, 0x4020)->name, "MDL4020_1");
-  EXPECT_EQ(addLabel(t.run, "MDL4030", 0x1), kLabelAlreadyDefined);
+  EXPECT_EQ(addLabel(t.run, "MDL4030", 0x1), Message::labelAlreadyDefined);
 }
 
 TEST(LabelTable, RenameKeepsTheEarlierEntryFirstByName) {
   DisasmTest t;
   setUp(t.run);
-  EXPECT_EQ(addLabel(t.run, "LBLX", 0x4010), kOk);
-  EXPECT_EQ(addLabel(t.run, "MDLX", 0x20), kOk);
+  EXPECT_EQ(addLabel(t.run, "LBLX", 0x4010), Message::ok);
+  EXPECT_EQ(addLabel(t.run, "MDLX", 0x20), Message::ok);
   requestAutoLabel(t.run, ReferenceKind::Call, 0x4010);
   EXPECT_EQ(addressOf(t.run, "MDLX"), 0x20u);
   EXPECT_EQ(addressOf(t.run, "MDLX_1"), 0x4010u);

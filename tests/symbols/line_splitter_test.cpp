@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "message_support.h"
 #include "symbols/line_splitter.h"
 
 namespace {
@@ -14,9 +15,9 @@ struct SplitLine {
   std::string comment;
 };
 
-int splitSymbolLine(std::string_view line, SplitLine &record) {
+Message splitSymbolLine(std::string_view line, SplitLine &record) {
   SymbolLineFields fields;
-  const int status = splitSymbolLine(line, fields);
+  const Message status = splitSymbolLine(line, fields);
   record.label.assign(fields.label());
   for (std::size_t i = 0; i < SymbolLineFields::fieldCount; ++i)
     record.operand[i].assign(fields.field(i));

@@ -13,9 +13,9 @@ namespace {
 
 class SymbolReaderTest : public ::testing::Test {
 protected:
-  int read(std::string_view symbolFile) {
+  Message read(std::string_view symbolFile) {
     t.platform.putFile("symbol.h", symbolFile);
-    const int result =
+    const Message result =
         readSymbolFile(t.run.platform, t.run.labels, t.run.areas, t.run.symbolReader);
     // Every stream is released whatever the outcome.
     EXPECT_EQ(t.run.symbolReader.mainStream, nullptr);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "message_support.h"
 #include "symbols/messages.h"
 #include "symbols/terms.h"
 
@@ -107,11 +108,11 @@ TEST(Messages, TextOfEachCode) {
       {1, "Normal"},
       {21, "Normal"},
       {99, "Normal"},
-      {-1, "Normal"},
-      {65538, "Normal"},
+      {254, "Normal"}, // the symbol file could not be opened, or read to its end
+      {255, "Normal"},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(messageText(c.code), c.text) << c.code;
+    EXPECT_EQ(messageText(static_cast<Message>(c.code)), c.text) << c.code;
   }
 }
 
