@@ -281,6 +281,8 @@ private:
   void emit(const Statement &statement);
   void buildImage();
   void buildListing();
+  void collectNames();
+  void collectDataAreas();
   /// Warnings of code that assembles but is likely wrong: CASE2 tables whose DL lines do not
   /// match the count of their CASE1, DL lines outside a table, labels never used (when asked).
   void checkTables();
