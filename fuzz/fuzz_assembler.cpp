@@ -3,7 +3,8 @@
 // read the picture "pic.bmp" and the raw file "raw.bin" (INCBIN "raw.bin", BASE "raw.bin",address),
 // and with -I lib also "more.h" (a macro) and "raw2.bin" from there.
 //   control byte: "-Werror", "-Wunused-label", "-D DEBUG", "-DSIZE=$10+2", "-I lib",
-//                 "--map --line-numbers" (else "/l"), "-M prog.d", "-q" for bits 0 to 7
+//                 "--map --line-numbers" (else "/l"), none, "-q" for bits 0 to 7
+// Every run also writes the symbol file and the make rule (/sym -M prog.d).
 #include "app/assembler_run.h"
 #include "fuzz_support.h"
 
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     args.insert(args.end(), {"--map", "--line-numbers"});
   else
     args.emplace_back("/l");
-  if (bit(6)) args.insert(args.end(), {"-M", "prog.d"});
+  args.insert(args.end(), {"/sym", "-M", "prog.d"});
   if (bit(7)) args.emplace_back("-q");
 
   const int status = assembleInMemory(platform, args);
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const fuzz::Bytes image = files.files["prog_as.bin"];
   FUZZ_CHECK(!image.empty() && image.size() <= 0x10000);
   FUZZ_CHECK(files.hasFile("prog_as.prn"));
-  if (bit(6)) FUZZ_CHECK(files.fileText("prog.d").starts_with("prog_as.bin: prog.s"));
+  FUZZ_CHECK(files.hasFile("prog_as.sym"));
+  FUZZ_CHECK(files.fileText("prog.d").starts_with("prog_as.bin: prog.s"));
 
   // What was assembled goes out as DB source and assembles to the same bytes again.
   std::vector<std::string> dbArgs{"sc61860as", "prog.s", "/db"};
