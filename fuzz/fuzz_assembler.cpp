@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const int status = assembleInMemory(platform, args);
   // 2 only for an output that would replace a file the source read (INCLUDE(prog_as.bin)).
   FUZZ_CHECK(status == 0 || status == 1 || (status == 2 && has(files.err, "is a file this run")));
-  // Warnings turn into errors with -Werror, and only then.
-  FUZZ_CHECK(bit(0) ? !has(files.err, ": warning: ") : !has(files.err, "[-Werror]"));
+  // With -Werror a run that writes has nothing to warn of.
+  if (bit(0) && status == 0) FUZZ_CHECK(files.err.empty());
   if (bit(7)) FUZZ_CHECK(files.out.empty());
   if (status == 2) {
     FUZZ_CHECK(files.files["prog_as.bin"] == old || files.hasFile("prog_as.bin~"));
