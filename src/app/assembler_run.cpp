@@ -347,7 +347,7 @@ std::string symbolText(const Assembly &assembly, std::string_view sourceName) {
   header += " - SYMBOL FILE OF [";
   header += sourceName;
   header += "]";
-  return symbolFileText(labels, assembly.dataAreas, header);
+  return symbolFileText(labels, assembly.dataAreas, header, "the source");
 }
 
 int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
