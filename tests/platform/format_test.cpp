@@ -12,7 +12,7 @@ namespace {
 
 // The hand-made hex writers give what printf's "%0NX" gives, for values at every digit count
 // and every width up to eight.
-TEST(Format, HexWritersMatchPrintf) {
+TEST(HexText, WritersMatchPrintf) {
   std::vector<std::uint32_t> values = {0, 1, 0xF, 0x10, 0xFF, 0x100, 0xFFFF, 0x10000, 0xFFFFFFFF};
   for (int bits = 1; bits < 32; ++bits) {
     values.push_back(std::uint32_t{1} << bits);
@@ -27,7 +27,8 @@ TEST(Format, HexWritersMatchPrintf) {
       std::snprintf(expected, sizeof expected, "%0*X", width, value);
       char out[16];
       const char *const end = putHex(out, value, width);
-      EXPECT_EQ(std::string(out, end), expected) << value << " " << width;
+      EXPECT_EQ(std::string(out, static_cast<std::size_t>(end - out)), expected)
+          << value << " " << width;
       std::string appended = "x";
       appendHex(appended, value, width);
       EXPECT_EQ(appended, std::string("x") + expected) << value << " " << width;
