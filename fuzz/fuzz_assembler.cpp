@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   files.files["prog_as.bin"] = old;
   const std::size_t before = files.files.size();
 
-  const int status = assembleInMemory(platform, {"sc61860as", "prog.s", "/l"});
+  const int status =
+      assembleInMemory(platform, {"sc61860as", "prog.s", "/l", "/sym", "-M", "prog.d"});
   // 2 only for an output that would replace a file the source read (INCLUDE(prog_as.bin)).
   FUZZ_CHECK(status == 0 || status == 1 ||
              (status == 2 && files.err.find("is a file this run") != std::string::npos));
@@ -66,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const fuzz::Bytes image = files.files["prog_as.bin"];
   FUZZ_CHECK(!image.empty() && image.size() <= 0x10000);
   FUZZ_CHECK(files.hasFile("prog_as.prn"));
+  FUZZ_CHECK(files.hasFile("prog_as.sym"));
+  FUZZ_CHECK(files.fileText("prog.d").starts_with("prog_as.bin: prog.s"));
 
   // What was assembled goes out as DB source and assembles to the same bytes again.
   FUZZ_CHECK(assembleInMemory(platform, {"sc61860as", "prog.s", "/db"}) == 0);

@@ -11,6 +11,7 @@
 #include "asm/dependencies.h"
 #include "asm/listing.h"
 #include "disasm/disassembler.h"
+#include "disasm/symbol_file_output.h"
 #include "image/bitmap_format.h"
 #include "platform/huge_page_arena.h"
 #include "platform/output_file.h"
@@ -134,6 +135,9 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
     } else if (argument == "--map") {
       settings.listing = true;
       settings.listingOptions.map = true;
+    } else if (argument == "/sym" || argument == "/SYM" || argument == "--sym") {
+      settings.symbolFile = true;
+      settings.source.symbols = true;
     } else if (argument == "-Werror") {
       settings.source.warningsAreErrors = true;
     } else if (argument == "-Wunused-label") {
@@ -151,7 +155,7 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
       std::string lower = argument;
       for (char &c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      bool mixedCase = lower == "/l" || lower == "/o";
+      bool mixedCase = lower == "/l" || lower == "/o" || lower == "/sym";
       for (const ImageFormat &format : imageFormats()) {
         if (format.assembled && lower == "/" + std::string(format.option)) mixedCase = true;
       }
@@ -317,6 +321,25 @@ int writeTextFile(Platform &platform, const std::string &name, std::string_view 
   return exitWritten;
 }
 
+/// The symbol file of an assembly: its global names as EQU lines, its data areas as SA, SAW and
+/// SAS lines.
+std::string symbolText(const Assembly &assembly, std::string_view sourceName) {
+  LabelEntries labels;
+  labels.reserve(assembly.names.size());
+  for (const AssembledName &name : assembly.names) {
+    LabelEntry &entry = labels.emplace_back();
+    entry.name = name.name;
+    entry.value = name.value;
+    entry.fromSymbolFile = true;
+  }
+  std::string header = assemblerTitle;
+  header += bannerRevision;
+  header += " - SYMBOL FILE OF [";
+  header += sourceName;
+  header += "]";
+  return symbolFileText(labels, assembly.dataAreas, header);
+}
+
 int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
                      const std::string &outputName, const std::string &listingName);
 
@@ -332,6 +355,12 @@ std::string defaultAssemblerOutputName(std::string_view sourceName, const ImageF
 std::string assemblerListingName(std::string_view sourceName) {
   std::string name(stemOf(sourceName));
   name += "_as.prn";
+  return name;
+}
+
+std::string assemblerSymbolFileName(std::string_view sourceName) {
+  std::string name(stemOf(sourceName));
+  name += "_as.sym";
   return name;
 }
 
@@ -355,6 +384,8 @@ std::string_view assemblerUsageText() {
          "  /l            also write a listing (address, bytes, source line)\n"
          "  --line-numbers  the listing, with each line's number in its file\n"
          "  --map         the listing, ending with the names sorted by name and by value\n"
+         "  /sym, --sym   also write the global names and the areas of DB, DW, DS and INCBIN\n"
+         "                bytes as NAME_as.sym, a symbol file for sc61860dis --symbols\n"
          "  -D NAME[=VALUE], --define NAME[=VALUE]   define NAME (as by EQU; 1 without VALUE)\n"
          "  -I DIR, --include-dir DIR   search DIR for INCLUDE, INCBIN and BASE files (after\n"
          "                the naming file's own folder)\n"
@@ -428,6 +459,14 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
                                            : "is also the name of the listing");
     return exitRejected;
   }
+  const std::string symbolName = assemblerSymbolFileName(settings.sourceName);
+  if (settings.symbolFile && (symbolName == outputName || symbolName == settings.dependencyFile)) {
+    platform.console("Invalid Output File Name.\n");
+    platform.reportFailure(symbolName, symbolName == outputName
+                                           ? "is also the name of the output"
+                                           : "is also the name of the dependency file");
+    return exitRejected;
+  }
   if (const std::string &deps = settings.dependencyFile;
       !deps.empty() && (deps == settings.sourceName || deps == outputName ||
                         (settings.listing && deps == listingName))) {
@@ -483,6 +522,9 @@ int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
   int status = writeOutput(platform, settings, assembly.image, outputName);
   if (status == exitWritten && settings.listing)
     status = writeListingFile(platform, assembly, settings, listingName);
+  if (status == exitWritten && settings.symbolFile)
+    status = writeTextFile(platform, assemblerSymbolFileName(settings.sourceName),
+                           symbolText(assembly, settings.sourceName), "Symbol File Created.\n");
   if (status == exitWritten && rule)
     status = writeTextFile(platform, settings.dependencyFile, *rule, "Dependency File Created.\n");
   return status;

@@ -23,6 +23,7 @@ struct AssemblerSettings {
   TapeWavSettings tape;          ///< "/wav RATE BITS", "/pc MODEL"
   AssemblerOptions source;       ///< "-D NAME[=VALUE]", "-I DIR"
   std::string dependencyFile;    ///< "-M FILE": the make rule of the files read; empty: none
+  bool symbolFile = false;       ///< "/sym": the names and data areas as NAME_as.sym
 };
 
 inline constexpr const char *assemblerTitle = "SC61860 ASSEMBLER ";
@@ -39,5 +40,8 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform);
 std::string defaultAssemblerOutputName(std::string_view sourceName, const ImageFormat &output);
 /// The listing name: the same stem with "_as.prn" (the disassembler never writes ".prn").
 std::string assemblerListingName(std::string_view sourceName);
+/// The symbol file name: the same stem with "_as.sym", beside the output of the default name (the
+/// disassembler's NAME.sym of the image prog.bin is prog.sym).
+std::string assemblerSymbolFileName(std::string_view sourceName);
 /// Usage text of the assembler.
 std::string_view assemblerUsageText();

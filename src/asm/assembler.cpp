@@ -41,6 +41,8 @@ void Assembler::run(const std::string &sourceName) {
     if (options_.warnUnusedLabels) checkUnusedLabels();
   }
   if (result_.errorCount == 0) buildImage();
+  if (result_.errorCount == 0 && (withListing_ || options_.symbols)) collectNames();
+  if (result_.errorCount == 0 && options_.symbols) collectDataAreas();
   if (result_.errorCount == 0 && withListing_) buildListing();
   // Reported in the order of the lines read, whichever pass found them.
   std::stable_sort(lineErrors_.begin(), lineErrors_.end(),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/memory_image.h"
+#include "symbols/data_area_table.h"
 
 /// The text of a source file in one block.
 using SourceText = std::pmr::vector<char>;
@@ -70,6 +71,10 @@ struct Assembly {
   std::vector<ListingRow> listing; ///< only when asked for
   std::vector<AssembledName>
       names; ///< the global names, in the order of their definitions, with the listing
+  /// With AssemblerOptions::symbols: the stretches of DB lines (Text where a line holds a
+  /// string), of DW lines (Words), and of DS, ALIGN and INCBIN bytes, each run of lines of one
+  /// kind in one area up to the next global label, in the order of their lines.
+  std::vector<DataArea> dataAreas;
   std::deque<SourceText> texts;    ///< the files read; the listing's views point into them
   std::vector<FileRead> filesRead; ///< in the order they were read: source, INCLUDE, INCBIN, BASE
 
@@ -90,6 +95,8 @@ struct AssemblerOptions {
   bool warningsAreErrors = false;
   /// Warn of every label that no operand names.
   bool warnUnusedLabels = false;
+  /// Give the names and the data areas, for a symbol file.
+  bool symbols = false;
 };
 
 /// Assembles the source file in two passes: the first lays out every line (ORG regions,

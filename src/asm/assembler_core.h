@@ -281,6 +281,8 @@ private:
   void emit(const Statement &statement);
   void buildImage();
   void buildListing();
+  void collectNames();
+  void collectDataAreas();
   /// Warnings of code that assembles but is likely wrong: CASE2 tables whose DL lines do not
   /// match the count of their CASE1, DL lines outside a table, labels never used (when asked).
   void checkTables();
@@ -290,6 +292,9 @@ private:
   /// The value of an operand's text with the names known so far, EQUs worked out as needed;
   /// nothing reported.
   OperandValue tryEvaluate(std::string_view text);
+  /// The body of tryEvaluate, used in names.cpp only, where it is defined: evaluate, which the
+  /// second pass calls for every operand, has it inline.
+  [[gnu::always_inline]] inline OperandValue evaluateKnown(std::string_view text);
   /// The condition of an IF that names a name not known at its line, as the round assumes it.
   bool assumedCondition(std::string_view text);
   /// Works the forward conditions out with every name; false when one differs from what the

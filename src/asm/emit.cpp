@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "asm/assembler_core.h"
@@ -252,7 +253,7 @@ void Assembler::buildImage() {
   }
 }
 
-void Assembler::buildListing() {
+void Assembler::collectNames() {
   for (std::uint32_t index = 0; index < symbols_.size(); ++index) {
     const Symbol &symbol = symbols_[index];
     const std::string_view name = symbol.name();
@@ -261,6 +262,39 @@ void Assembler::buildListing() {
       continue;
     result_.names.push_back({std::string(name), symbol.value, symbol.isLabel});
   }
+}
+
+// A global label starts an area of its own, so that the disassembler writes it where it stands
+// and names the addresses inside the area from it.
+void Assembler::collectDataAreas() {
+  std::unordered_set<std::uint32_t> labelled;
+  for (const AssembledName &name : result_.names)
+    if (name.isLabel) labelled.insert(name.value);
+  std::vector<DataArea> &areas = result_.dataAreas;
+  for (const Statement &statement : statements_) {
+    if (statement.size == 0 || statement.kind == StatementKind::instruction ||
+        statement.kind == StatementKind::dl)
+      continue;
+    DataAreaKind kind = DataAreaKind::Bytes;
+    if (statement.kind == StatementKind::dw) {
+      kind = DataAreaKind::Words;
+    } else if (statement.kind == StatementKind::db) {
+      const auto operands = operandsOf(statement);
+      if (std::any_of(operands.begin(), operands.end(),
+                      [](std::string_view operand) { return operand.starts_with('"'); }))
+        kind = DataAreaKind::Text;
+    }
+    if (!areas.empty() && areas.back().kind == kind &&
+        areas.back().start + areas.back().length == statement.address &&
+        !labelled.contains(statement.address)) {
+      areas.back().length += statement.size;
+      continue;
+    }
+    areas.push_back({kind, statement.address, statement.size, 0, false});
+  }
+}
+
+void Assembler::buildListing() {
   // Every line read, with the bytes it gave. The statements are in the order of their lines,
   // at most one to a line.
   const std::uint32_t start = result_.image.start;

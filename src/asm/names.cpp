@@ -211,7 +211,7 @@ std::optional<std::uint32_t> wideHexNumber(std::string_view text) {
   return value;
 }
 
-OperandValue Assembler::tryEvaluate(std::string_view text) {
+OperandValue Assembler::evaluateKnown(std::string_view text) {
   if (const auto wide = wideHexNumber(text)) return {OperandProblem::none, *wide, false};
   if (!definitions_.empty()) enterDefinitions();
   // Most operands are a name whose value is known: read straight from the table. Only label
@@ -236,12 +236,16 @@ OperandValue Assembler::tryEvaluate(std::string_view text) {
   return value;
 }
 
+OperandValue Assembler::tryEvaluate(std::string_view text) {
+  return evaluateKnown(text);
+}
+
 Evaluated Assembler::evaluate(std::string_view text, std::uint32_t lineIndex, bool mustBeKnownNow) {
   if (text.empty()) {
     error(lineIndex, "missing operand");
     return {};
   }
-  const OperandValue value = tryEvaluate(text);
+  const OperandValue value = evaluateKnown(text);
   if (value.problem != OperandProblem::none) {
     error(lineIndex, operandProblemText(value.problem, text), partNaming(text, overlongName(text)));
     return {};

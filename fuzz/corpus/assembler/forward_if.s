@@ -1,0 +1,15 @@
+	ORG	$4000
+	IF	LATER
+	INCLUDE	(inc.h)
+	LIA	FAST
+	ENDIF
+	IF	END-$4000>4
+	DB	"AB",1
+	ENDIF
+TOP:
+	IF	.tail-TOP
+	DW	TOP
+	ENDIF
+.tail:	INCBIN	"raw.bin"
+END:	RTN
+LATER	EQU	1
