@@ -13,11 +13,11 @@
 
 #include "app/command_line.h"
 #include "app/input_dispatch.h"
-#include "app/run_state.h"
 #include "counting_platform.h"
 #include "disasm/disassembler.h"
 #include "image/format_table.h"
 #include "platform/format.h"
+#include "run_parts.h"
 
 /// Stops the fuzzer with a report when a promise of the tool does not hold.
 #define FUZZ_CHECK(condition)                                                                      \
@@ -35,7 +35,7 @@ using Bytes = std::vector<std::uint8_t>;
 /// A run state over a platform that counts open streams.
 struct FuzzRun {
   CountingPlatform platform;
-  RunState run{platform};
+  RunParts run{platform};
 };
 
 inline Bytes toBytes(std::string_view text) {

@@ -25,7 +25,7 @@ inline void openOutput(TestRun &t, const std::string &outputName) {
 }
 
 /// The image bytes a reader loaded, length bytes from data[0].
-inline std::vector<std::uint8_t> loadedBytes(const RunState &run) {
+inline std::vector<std::uint8_t> loadedBytes(const RunParts &run) {
   return {run.image.data.begin(), run.image.data.begin() + run.image.length};
 }
 

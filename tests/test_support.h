@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "app/input_dispatch.h"
-#include "app/run_state.h"
 #include "image/format_table.h"
 #include "platform/memory_platform.h"
+#include "run_parts.h"
 
 /// A run over an in-memory platform, for tests that call the library's operations directly.
 struct TestRun {
   MemoryPlatform platform;
-  RunState run{platform};
+  RunParts run{platform};
 };
 
 /// Value of the first label with this name in the run's (or rig's) label table.
@@ -56,7 +56,7 @@ inline std::vector<std::uint8_t> hexBytes(std::string_view text) {
 }
 
 /// Loads bytes into the run's image at start, as a reader would.
-inline void loadImage(RunState &run, std::uint32_t start, const std::vector<std::uint8_t> &bytes) {
+inline void loadImage(RunParts &run, std::uint32_t start, const std::vector<std::uint8_t> &bytes) {
   run.image.reset();
   run.image.allocate(static_cast<std::uint32_t>(bytes.size()));
   std::copy(bytes.begin(), bytes.end(), run.image.data.begin());
@@ -73,7 +73,7 @@ inline const ImageFormat &imageFormat(std::string_view name) {
 }
 
 /// Loads run.input into run.image with the reader of the named format. 0, or 1 after its message.
-inline int readImage(RunState &run, std::string_view formatName) {
+inline int readImage(RunParts &run, std::string_view formatName) {
   if (!run.input) return 1;
   return readImageStream(imageFormat(formatName), *run.input, run.platform.messages(),
                          readOptions(run.settings), run.image);
@@ -81,7 +81,7 @@ inline int readImage(RunState &run, std::string_view formatName) {
 
 /// Writes run.image onto the open run.output in the named format, closes it and prints the
 /// format's message, as a conversion does. False when the output was lost.
-inline bool writeConversion(RunState &run, std::string_view formatName) {
+inline bool writeConversion(RunParts &run, std::string_view formatName) {
   return writeImageFile(run.platform, imageFormat(formatName), run.image,
                         writeOptions(run.settings, run.outputName), run.output, run.outputName);
 }

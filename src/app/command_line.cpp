@@ -4,7 +4,6 @@
 #include <new>
 
 #include "app/disassembly_run.h"
-#include "app/run_state.h"
 #include "app/tape_options.h"
 #include "platform/huge_page_arena.h"
 #include "platform/output_file.h"
@@ -346,15 +345,11 @@ std::string_view usageText() {
 }
 
 int runTool(const std::vector<std::string> &args, Platform &platform) {
-  // The run's tables take their memory from its arena; it outlives them.
-  HugePageArena arena;
-  const DefaultMemoryScope memory(arena);
   platform.beginRun();
   platform.setProgramName("sc61860dis");
   platform.setConsoleRoute(ConsoleRoute::standardOutput);
   platform.writeStandardOutputAs({});
-  RunState run(platform);
-  CommandLine commandLine = parseCommandLine(args);
+  const CommandLine commandLine = parseCommandLine(args);
   if (commandLine.verdict == CommandLineVerdict::run) {
     const RunSettings &settings = commandLine.settings;
     // With the output on standard output, the messages go to standard error.
@@ -364,32 +359,31 @@ int runTool(const std::vector<std::string> &args, Platform &platform) {
     }
     if (settings.quiet) platform.setConsoleRoute(ConsoleRoute::quiet);
   }
-  run.say("%s%s\n", bannerTitle, bannerRevision);
+  platform.console(std::string(bannerTitle) + bannerRevision + "\n");
 
   switch (commandLine.verdict) {
   case CommandLineVerdict::rejected:
-    run.sayText(commandLine.message);
+    platform.console(commandLine.message);
     platform.reportProblem(commandLine.reason);
     platform.errorConsole(usageText());
-    return 1;
+    return exitCode(ExitStatus::failed);
   case CommandLineVerdict::help:
-    run.sayText(usageText());
-    return 0;
+    platform.console(usageText());
+    return exitCode(ExitStatus::success);
   case CommandLineVerdict::version:
-    return 0;
+    return exitCode(ExitStatus::success);
   case CommandLineVerdict::run:
     break;
   }
-  run.settings = std::move(commandLine.settings);
   try {
-    return runDisassembly(run);
+    // The run's tables take their memory from this arena; it outlives them.
+    HugePageArena arena;
+    return exitCode(runDisassembly(platform, commandLine.settings, arena).status);
   } catch (const std::bad_alloc &) {
     // The streams of unfinished outputs are gone with the stack; their files with them.
-    run.output.reset();
-    run.input.reset();
     platform.removeTemporaries();
-    run.sayText("Out of memory.\n");
+    platform.console("Out of memory.\n");
     platform.reportProblem("out of memory; the run stopped and wrote no unfinished file");
-    return exitOutOfMemory;
+    return exitCode(ExitStatus::notWritten);
   }
 }

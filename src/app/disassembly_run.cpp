@@ -1,49 +1,42 @@
 #include "app/disassembly_run.h"
 
 #include "app/input_dispatch.h"
-#include "app/run_state.h"
 #include "app/symbol_output.h"
 #include "disasm/disassembler.h"
-#include "platform/output_file.h"
+#include "platform/platform.h"
 
-namespace {
-
-/// Releases the tables and the image at the end of every run.
-void cleanup(RunState &run) {
-  run.output.reset();
-  run.input.reset();
-  // The image goes first: freeing its large block makes the heap tidy up the small blocks freed
-  // so far, and the tables' many small blocks would make that slower.
-  run.image.reset();
-  run.areas.clear();
-  run.labels.clear();
-}
-
-} // namespace
-
-int runDisassembly(RunState &run) {
-  int status = 1;
-  switch (dispatchInput(run)) {
-  case DispatchOutcome::disassemble: {
-    Disassembler disassembler(run.platform, run.settings, run.image, run.labels, run.areas);
-    status = disassembler.run(run.outputName);
-    run.decodeSteps += disassembler.decodeSteps();
-    run.crossReferences = disassembler.crossReferences();
+DisassemblyResult runDisassembly(Platform &platform, const RunSettings &settings,
+                                 std::pmr::memory_resource &memory) {
+  DisassemblyResult result;
+  SymbolTables symbols = loadSymbols(platform, settings, memory);
+  if (symbols.load == SymbolLoad::failed) return result;
+  const std::string outputName = outputNameFor(settings);
+  if (outputReplacesSource(platform, settings, outputName)) return result;
+  // Made after the tables, so it is freed before them: freeing its large block makes the heap
+  // tidy up the small blocks freed so far, and the tables' many small blocks would make that
+  // slower.
+  const std::optional<MemoryImage> image = loadImage(platform, settings);
+  if (!image) return result;
+  if (settings.conversion != nullptr) {
+    result.status = convertImage(platform, settings, *image, outputName);
+    return result;
   }
-    if (status == 0 && run.settings.writeSymbols) status = writeRunSymbolFile(run);
-    // The listing is kept, but names or areas from the symbol file may be missing from it.
-    if (status == 0 && run.symbolFileFailed) status = 1;
-    break;
-  case DispatchOutcome::conversionDone:
-    status = 0;
-    break;
-  case DispatchOutcome::failed:
-    status = 1;
-    break;
-  case DispatchOutcome::writeFailed:
-    status = exitWriteFailed;
-    break;
+
+  if (settings.traceFlow)
+    result.flowSteps = traceCode(platform, settings, *image, symbols.areas).steps;
+  {
+    Disassembler disassembler(platform, settings, *image, symbols.labels, symbols.areas, memory);
+    result.status =
+        disassembler.run(outputName) == 0 ? ExitStatus::success : ExitStatus::notWritten;
+    result.decodeSteps = disassembler.decodeSteps();
+    result.crossReferences = disassembler.crossReferences();
   }
-  cleanup(run);
-  return status;
+  result.labelProbes = symbols.labels.probes();
+  result.areaProbes = symbols.areas.probes();
+  if (result.status == ExitStatus::success && settings.writeSymbols)
+    result.status = writeSymbolFile(platform, settings, symbols.labels, symbols.areas);
+  // The listing is kept, but names or areas from the symbol file may be missing from it.
+  if (result.status == ExitStatus::success && symbols.load == SymbolLoad::incomplete)
+    result.status = ExitStatus::failed;
+  return result;
 }

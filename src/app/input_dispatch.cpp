@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "app/run_state.h"
 #include "flow/flow_trace.h"
 #include "platform/format.h"
 #include "platform/output_file.h"
+#include "platform/platform.h"
 #include "symbols/symbol_reader.h"
 
 namespace {
@@ -27,32 +27,15 @@ SourceLayout sourceLayout(const DisasmSettings &settings) {
   return layout;
 }
 
-/// "/f": traces the code before the passes, so that the bytes no path reaches are written as
-/// data areas. The third to sixth "/adr" values are further entry points.
-void traceCode(RunState &run) {
-  const RunSettings &settings = run.settings;
-  constexpr std::uint32_t firstExtraEntry = 2;
-  const std::span<const std::uint32_t> extra =
-      settings.addressCount > firstExtraEntry
-          ? std::span<const std::uint32_t>(settings.addresses)
-                .subspan(firstExtraEntry, settings.addressCount - firstExtraEntry)
-          : std::span<const std::uint32_t>();
-  const FlowSummary summary = traceFlow(run.image, extra, run.areas);
-  run.flowSteps += summary.steps;
-  run.say("Flow : code bytes %u, data bytes %u, areas found %u\n", summary.codeBytes,
-          summary.dataBytes, summary.areaCount);
-}
-
 /// A picture holds 1536 bytes at most; a longer image loses the rest, which is said.
-void warnUndrawnBytes(RunState &run) {
+void warnUndrawnBytes(Platform &platform, const RunSettings &settings, const MemoryImage &image) {
   constexpr std::uint32_t pictureBytes = 1536;
-  const MemoryImage &image = run.image;
-  const std::uint32_t drawFrom = std::max(run.settings.bitmapAddress, image.start);
+  const std::uint32_t drawFrom = std::max(settings.bitmapAddress, image.start);
   const std::uint64_t skipped = drawFrom - image.start;
   if (skipped >= image.length || image.length - skipped <= pictureBytes) return;
   const std::uint64_t left = image.length - skipped - pictureBytes;
-  run.platform.reportFailure(
-      run.settings.sourceName,
+  platform.reportFailure(
+      settings.sourceName,
       formatText("warning: the picture shows the %u bytes from $%04X; the %llu bytes after them "
                  "are not drawn",
                  pictureBytes, drawFrom, static_cast<unsigned long long>(left)));
@@ -205,61 +188,56 @@ std::string symbolFileNameFor(const RunSettings &settings) {
   return outputNameWithExtension(settings.sourceName, ".sym");
 }
 
-void resetRunState(RunState &run) {
-  run.image.reset();
-  run.labels.clear();
-  run.areas.clear();
-  run.symbolReader.reset();
-  run.symbolFileFailed = false;
+SymbolTables loadSymbols(Platform &platform, const RunSettings &settings,
+                         std::pmr::memory_resource &memory) {
+  SymbolTables tables(memory);
+  if (settings.conversion != nullptr || settings.symbolFile.empty()) return tables;
+  SymbolReaderState reader;
+  const int status =
+      readSymbolFile(platform, tables.labels, tables.areas, reader, settings.symbolFile);
+  if (status == symbolFileReadFailed) {
+    tables.load = SymbolLoad::failed;
+  } else if (status == symbolFileUnreadable) {
+    // Reported with a warning; the listing lacks its labels, so the run ends like one whose
+    // symbol file stopped early.
+    tables.load = SymbolLoad::incomplete;
+  } else if (status != 1) {
+    platform.console("Symbol read error.\n");
+    tables.load = SymbolLoad::incomplete;
+  }
+  return tables;
 }
 
-DispatchOutcome dispatchInput(RunState &run) {
-  const RunSettings &settings = run.settings;
-  resetRunState(run);
-
-  if (settings.conversion == nullptr && !settings.symbolFile.empty()) {
-    const int symbolStatus =
-        readSymbolFile(run.platform, run.labels, run.areas, run.symbolReader, settings.symbolFile);
-    if (symbolStatus == symbolFileReadFailed) return DispatchOutcome::failed;
-    // A symbol file that cannot be opened was reported with a warning; the listing lacks its
-    // labels, so the run ends like one whose symbol file stopped early.
-    if (symbolStatus == symbolFileUnreadable) {
-      run.symbolFileFailed = true;
-    } else if (symbolStatus != 1) {
-      run.say("Symbol read error.\n");
-      run.symbolFileFailed = true;
-    }
-  }
-
-  const ImageFormat &format = formatForSource(settings.sourceName);
-  run.outputName = outputNameFor(settings);
-  // Neither output may replace the image it is made from.
+bool outputReplacesSource(Platform &platform, const RunSettings &settings,
+                          const std::string &outputName) {
   const bool symbolFileOverSource = settings.conversion == nullptr && settings.writeSymbols &&
                                     symbolFileNameFor(settings) == settings.sourceName;
-  if (run.outputName == settings.sourceName || symbolFileOverSource) {
-    run.say("Invalid Source File Name.\n");
-    run.platform.reportFailure(symbolFileOverSource ? symbolFileNameFor(settings) : run.outputName,
-                               "the output would replace the source file");
-    return DispatchOutcome::failed;
-  }
+  if (outputName != settings.sourceName && !symbolFileOverSource) return false;
+  platform.console("Invalid Source File Name.\n");
+  platform.reportFailure(symbolFileOverSource ? symbolFileNameFor(settings) : outputName,
+                         "the output would replace the source file");
+  return true;
+}
 
-  run.say("Input : %s \n", settings.sourceName.c_str());
-  run.input = run.platform.open(settings.sourceName, OpenMode::readBinary);
-  if (!run.input) {
-    run.say("Invalid File Name.\n");
-    run.platform.reportFailure(settings.sourceName, run.platform.failureReason());
-    return DispatchOutcome::failed;
+std::optional<MemoryImage> loadImage(Platform &platform, const RunSettings &settings) {
+  const ImageFormat &format = formatForSource(settings.sourceName);
+  platform.console(formatText("Input : %s \n", settings.sourceName.c_str()));
+  std::unique_ptr<ByteStream> input = platform.open(settings.sourceName, OpenMode::readBinary);
+  if (!input) {
+    platform.console("Invalid File Name.\n");
+    platform.reportFailure(settings.sourceName, platform.failureReason());
+    return std::nullopt;
   }
-  MessageRecorder recorder(run.platform.messages());
-  const int readStatus =
-      readImageStream(format, *run.input, recorder, readOptions(settings), run.image);
-  const bool readFailed = run.input->readFailed();
-  const std::string readFailure = run.input->readFailure();
+  std::optional<MemoryImage> image(std::in_place);
+  MessageRecorder recorder(platform.messages());
+  const int readStatus = readImageStream(format, *input, recorder, readOptions(settings), *image);
+  const bool readFailed = input->readFailed();
+  const std::string readFailure = input->readFailure();
   if (readStatus == 0 && !readFailed && format.text) {
-    const std::int64_t stop = run.input->tell();
-    if (stoppedAtLongToken(*run.input)) {
-      run.platform.reportFailure(
-          settings.sourceName + ":" + std::to_string(lineBefore(*run.input, stop)),
+    const std::int64_t stop = input->tell();
+    if (stoppedAtLongToken(*input)) {
+      platform.reportFailure(
+          settings.sourceName + ":" + std::to_string(lineBefore(*input, stop)),
           "warning: a token longer than 256 characters ends the reading; only what came before "
           "it is loaded");
     }
@@ -267,56 +245,66 @@ DispatchOutcome dispatchInput(RunState &run) {
   if (readStatus != 0 && !readFailed) {
     // Where a text file went wrong: the line of the last byte its reader took.
     std::string where = settings.sourceName;
-    if (format.text) where += ":" + std::to_string(lineBefore(*run.input, run.input->tell()));
-    run.platform.reportFailure(where, reasonFor(recorder.lastLine()));
+    if (format.text) where += ":" + std::to_string(lineBefore(*input, input->tell()));
+    platform.reportFailure(where, reasonFor(recorder.lastLine()));
   }
-  run.input.reset();
+  input.reset();
   if (readFailed) {
     // The file ended early: whatever was read is not the image, whatever the reader made of it.
-    run.say("File Read Error.\n");
-    run.platform.reportFailure(settings.sourceName, readFailure);
-    return DispatchOutcome::failed;
+    platform.console("File Read Error.\n");
+    platform.reportFailure(settings.sourceName, readFailure);
+    return std::nullopt;
   }
-  if (readStatus != 0) return DispatchOutcome::failed;
+  if (readStatus != 0) return std::nullopt;
 
-  MemoryImage &image = run.image;
-  if (image.length == 0) {
-    run.say("File no data.\n");
-    run.platform.reportFailure(settings.sourceName, "the file holds no data");
-    return DispatchOutcome::failed;
+  if (image->length == 0) {
+    platform.console("File no data.\n");
+    platform.reportFailure(settings.sourceName, "the file holds no data");
+    return std::nullopt;
   }
-  if (image.execute != 0 && (image.execute < image.start || image.execute > image.end)) {
-    run.platform.reportFailure(
+  if (image->execute != 0 && (image->execute < image->start || image->execute > image->end)) {
+    platform.reportFailure(
         settings.sourceName,
         formatText("warning: execute address $%04X lies outside the image ($%04X-$%04X) and is "
                    "dropped",
-                   image.execute, image.start, image.end));
-    image.execute = 0;
+                   image->execute, image->start, image->end));
+    image->execute = 0;
   }
+  return image;
+}
 
-  if (settings.conversion == nullptr) {
-    if (settings.traceFlow) traceCode(run);
-    return DispatchOutcome::disassemble;
-  }
+FlowSummary traceCode(Platform &platform, const RunSettings &settings, const MemoryImage &image,
+                      DataAreaTable &areas) {
+  constexpr std::uint32_t firstExtraEntry = 2;
+  const std::span<const std::uint32_t> extra =
+      settings.addressCount > firstExtraEntry
+          ? std::span<const std::uint32_t>(settings.addresses)
+                .subspan(firstExtraEntry, settings.addressCount - firstExtraEntry)
+          : std::span<const std::uint32_t>();
+  const FlowSummary summary = traceFlow(image, extra, areas);
+  platform.console(formatText("Flow : code bytes %u, data bytes %u, areas found %u\n",
+                              summary.codeBytes, summary.dataBytes, summary.areaCount));
+  return summary;
+}
 
+ExitStatus convertImage(Platform &platform, const RunSettings &settings, const MemoryImage &image,
+                        const std::string &outputName) {
   const ImageFormat &conversion = *settings.conversion;
-  const std::string refusal =
-      writeRefusal(conversion, run.image, writeOptions(settings, run.outputName));
+  const WriteOptions options = writeOptions(settings, outputName);
+  const std::string refusal = writeRefusal(conversion, image, options);
   if (!refusal.empty()) {
-    run.say("Image Not Writable.\n");
-    run.platform.reportFailure(run.outputName, refusal);
-    return DispatchOutcome::failed;
+    platform.console("Image Not Writable.\n");
+    platform.reportFailure(outputName, refusal);
+    return ExitStatus::failed;
   }
-  run.output = run.platform.open(run.outputName,
-                                 conversion.binary ? OpenMode::writeBinary : OpenMode::writeText);
-  if (!run.output) {
-    run.say("File Create Error.\n");
-    run.platform.reportFailure(run.outputName, run.platform.failureReason());
-    return DispatchOutcome::writeFailed;
+  std::unique_ptr<ByteStream> output =
+      platform.open(outputName, conversion.binary ? OpenMode::writeBinary : OpenMode::writeText);
+  if (!output) {
+    platform.console("File Create Error.\n");
+    platform.reportFailure(outputName, platform.failureReason());
+    return ExitStatus::notWritten;
   }
-  if (conversion.drawAddress) warnUndrawnBytes(run);
-  const bool written =
-      writeImageFile(run.platform, conversion, run.image, writeOptions(settings, run.outputName),
-                     run.output, run.outputName);
-  return written ? DispatchOutcome::conversionDone : DispatchOutcome::writeFailed;
+  if (conversion.drawAddress) warnUndrawnBytes(platform, settings, image);
+  const bool written = writeImageFile(platform, conversion, image, options, output, outputName);
+  return written ? ExitStatus::success : ExitStatus::notWritten;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
-struct RunState;
+#include "app/exit_status.h"
+#include "app/run_settings.h"
+
+class DataAreaTable;
+class LabelTable;
+class Platform;
 
 /// With "/sym": writes the labels and data areas of the finished disassembly to NAME.sym beside
-/// the source and prints "Symbol File Created.\n". Returns the run's exit status: 0, or
-/// exitWriteFailed when the file could not be created or lost data (it is then deleted).
-int writeRunSymbolFile(RunState &run);
+/// the source and prints "Symbol File Created.\n". The file is deleted when it lost data.
+ExitStatus writeSymbolFile(Platform &platform, const RunSettings &settings,
+                           const LabelTable &labels, const DataAreaTable &areas);

@@ -238,9 +238,10 @@ int finishSourceFile(Platform &platform, std::unique_ptr<ByteStream> output, boo
 } // namespace
 
 Disassembler::Disassembler(Platform &platform, const DisasmSettings &settings,
-                           const MemoryImage &image, LabelTable &labels, const DataAreaTable &areas)
+                           const MemoryImage &image, LabelTable &labels, const DataAreaTable &areas,
+                           std::pmr::memory_resource &memory)
     : platform_(platform), settings_(settings), image_(image), labels_(labels), areas_(areas),
-      policy_(labels, areas, image, settings.labelOffsets) {}
+      memory_(memory), policy_(labels, areas, image, settings.labelOffsets) {}
 
 void Disassembler::setPosition(std::uint32_t offset) {
   position_.offset = offset;
@@ -386,7 +387,8 @@ int Disassembler::writeHtmlPage(const std::string &outputName, int passCount) {
   }
   // The page links every use, so the uses are collected whether or not "/xref" shows them.
   xref_.enabled = true;
-  HtmlPage page(image_, labels_, areas_, xref_, settings_.sourceName, settings_.sourceMode);
+  HtmlPage page(image_, labels_, areas_, xref_, settings_.sourceName, settings_.sourceMode,
+                memory_);
   outputPass(*output, outputName, &page);
   std::string before;
   if (settings_.sourceMode == SourceMode::listing) {

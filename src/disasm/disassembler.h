@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 
@@ -58,11 +59,11 @@ struct DisasmSettings {
 /// One disassembly of an image: analysis passes that settle where decoding starts and which
 /// automatic labels the image gets, then the output pass that writes the listing or the source
 /// file. The label table gains the automatic labels and the used marks; the caller keeps it
-/// (for "/sym").
+/// (for "/sym"). The page of "/html" takes its memory from memory.
 class Disassembler {
 public:
   Disassembler(Platform &platform, const DisasmSettings &settings, const MemoryImage &image,
-               LabelTable &labels, const DataAreaTable &areas);
+               LabelTable &labels, const DataAreaTable &areas, std::pmr::memory_resource &memory);
   Disassembler(const Disassembler &) = delete;
   Disassembler &operator=(const Disassembler &) = delete;
 
@@ -96,6 +97,7 @@ private:
   const MemoryImage &image_;
   LabelTable &labels_;
   const DataAreaTable &areas_;
+  std::pmr::memory_resource &memory_;
   DecoderState decoder_;
   CrossReference xref_; ///< "/xref": the label uses of the output pass
   Symbolizer symbolizer_{labels_, areas_, xref_};

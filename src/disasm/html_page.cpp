@@ -108,7 +108,7 @@ void appendUses(std::string &out, std::span<const LabelReference> uses) {
 /// Line start that holds each image offset, for the address links.
 std::pmr::vector<std::uint32_t> lineStartOf(const HtmlPage &page,
                                             const std::vector<std::uint8_t> &starts) {
-  std::pmr::vector<std::uint32_t> holder(page.image.data.size());
+  std::pmr::vector<std::uint32_t> holder(page.image.data.size(), page.memory);
   std::uint32_t last = 0;
   for (std::size_t i = 0; i < holder.size(); ++i) {
     if (i < starts.size() && (starts[i] & lineStartMark) != 0) last = static_cast<std::uint32_t>(i);
@@ -223,7 +223,7 @@ struct Range {
 };
 
 std::pmr::vector<Range> mapRanges(const HtmlPage &page) {
-  std::pmr::vector<Range> ranges;
+  std::pmr::vector<Range> ranges(page.memory);
   for (std::size_t i = 0; i < page.kinds.size(); ++i) {
     // Bytes no line covers (a picture's bytes are covered by it) count as bytes.
     const MapKind kind = page.kinds[i] == MapKind::none ? MapKind::bytes : page.kinds[i];
@@ -327,7 +327,7 @@ void appendLabelIndex(const HtmlPage &page, std::string &out,
   appendDecimal(out, static_cast<std::uint32_t>(entries.size()));
   out += ")</summary><p id=byname class=list>";
   // Equal names and equal values keep the table's order.
-  std::pmr::vector<std::pair<std::string_view, std::uint32_t>> byName(entries.size());
+  std::pmr::vector<std::pair<std::string_view, std::uint32_t>> byName(entries.size(), page.memory);
   for (std::size_t i = 0; i < entries.size(); ++i)
     byName[i] = {entries[i].name, static_cast<std::uint32_t>(i)};
   std::sort(byName.begin(), byName.end());
@@ -336,7 +336,7 @@ void appendLabelIndex(const HtmlPage &page, std::string &out,
     writer.flushLarge(out, false);
   }
   out += "</p></details>\n<details><summary>Labels by address</summary><p class=list>";
-  std::pmr::vector<std::uint64_t> byValue(entries.size());
+  std::pmr::vector<std::uint64_t> byValue(entries.size(), page.memory);
   for (std::size_t i = 0; i < entries.size(); ++i)
     byValue[i] = std::uint64_t{entries[i].value} << 32 | i;
   std::sort(byValue.begin(), byValue.end());
@@ -411,7 +411,7 @@ std::span<const LabelReference> usesOf(HtmlPage &page, std::size_t label) {
     for (std::size_t i = 0; i < labels; ++i)
       start[i + 1] += start[i];
     page.uses.resize(start[labels]);
-    std::pmr::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    std::pmr::vector<std::uint32_t> next(start.begin(), start.end() - 1, page.memory);
     for (const LabelReference &ref : refs)
       if (ref.label < labels) page.uses[next[ref.label]++] = ref;
     // Lines are written in rising address order, so a stretch is nearly always sorted already.
@@ -491,10 +491,12 @@ std::string escapedText(std::string_view text) {
 
 HtmlPage::HtmlPage(const MemoryImage &image_, const LabelTable &labels_,
                    const DataAreaTable &areas_, const CrossReference &xref_,
-                   std::string sourceName_, SourceMode mode_)
-    : image(image_), labels(labels_), areas(areas_), xref(xref_),
+                   std::string sourceName_, SourceMode mode_, std::pmr::memory_resource &memory_)
+    : image(image_), labels(labels_), areas(areas_), xref(xref_), memory(&memory_),
       sourceName(std::move(sourceName_)), mode(mode_),
-      printer(labels_.entries(), image_.start, image_.data.size()) {
+      printer(labels_.entries(), image_.start, image_.data.size()), body(&memory_),
+      useSlots(&memory_), definedInBody(&memory_), kinds(&memory_), anchored(&memory_),
+      uses(&memory_), useStart(&memory_) {
   kinds.assign(image.data.size(), MapKind::none);
   anchored.assign(image.data.size(), 0);
   // About what a dense image needs, so that the body is seldom moved as it grows.
@@ -619,7 +621,7 @@ void writePage(HtmlPage &page, ByteStream &stream, const std::vector<std::uint8_
          "aria-label=\"find a label or address\"><button>Find</button><output></output></form>\n";
   appendMemoryMap(page, top, writer);
   // In a listing every label has its id: at its line, or else in the map list.
-  const std::pmr::vector<std::uint8_t> allDefined(listing ? entries.size() : 0, 1);
+  const std::pmr::vector<std::uint8_t> allDefined(listing ? entries.size() : 0, 1, page.memory);
   appendLabelIndex(page, top, listing ? allDefined : page.definedInBody, writer);
   top += "<div id=lines><pre>";
   writer.write(top, false);

@@ -22,9 +22,11 @@ enum class MapKind : std::uint8_t { none, code, bytes, words, text, bits, unreac
 /// The page that "/html" writes, collected during the output pass: the lines as markup, where
 /// each label's uses go once all are known, and what each image byte is shown as.
 struct HtmlPage {
-  /// A page of the image in the layout of mode; xref collects the uses of the output pass.
+  /// A page of the image in the layout of mode; xref collects the uses of the output pass. The
+  /// page's tables take their memory from memory.
   HtmlPage(const MemoryImage &image, const LabelTable &labels, const DataAreaTable &areas,
-           const CrossReference &xref, std::string sourceName, SourceMode mode);
+           const CrossReference &xref, std::string sourceName, SourceMode mode,
+           std::pmr::memory_resource &memory);
   HtmlPage(const HtmlPage &) = delete;
   HtmlPage &operator=(const HtmlPage &) = delete;
 
@@ -32,12 +34,13 @@ struct HtmlPage {
   const LabelTable &labels;
   const DataAreaTable &areas;
   const CrossReference &xref;
+  /// Where the page's tables come from: megabytes for a dense image, from the run's memory
+  /// resource, which backs large blocks with huge pages.
+  std::pmr::memory_resource *memory;
   std::string sourceName;
   SourceMode mode = SourceMode::listing;
   PagePrinter printer;
-  /// The lines' markup. Megabytes for a dense image: from the run's memory resource, which backs
-  /// large blocks with huge pages.
-  std::pmr::string body;
+  std::pmr::string body;  ///< the lines' markup
   std::string lineMarkup; ///< markup of the line being added, reused
   /// Place in the body where the uses of a label go, after its definition.
   struct UseSlot {

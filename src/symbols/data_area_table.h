@@ -26,6 +26,10 @@ struct DataArea {
 /// arithmetic: start <= a < start + length.
 class DataAreaTable {
 public:
+  /// A table whose address index takes its memory from memory.
+  explicit DataAreaTable(std::pmr::memory_resource *memory = std::pmr::get_default_resource())
+      : lowOwner_(memory) {}
+
   /// 0, 15 (no memory) or 16 (the start lies inside an earlier area).
   int add(DataAreaKind kind, std::uint32_t start, std::uint32_t length, std::uint32_t elementSize,
           bool traced = false);

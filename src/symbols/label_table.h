@@ -36,6 +36,10 @@ class LabelTable {
 public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
+  /// A table whose entries, indexes and texts take their memory from memory.
+  explicit LabelTable(std::pmr::memory_resource *memory = std::pmr::get_default_resource())
+      : entries_(memory), texts_(memory), lowFirst_(memory), names_(hashSeed_, memory) {}
+
   const LabelEntries &entries() const { return entries_; }
   LabelEntry &at(std::size_t index) { return entries_[index]; }
   std::int32_t count() const { return static_cast<std::int32_t>(entries_.size()); }
@@ -95,7 +99,7 @@ private:
   std::unordered_map<std::uint32_t, std::uint32_t, SeededHash> sharedValues_{0,
                                                                              SeededHash{hashSeed_}};
   /// The first entry of each name.
-  NameIndex names_{hashSeed_};
+  NameIndex names_;
   /// Names held by more than one entry, with all their entry indexes in ascending order.
   std::unordered_map<std::string_view, std::vector<std::size_t>, SeededHash> sharedNames_{
       0, SeededHash{hashSeed_}};

@@ -27,7 +27,9 @@ public:
     std::size_t entry = npos; ///< the entry filed under the name, npos for none
   };
 
-  explicit NameIndex(std::uint64_t seed) : seed_(seed) {}
+  explicit NameIndex(std::uint64_t seed,
+                     std::pmr::memory_resource *memory = std::pmr::get_default_resource())
+      : seed_(seed), slots_(memory), tags_(memory) {}
 
   /// The entry filed under the name, or npos.
   template <typename NameOf> std::size_t find(std::string_view name, const NameOf &nameOf) const {

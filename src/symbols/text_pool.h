@@ -10,7 +10,8 @@
 /// fresh pages of heap one by one.
 class TextPool {
 public:
-  TextPool() = default;
+  explicit TextPool(std::pmr::memory_resource *memory = std::pmr::get_default_resource())
+      : memory_(memory) {}
   TextPool(TextPool &&other) noexcept;
   TextPool &operator=(TextPool &&other) noexcept;
   TextPool(const TextPool &) = delete;
@@ -36,8 +37,8 @@ private:
   };
   void startChunk(std::size_t atLeast);
 
-  /// Where the chunks come from: the default resource when the pool was made.
-  std::pmr::memory_resource *memory_ = std::pmr::get_default_resource();
+  /// Where the chunks come from.
+  std::pmr::memory_resource *memory_;
   std::vector<Chunk> chunks_;
   char *free_ = nullptr; ///< the unused rest of the last chunk
   std::size_t room_ = 0;

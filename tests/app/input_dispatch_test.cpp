@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,55 +78,29 @@ TEST(InputDispatch, InputFormatAndOutputNameFollowTheExtension) {
   }
 }
 
-TEST(InputDispatch, ResetEmptiesTheRunState) {
-  TestRun t;
-  RunState &run = t.run;
-  loadImage(run, 0x4000, {1, 2, 3});
-  run.image.execute = 0x4001;
-  run.labels.append(LabelEntry{.value = 0x4000, .name = "L", .comment = ""});
-  ASSERT_EQ(run.areas.add(DataAreaKind::Bytes, 0x4000, 2, 1), 0);
-  run.symbolReader.skipping = 1;
-  run.symbolReader.conditionalDepth = 3;
-  run.symbolReader.savedSkipping[7] = 1;
-
-  resetRunState(run);
-
-  EXPECT_TRUE(run.image.data.empty());
-  EXPECT_EQ(run.image.capacity, 0u);
-  EXPECT_EQ(run.image.length, 0u);
-  EXPECT_EQ(run.image.start, 0u);
-  EXPECT_EQ(run.image.end, 0u);
-  EXPECT_EQ(run.image.execute, 0u);
-  EXPECT_TRUE(run.labels.empty());
-  EXPECT_EQ(run.labels.firstWithValue(0x4000), LabelTable::npos);
-  EXPECT_TRUE(run.areas.areas().empty());
-  EXPECT_EQ(run.areas.find(0x4000), nullptr);
-  EXPECT_EQ(run.symbolReader.skipping, 0);
-  EXPECT_EQ(run.symbolReader.conditionalDepth, 0u);
-  EXPECT_EQ(run.symbolReader.savedSkipping[7], 0);
-}
-
-/// A run of dispatchInput alone, with the given settings and input files.
-struct Dispatch : TestRun {
-  DispatchOutcome go(const std::string &source, std::array<std::uint32_t, 6> addresses = {},
-                     std::uint32_t addressCount = 0) {
-    run.settings.sourceName = source;
-    run.settings.addresses = addresses;
-    run.settings.addressCount = addressCount;
-    return dispatchInput(run);
+/// The first steps of a run, loading the image, with the given "/adr" values.
+struct Load {
+  MemoryPlatform platform;
+  RunSettings settings;
+  std::optional<MemoryImage> go(const std::string &source,
+                                std::array<std::uint32_t, 6> addresses = {},
+                                std::uint32_t addressCount = 0) {
+    settings.sourceName = source;
+    settings.addresses = addresses;
+    settings.addressCount = addressCount;
+    return loadImage(platform, settings);
   }
 };
 
-TEST(InputDispatch, DisassemblyStopsAfterLoadingWithTheInputClosed) {
-  Dispatch d;
+TEST(InputDispatch, LoadingTheImageWritesNothing) {
+  Load d;
   d.platform.putFile("prog.bin", "\x02\x12\x37");
-  ASSERT_EQ(d.go("prog.bin", {0x4000}, 1), DispatchOutcome::disassemble);
+  const std::optional<MemoryImage> image = d.go("prog.bin", {0x4000}, 1);
+  ASSERT_TRUE(image);
   EXPECT_EQ(d.platform.out, "Input : prog.bin \n");
-  EXPECT_EQ(d.run.outputName, "prog.lst");
-  EXPECT_EQ(d.run.input, nullptr);
-  EXPECT_EQ(d.run.output, nullptr);
-  EXPECT_EQ(d.run.image.start, 0x4000u);
-  EXPECT_EQ(d.run.image.end, 0x4002u);
+  EXPECT_EQ(outputNameFor(d.settings), "prog.lst");
+  EXPECT_EQ(image->start, 0x4000u);
+  EXPECT_EQ(image->end, 0x4002u);
   EXPECT_FALSE(d.platform.hasFile("prog.lst"));
 }
 
@@ -136,27 +111,29 @@ TEST(InputDispatch, ExecuteAddressOutsideTheImageIsDropped) {
   };
   for (const Case c : {Case{0x0FFF, 0}, Case{0x1000, 0x1000}, Case{0x100F, 0x100F}, Case{0x1010, 0},
                        Case{0x2000, 0}}) {
-    Dispatch d;
+    Load d;
     d.platform.putFile("prog.bin", std::string(16, '\x37'));
-    ASSERT_EQ(d.go("prog.bin", {0x1000, c.execute}, 2), DispatchOutcome::disassemble);
-    EXPECT_EQ(d.run.image.execute, c.kept) << c.execute;
+    const std::optional<MemoryImage> image = d.go("prog.bin", {0x1000, c.execute}, 2);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->execute, c.kept) << c.execute;
     EXPECT_EQ(d.platform.out, "Input : prog.bin \n");
   }
 }
 
-TEST(InputDispatch, ReaderFailureEndsTheRunWithTheInputClosed) {
-  Dispatch d;
+TEST(InputDispatch, ReaderFailureEndsTheLoad) {
+  Load d;
   d.platform.putFile("prog.bin", "\x37");
-  EXPECT_EQ(d.go("prog.bin"), DispatchOutcome::failed);
+  EXPECT_FALSE(d.go("prog.bin"));
   EXPECT_EQ(d.platform.out, "Input : prog.bin \nAddress not defined.\n");
-  EXPECT_EQ(d.run.input, nullptr);
 }
 
 TEST(InputDispatch, OutputNameEqualToTheSourceIsRefusedBeforeOpening) {
-  Dispatch d;
-  d.platform.refuseOpen.insert("prog.lst"); // an open attempt would print another message
-  EXPECT_EQ(d.go("prog.lst", {0}, 1), DispatchOutcome::failed);
-  EXPECT_EQ(d.platform.out, "Invalid Source File Name.\n");
+  MemoryPlatform platform;
+  platform.putFile("prog.lst", "\x37");
+  platform.refuseOpen.insert("prog.lst"); // an open attempt would print another message
+  const int status = runTool({"sc61860dis", "prog.lst", "/adr", "0"}, platform);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(platform.out, std::string(banner) + "Invalid Source File Name.\n");
 }
 
 /// Whole runs through the library entry, for the exit statuses of conversions.

@@ -14,11 +14,11 @@
 
 #include "app/command_line.h"
 #include "app/input_dispatch.h"
-#include "app/run_state.h"
 #include "image/bitmap_format.h"
 #include "image/intel_hex_format.h"
 #include "platform/format.h"
 #include "platform/real_platform.h"
+#include "run_parts.h"
 #include "scratch_directory.h"
 #include "symbols/symbol_reader.h"
 #include "test_support.h"
@@ -208,7 +208,7 @@ TEST(ResourceBounds, IncludeNestingOnRealFilesClosesEveryFile) {
     testing::internal::CaptureStdout(); // the real platform prints there
     const std::size_t before = openDescriptors();
     RealPlatform platform;
-    auto run = std::make_unique<RunState>(platform);
+    auto run = std::make_unique<RunParts>(platform);
     const auto begin = Clock::now();
     EXPECT_EQ(readSymbolFile(platform, run->labels, run->areas, run->symbolReader), c.result)
         << c.what;

@@ -85,12 +85,12 @@ std::uint64_t workOf(const DenseCase &c, std::vector<std::string> options) {
   platform.putFile("symbol.h", c.symbols);
   std::vector<std::string> args = {"sc61860dis", "dense.bin", "/adr", "0"};
   args.insert(args.end(), options.begin(), options.end());
-  RunState run(platform);
-  run.settings = parseCommandLine(args).settings;
-  EXPECT_EQ(runDisassembly(run), 0);
+  const DisassemblyResult run =
+      runDisassembly(platform, parseCommandLine(args).settings, *std::pmr::get_default_resource());
+  EXPECT_EQ(run.status, ExitStatus::success);
   EXPECT_EQ(platform.out.find("ERROR"), std::string::npos) << platform.out;
   EXPECT_EQ(platform.out.find("WARNING"), std::string::npos) << platform.out;
-  return run.decodeSteps + run.flowSteps + run.labels.probes() + run.areas.probes();
+  return run.decodeSteps + run.flowSteps + run.labelProbes + run.areaProbes;
 }
 
 } // namespace
@@ -148,11 +148,12 @@ std::uint64_t labelProbes(const std::string &symbols) {
   MemoryPlatform platform;
   platform.putFile("p.bin", std::string(16, '\x37'));
   platform.putFile("symbol.h", symbols);
-  RunState run(platform);
-  run.settings = parseCommandLine({"sc61860dis", "p.bin", "/adr", "0"}).settings;
-  EXPECT_EQ(runDisassembly(run), 0);
+  const DisassemblyResult run =
+      runDisassembly(platform, parseCommandLine({"sc61860dis", "p.bin", "/adr", "0"}).settings,
+                     *std::pmr::get_default_resource());
+  EXPECT_EQ(run.status, ExitStatus::success);
   EXPECT_EQ(platform.out.find("WARNING"), std::string::npos) << platform.out.substr(0, 500);
-  return run.labels.probes();
+  return run.labelProbes;
 }
 
 // Seconds to add the areas, the least of three tries.

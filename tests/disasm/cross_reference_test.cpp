@@ -17,7 +17,6 @@
 
 #include "app/command_line.h"
 #include "app/disassembly_run.h"
-#include "app/run_state.h"
 #include "disasm/cross_reference.h"
 #include "platform/memory_platform.h"
 #include "round_trip_support.h"
@@ -85,14 +84,15 @@ struct ListingRun {
 
 ListingRun runInProcess(const Bytes &image, const std::vector<std::string> &args,
                         const std::string &symbols = "") {
-  TestRun t;
-  t.platform.putFile("prog.bin", std::string(image.begin(), image.end()));
-  if (!symbols.empty()) t.platform.putFile("symbol.h", symbols);
-  CommandLine commandLine = parseCommandLine(args);
+  MemoryPlatform platform;
+  platform.putFile("prog.bin", std::string(image.begin(), image.end()));
+  if (!symbols.empty()) platform.putFile("symbol.h", symbols);
+  const CommandLine commandLine = parseCommandLine(args);
   EXPECT_EQ(commandLine.verdict, CommandLineVerdict::run);
-  t.run.settings = commandLine.settings;
-  EXPECT_EQ(runDisassembly(t.run), 0) << t.platform.out;
-  return {t.platform.fileText("prog.lst"), t.run.crossReferences};
+  const DisassemblyResult run =
+      runDisassembly(platform, commandLine.settings, *std::pmr::get_default_resource());
+  EXPECT_EQ(run.status, ExitStatus::success) << platform.out;
+  return {platform.fileText("prog.lst"), run.crossReferences};
 }
 
 TEST(CrossReference, ListsEveryUseOfADenseImageExactlyOnce) {

@@ -11,7 +11,7 @@
 namespace {
 
 // The colour follows the run's conversion, as it does for the tool's "/bmp" and "/bmpm".
-bool writeBitmapConversion(RunState &run) {
+bool writeBitmapConversion(RunParts &run) {
   return writeConversion(run, run.settings.conversion->name);
 }
 

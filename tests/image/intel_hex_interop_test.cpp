@@ -54,7 +54,7 @@ protected:
 
 TEST_F(IntelHexInterop, ObjcopyReadsWhatTheWriterWrites) {
   RealPlatform platform;
-  RunState run(platform);
+  RunParts run(platform);
   const std::vector<std::uint8_t> bytes = patternBytes(3001);
   loadImage(run, 0x4000, bytes);
   run.outputName = path("out.ihx");
@@ -73,7 +73,7 @@ TEST_F(IntelHexInterop, ReaderReadsWhatObjcopyWrites) {
                       " " + path("in.ihx")));
 
   RealPlatform platform;
-  RunState run(platform);
+  RunParts run(platform);
   run.input = platform.open(path("in.ihx"), OpenMode::readBinary);
   ASSERT_TRUE(run.input);
   ASSERT_EQ(readImage(run, "intelhex"), 0);
@@ -101,7 +101,7 @@ TEST_F(IntelHexInterop, ObjcopyStartAddressesAndMovedSections) {
                         path("in.hex")))
         << c.options;
     RealPlatform platform;
-    RunState run(platform);
+    RunParts run(platform);
     run.input = platform.open(path("in.hex"), OpenMode::readBinary);
     ASSERT_TRUE(run.input);
     ASSERT_EQ(startsWithIntelHexRecord(*run.input), true) << c.options;
@@ -116,7 +116,7 @@ TEST_F(IntelHexInterop, ObjcopyStartAddressesAndMovedSections) {
   ASSERT_TRUE(objcopy("-I binary -O ihex --change-addresses 0x10000 " + path("in.bin") + " " +
                       path("high.hex")));
   RealPlatform platform;
-  RunState run(platform);
+  RunParts run(platform);
   run.input = platform.open(path("high.hex"), OpenMode::readBinary);
   ASSERT_TRUE(run.input);
   EXPECT_EQ(readImage(run, "intelhex"), 1);
