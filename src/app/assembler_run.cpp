@@ -38,19 +38,19 @@ std::string_view stemOf(std::string_view name) {
 enum class Verdict : std::uint8_t { run, rejected, help, version };
 
 /// The value of a source option at next ("-D X", "-DX", "--define X", "--define=X"), next moved
-/// to its last argument; nothing when the argument is another option or its value is missing.
+/// to its last argument; nothing when the argument is another option, empty when the value is
+/// missing.
 std::optional<std::string> sourceOptionValue(const std::vector<std::string> &args,
                                              std::size_t &next, std::string_view shortName,
                                              std::string_view longName) {
   const std::string &argument = args[next];
   for (const std::string_view name : {shortName, longName}) {
     if (argument == name) {
-      if (next + 1 >= args.size()) return std::nullopt;
+      if (next + 1 >= args.size()) return std::string();
       return args[++next];
     }
     const std::string attached = name == longName ? std::string(name) + "=" : std::string(name);
-    if (argument.size() > attached.size() && argument.starts_with(attached))
-      return argument.substr(attached.size());
+    if (argument.starts_with(attached)) return argument.substr(attached.size());
   }
   return std::nullopt;
 }
@@ -105,6 +105,10 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
     }
     // -D NAME[=VALUE], -I DIR, also written -DNAME, -IDIR, --define=..., --include-dir=...
     if (const auto value = sourceOptionValue(args, next, "-D", "--define")) {
+      if (value->empty()) {
+        reason = "Option " + quotedArgument(argument) + " needs NAME or NAME=VALUE after it.";
+        return Verdict::rejected;
+      }
       if (!addDefine(*value, settings.source)) {
         reason = "Invalid definition " + quotedArgument(*value) + ": NAME or NAME=VALUE.";
         return Verdict::rejected;
@@ -145,6 +149,12 @@ Verdict parseArguments(const std::vector<std::string> &args, AssemblerSettings &
 
     } else if (argument == "-q" || argument == "--quiet") {
       settings.quiet = true;
+    } else if (argument.starts_with("--output=")) {
+      if (argument.size() == 9) {
+        reason = "Option \"--output\" needs a file name after it.";
+        return Verdict::rejected;
+      }
+      settings.outputName = argument.substr(9);
     } else if (argument == "/o" || argument == "/O" || argument == "-o" || argument == "--output") {
       if (next + 1 >= args.size() || args[next + 1].empty()) {
         reason = "Option " + quotedArgument(argument) + " needs a file name after it.";
@@ -337,7 +347,7 @@ std::string symbolText(const Assembly &assembly, std::string_view sourceName) {
   header += " - SYMBOL FILE OF [";
   header += sourceName;
   header += "]";
-  return symbolFileText(labels, assembly.dataAreas, header);
+  return symbolFileText(labels, assembly.dataAreas, header, "the source");
 }
 
 int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,

@@ -341,6 +341,7 @@ private:
   // Macros and repeat blocks: the lines between MACRO and ENDM, REPT and ENDR are recorded, not
   // laid out; a macro's are laid out at each use, a repeat block's at its ENDR.
   enum class Recording : std::uint8_t { none, macro, rept };
+  void beginRecording(Recording kind, std::uint32_t lineIndex);
   Recording recording_ = Recording::none;
   std::uint32_t recordingLine_ = 0;  ///< the MACRO or REPT line
   std::uint32_t recordingDepth_ = 0; ///< blocks opened inside the recorded one
@@ -375,6 +376,7 @@ private:
   bool skipping_ = false;
   std::vector<bool> savedSkipping_;
   std::vector<std::uint32_t> openSectionLines_; ///< the IF lines of the open sections
+  std::vector<bool> sectionHadElse_;            ///< of the open sections
 
   std::vector<std::uint8_t> bytes_; ///< all regions, one after the other
   std::vector<std::pair<std::uint32_t, std::string>> lineErrors_; ///< by line index

@@ -61,17 +61,22 @@ void Assembler::macroLine(const LineParts &line) {
   while (nameEnd < text.size() && isNameCharacter(text[nameEnd]))
     ++nameEnd;
   const std::string_view name = text.substr(0, nameEnd);
+  // A MACRO line in error still opens its block, so that the lines up to its ENDM are not read
+  // as lines of their own; the block is dropped.
   if (name.empty() || checkLabelName(name) != Message::ok) {
     error(line.lineIndex, "MACRO needs a name");
+    beginRecording(Recording::macro, line.lineIndex);
     return;
   }
   if (directiveOf(name) != Directive::none || rowOfMnemonic(name) != nullptr) {
     error(line.lineIndex, "macro " + std::string(name) + " would hide a directive or mnemonic",
           name);
+    beginRecording(Recording::macro, line.lineIndex);
     return;
   }
   if (macros_.contains(name)) {
     error(line.lineIndex, "macro " + std::string(name) + " defined twice", name);
+    beginRecording(Recording::macro, line.lineIndex);
     return;
   }
   std::vector<std::string> params = splitOperands(text.substr(nameEnd));
@@ -79,19 +84,31 @@ void Assembler::macroLine(const LineParts &line) {
     if (checkLabelName(param) != Message::ok) {
       error(line.lineIndex, "bad macro parameter \"" + param + "\"",
             partNaming(text.substr(nameEnd), param));
+      beginRecording(Recording::macro, line.lineIndex);
       return;
     }
   }
-  recording_ = Recording::macro;
-  recordingLine_ = line.lineIndex;
-  recordingDepth_ = 0;
+  beginRecording(Recording::macro, line.lineIndex);
   recordingName_ = name;
   recordingParams_ = std::move(params);
+}
+
+// Lines up to the block's end are recorded, not read; a macro without a name is dropped there,
+// a repeat block of count 0 gives no line.
+void Assembler::beginRecording(Recording kind, std::uint32_t lineIndex) {
+  recording_ = kind;
+  recordingLine_ = lineIndex;
+  recordingDepth_ = 0;
+  recordingName_.clear();
+  recordingParams_.clear();
   recordingBody_.clear();
+  repeatCount_ = 0;
 }
 
 // REPT n
 void Assembler::reptLine(const LineParts &line) {
+  // A REPT line in error still opens its block, with no repeat.
+  beginRecording(Recording::rept, line.lineIndex);
   if (splitOperand(line)) return;
   const std::vector<std::string> operands = splitOperands(line.operandText);
   if (operands.size() != 1) {
@@ -107,11 +124,7 @@ void Assembler::reptLine(const LineParts &line) {
           operands[0]);
     return;
   }
-  recording_ = Recording::rept;
-  recordingLine_ = line.lineIndex;
-  recordingDepth_ = 0;
   repeatCount_ = count.value;
-  recordingBody_.clear();
 }
 
 // ENDM or ENDR met outside a block: the ends of recorded blocks are taken by recordLine.
@@ -136,7 +149,8 @@ void Assembler::recordLine(std::uint32_t lineIndex, Directive directive) {
     return;
   }
   if (kind == Recording::macro) {
-    macros_[recordingName_] = {std::move(recordingParams_), std::move(recordingBody_)};
+    if (!recordingName_.empty())
+      macros_[recordingName_] = {std::move(recordingParams_), std::move(recordingBody_)};
     recordingBody_.clear();
     return;
   }

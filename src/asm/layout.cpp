@@ -119,6 +119,9 @@ void Assembler::firstPassLine(std::uint32_t lineIndex) {
     error(lineIndex,
           ifWord ? "IF, ELSE and ENDIF take no label" : std::string(row->word) + " takes no label",
           label);
+    // The line still does its work without the label, so that a section or block it opens or
+    // closes stays paired with its end.
+    (this->*row->handler)(LineParts{{}, word, operandText, lineIndex, directive});
     return;
   }
   (this->*row->handler)(parts);

@@ -194,17 +194,22 @@ void Assembler::includeLine(const LineParts &line) {
 }
 
 void Assembler::conditionalLine(const LineParts &line) {
-  if (splitOperand(line)) return;
   const std::vector<std::string> operands = splitOperands(line.operandText);
   const std::uint32_t lineIndex = line.lineIndex;
   if (line.directive == Directive::ifSection) {
+    if (savedSkipping_.size() >= maxConditionalDepth) {
+      error(lineIndex, "IF sections nested too deeply");
+      return;
+    }
+    // An IF in error still opens its section (read as taken), so that its ELSE and ENDIF pair.
+    if (splitOperand(line)) {
+      openSection(true, lineIndex);
+      return;
+    }
     if (operands.size() != 1) {
       error(lineIndex, "IF takes one operand",
             operands.empty() ? line.word : std::string_view(operands[0]));
-      return;
-    }
-    if (savedSkipping_.size() >= maxConditionalDepth) {
-      error(lineIndex, "IF sections nested too deeply");
+      openSection(true, lineIndex);
       return;
     }
     // The condition is worked out even in a skipped section, as the symbol file does.
@@ -227,21 +232,28 @@ void Assembler::conditionalLine(const LineParts &line) {
     openSection(forward.holds, lineIndex);
     return;
   }
-  if (!operands.empty()) {
-    error(lineIndex, "ELSE and ENDIF take no operand", operands[0]);
-    return;
-  }
+  // An operand is an error, and the line still ends or turns its section.
+  if (!operands.empty()) error(lineIndex, "ELSE and ENDIF take no operand", operands[0]);
   if (savedSkipping_.empty()) {
     error(lineIndex,
           line.directive == Directive::elseSection ? "ELSE without IF" : "ENDIF without IF");
     return;
   }
   if (line.directive == Directive::elseSection) {
+    // A second ELSE would read the first part's lines again; the section stays as it is.
+    if (sectionHadElse_.back()) {
+      const LineRef &at = lines_[openSectionLines_.back()];
+      error(lineIndex,
+            "a second ELSE for the IF at " + fileNames_[at.file] + ":" + std::to_string(at.number));
+      return;
+    }
+    sectionHadElse_.back() = true;
     if (!savedSkipping_.back()) skipping_ = !skipping_;
   } else {
     skipping_ = savedSkipping_.back();
     savedSkipping_.pop_back();
     openSectionLines_.pop_back();
+    sectionHadElse_.pop_back();
   }
 }
 
@@ -253,21 +265,27 @@ namespace asmcore {
 void Assembler::openSection(bool condition, std::uint32_t lineIndex) {
   savedSkipping_.push_back(skipping_);
   openSectionLines_.push_back(lineIndex);
+  sectionHadElse_.push_back(false);
   if (!skipping_) skipping_ = !condition;
 }
 
 // IFDEF NAME, IFNDEF NAME: whether a line before this one defines the name.
 void Assembler::definedLine(const LineParts &line) {
-  if (splitOperand(line)) return;
+  if (savedSkipping_.size() >= maxConditionalDepth) {
+    error(line.lineIndex, "IF sections nested too deeply");
+    return;
+  }
+  // A line in error still opens its section (read as taken), so that its ELSE and ENDIF pair.
+  if (splitOperand(line)) {
+    openSection(true, line.lineIndex);
+    return;
+  }
   const std::vector<std::string> operands = splitOperands(line.operandText);
   const std::string_view word = line.directive == Directive::ifdef ? "IFDEF" : "IFNDEF";
   if (operands.size() != 1 || checkLabelName(operands[0]) != Message::ok) {
     error(line.lineIndex, std::string(word) + " takes one name",
           operands.empty() ? line.word : std::string_view(operands[0]));
-    return;
-  }
-  if (savedSkipping_.size() >= maxConditionalDepth) {
-    error(line.lineIndex, "IF sections nested too deeply");
+    openSection(true, line.lineIndex);
     return;
   }
   if (!definitions_.empty()) enterDefinitions();

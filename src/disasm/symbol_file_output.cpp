@@ -123,10 +123,12 @@ std::string symbolValueText(std::uint32_t value) {
 }
 
 std::string symbolFileText(const LabelEntries &labels, const std::vector<DataArea> &areas,
-                           std::string_view headerComment) {
+                           std::string_view headerComment, std::string_view labelOrder) {
   std::string text = "; ";
   appendSafe(text, headerComment, headerLimit);
-  text += "\n; Labels in the order of the map list, then data areas. Rename a label or change an\n"
+  text += "\n; Labels in the order of ";
+  text += labelOrder;
+  text += ", then data areas. Rename a label or change an\n"
           "; area here, then use the file as symbol.h or INCLUDE it there.\n";
   if (!labels.empty()) {
     text += '\n';

@@ -13,9 +13,11 @@
 /// "SAB" line with start, end and element size for every area in declaration order. Read as
 /// symbol.h it defines the same labels in the same order and the same areas, without a warning:
 /// a label whose name or value an earlier line already took is written as a comment line. The
-/// first line is the comment headerComment (its control characters replaced). Lines end in "\n".
+/// first line is the comment headerComment (its control characters replaced), the second says
+/// the labels come in labelOrder ("the map list" for a disassembly). Lines end in "\n".
 std::string symbolFileText(const LabelEntries &labels, const std::vector<DataArea> &areas,
-                           std::string_view headerComment);
+                           std::string_view headerComment,
+                           std::string_view labelOrder = "the map list");
 
 /// An operand that reads back as the value: "$XXXX" up to $FFFF, "$HHHH<<16|$LLLL" above, since
 /// a term holds at most $FFFF.

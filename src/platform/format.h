@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +16,8 @@ std::string formatTextV(const char *format, std::va_list args);
 /// value needs them; minDigits at most 8) and returns the end of what it wrote.
 inline char *putHex(char *out, std::uint32_t value, int minDigits) {
   static constexpr char digits[] = "0123456789ABCDEF";
-  int count = 1;
-  while (count < 8 && (value >> (4 * count)) != 0)
-    ++count;
+  // The digits the value needs, one for zero.
+  int count = std::max(1, (static_cast<int>(std::bit_width(value)) + 3) / 4);
   if (count < minDigits) count = minDigits < 8 ? minDigits : 8;
   for (int digit = count - 1; digit >= 0; --digit)
     *out++ = digits[(value >> (4 * digit)) & 0xFu];

@@ -204,6 +204,13 @@ TEST(Reasons, TheAssemblersRejectedCommandLineNamesArgumentAndReason) {
       {{"p.s", "/Hex"}, "sc61860as: Option \"/Hex\" is written in mixed case"},
       {{"p.s", "/o"}, "sc61860as: Option \"/o\" needs a file name after it.\n"},
       {{"p.s", "--output", ""}, "sc61860as: Option \"--output\" needs a file name after it.\n"},
+      {{"p.s", "--output="}, "sc61860as: Option \"--output\" needs a file name after it.\n"},
+      {{"p.s", "-D", "1X"}, "sc61860as: Invalid definition \"1X\": NAME or NAME=VALUE.\n"},
+      {{"p.s", "--define=X="}, "sc61860as: Invalid definition \"X=\": NAME or NAME=VALUE.\n"},
+      {{"p.s", "--define"}, "sc61860as: Option \"--define\" needs NAME or NAME=VALUE after it.\n"},
+      {{"p.s", "-I"}, "sc61860as: Option \"-I\" needs a folder after it.\n"},
+      {{"p.s", "--include-dir="}, "sc61860as: Option \"--include-dir=\" needs a folder"},
+      {{"p.s", "-M", ""}, "sc61860as: Option \"-M\" needs a file name after it.\n"},
   };
   for (const Case &c : cases) {
     MemoryPlatform platform;

@@ -1,4 +1,4 @@
-
+ 
 ;SC61860 DISASSEMBLER Rev 0.15a - DISASSEMBLY LIST OF [demo.bin]
 
 PUTCHAR	EQU	$1D12	; ROM: print the character in A

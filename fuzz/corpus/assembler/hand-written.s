@@ -1,4 +1,4 @@
-; hand-written
+@; hand-written
 	INCLUDE(inc.h)
 N: EQU L-F+1
 	ORG &H4000

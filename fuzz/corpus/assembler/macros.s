@@ -1,4 +1,4 @@
-	MACRO	FILL	val,count
+	MACRO	FILL	val,count
 	LIA	val
 	LII	count
 .loop:	DECI

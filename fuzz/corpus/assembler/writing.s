@@ -1,4 +1,4 @@
-	BASE	"raw.bin",$3FFE
+	BASE	"raw.bin",$3FFE
 	ORG	$4000
 HERE	EQU	$
 START:	LIA	$-START+5

@@ -1,18 +1,32 @@
 	ORG	0
 	MACRO
+	DB	x
+	ENDM
 	MACRO	LIA	x
+	DB	x
+	ENDM
 	MACRO	TWO	a,1b
+	DB	a
+	ENDM
 	MACRO	ONE	a
 	DB	a
 	ENDM
 	MACRO	ONE
+	DB	x
 	ENDM
 	ONE
 	ONE	1,2
 	ENDM
 	ENDR
 	REPT
+	DB	x
+	ENDR
 	REPT	LATER
+	DB	x
+	ENDR
+	REPT	-1
+	DB	x
+	ENDR
 	REPT	2
 	DB	1
 	ENDM

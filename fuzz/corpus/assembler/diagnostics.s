@@ -1,0 +1,20 @@
+; warnings and errors
+	ORG	$4000
+	CASE1	2,X
+	CASE2
+	DL	1,X
+	DW	X
+X:	DL	4,X
+	LIDP	$12 34
+	DB	"A""B",-129,$100
+	IF	1
+	ELSE
+	ELSE
+	ENDIF
+	REPT	-1
+	DB	1
+	ENDR
+	DS	2,-1
+	ALIGN	0
+.early	RTN
+ABCDEFGHIJKLMNOPQ:

@@ -1,0 +1,6 @@
+	ORG	0
+	DB	1
+	MACRO	M	p
+	DB	p
+	REPT	2
+	ENDR

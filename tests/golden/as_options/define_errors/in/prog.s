@@ -1,0 +1,3 @@
+Z	EQU	2
+	ORG	0
+	DB	X,Y,Z

@@ -1,0 +1,6 @@
+	INCLUDE	(defs.s)
+	ORG	ADDR
+	IFDEF	FAST
+	LII	FAST
+	ENDIF
+	RTN
