@@ -21,6 +21,7 @@
 #include "disasm/line_writer.h"
 #include "disasm/symbolizer.h"
 #include "platform/memory_platform.h"
+#include "test_support.h"
 
 inline constexpr int stepContinues = 0;
 inline constexpr int passEnded = 1;
@@ -94,12 +95,7 @@ struct DisasmTest {
 
 /// Loads bytes into the rig's image at start, as a reader would.
 inline void loadImage(DisasmRun &run, std::uint32_t start, const std::vector<std::uint8_t> &bytes) {
-  run.image.reset();
-  run.image.allocate(static_cast<std::uint32_t>(bytes.size()));
-  std::copy(bytes.begin(), bytes.end(), run.image.data.begin());
-  run.image.length = static_cast<std::uint32_t>(bytes.size());
-  run.image.start = start;
-  run.image.end = start + run.image.length - 1;
+  loadImage(run.image, start, bytes);
 }
 
 /// One step at the pass position, as the Disassembler's passes make it: the output pass fills

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,14 +58,30 @@ inline std::vector<std::uint8_t> hexBytes(std::string_view text) {
   return bytes;
 }
 
-/// Loads bytes into the run's image at start, as a reader would.
+/// Loads bytes into an image at start, as a reader would.
+inline void loadImage(MemoryImage &image, std::uint32_t start,
+                      const std::vector<std::uint8_t> &bytes) {
+  image.reset();
+  image.allocate(static_cast<std::uint32_t>(bytes.size()));
+  std::copy(bytes.begin(), bytes.end(), image.data.begin());
+  image.length = static_cast<std::uint32_t>(bytes.size());
+  image.start = start;
+  image.end = start + image.length - 1;
+}
+
 inline void loadImage(RunParts &run, std::uint32_t start, const std::vector<std::uint8_t> &bytes) {
-  run.image.reset();
-  run.image.allocate(static_cast<std::uint32_t>(bytes.size()));
-  std::copy(bytes.begin(), bytes.end(), run.image.data.begin());
-  run.image.length = static_cast<std::uint32_t>(bytes.size());
-  run.image.start = start;
-  run.image.end = start + run.image.length - 1;
+  loadImage(run.image, start, bytes);
+}
+
+/// The lines of a text, without their CR LF or LF ends.
+inline std::vector<std::string> splitLines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 /// The format of this name from the format table; fails the test when there is none.

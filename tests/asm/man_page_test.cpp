@@ -15,6 +15,7 @@
 #include "app/assembler_run.h"
 #include "asm/directives.h"
 #include "platform/memory_platform.h"
+#include "test_support.h"
 
 namespace {
 
@@ -25,16 +26,6 @@ std::string readPage() {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::vector<std::string> linesOf(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 /// A line of roff text as it prints; an escape the examples have no business using is left in,
@@ -93,7 +84,7 @@ bool isListingRow(std::string_view line) {
 // the source before it, or, without one, for the source in its own rows; a source alone must
 // assemble. None may give a message.
 TEST(ManPage, EveryListingIsWhatTheAssemblerWrites) {
-  const std::vector<std::vector<std::string>> blocks = examples(linesOf(readPage()));
+  const std::vector<std::vector<std::string>> blocks = examples(splitLines(readPage()));
   ASSERT_GE(blocks.size(), 5u);
   std::string source;
   for (const std::vector<std::string> &block : blocks) {
@@ -116,7 +107,7 @@ TEST(ManPage, EveryListingIsWhatTheAssemblerWrites) {
     EXPECT_EQ(runAssembler({"sc61860as", "prog.s", "/l", "-q"}, platform), 0) << source;
     EXPECT_EQ(platform.err, "") << source;
     std::string written;
-    for (const std::string &line : linesOf(platform.fileText("prog_as.prn")))
+    for (const std::string &line : splitLines(platform.fileText("prog_as.prn")))
       written += line + "\n";
     EXPECT_EQ(written, shown);
     source.clear();
@@ -170,7 +161,7 @@ std::vector<ReferenceRow> referenceRows(const std::vector<std::string> &page) {
 // The table says what each mnemonic assembles to; the assembler agrees for operands drawn at
 // random from each field: the opcode, the operand bytes by name, and the length.
 TEST(ManPage, InstructionTableGivesTheBytesTheAssemblerWrites) {
-  const std::vector<ReferenceRow> rows = referenceRows(linesOf(readPage()));
+  const std::vector<ReferenceRow> rows = referenceRows(splitLines(readPage()));
   ASSERT_EQ(rows.size(), 137u);
   std::mt19937 random(61860);
   const auto draw = [&](std::uint32_t count) {
@@ -229,7 +220,7 @@ TEST(ManPage, InstructionTableGivesTheBytesTheAssemblerWrites) {
 
 // A directive added to the table has its entry: its word is a tag of the DIRECTIVES section.
 TEST(ManPage, EveryDirectiveHasAnEntry) {
-  const std::vector<std::string> page = linesOf(readPage());
+  const std::vector<std::string> page = splitLines(readPage());
   std::string tags;
   bool inSection = false;
   for (std::size_t i = 0; i < page.size(); ++i) {
