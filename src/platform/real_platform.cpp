@@ -1,5 +1,7 @@
 #include "platform/real_platform.h"
 
+#include "platform/temporary_files.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <random>
 
 namespace {
 
@@ -51,70 +52,6 @@ std::size_t writeFully(int fd, const char *src, std::size_t n, int &error) {
     break;
   }
   return put;
-}
-
-/// A part of a file name that no other run picks: random letters and digits from a generator
-/// seeded once per process from the system's random source and the process id.
-std::string uniquePart() {
-  static std::mt19937_64 generator = [] {
-    std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) << 32;
-    try {
-      std::random_device device;
-      seed ^= (std::uint64_t{device()} << 32) ^ device();
-    } catch (...) {
-      seed ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&seed));
-    }
-    return std::mt19937_64(seed);
-  }();
-  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string part(8, '0');
-  for (char &c : part)
-    c = letters[generator() % (sizeof letters - 1)];
-  return part;
-}
-
-// ---- Temporary files a signal removes ----------------------------------------------------------
-
-// The names live in a fixed table, so that the signal handler only reads memory that is always
-// there and calls nothing but unlink.
-constexpr int temporarySlots = 16;
-constexpr std::size_t temporaryNameRoom = PATH_MAX;
-char temporaryNames[temporarySlots][temporaryNameRoom];
-volatile std::sig_atomic_t temporaryInUse[temporarySlots];
-
-/// Enters a temporary file in the table; the slot, or -1 when none is free or the name is too
-/// long (the file is then not removed by a signal).
-int enterTemporary(const std::string &name) {
-  if (name.size() >= temporaryNameRoom) return -1;
-  for (int slot = 0; slot < temporarySlots; ++slot) {
-    if (temporaryInUse[slot] != 0) continue;
-    std::memcpy(temporaryNames[slot], name.c_str(), name.size() + 1);
-    temporaryInUse[slot] = 1;
-    return slot;
-  }
-  return -1;
-}
-
-void leaveTemporary(int slot) {
-  if (slot >= 0) temporaryInUse[slot] = 0;
-}
-
-void removeEnteredTemporaries() {
-  for (int slot = 0; slot < temporarySlots; ++slot) {
-    if (temporaryInUse[slot] == 0) continue;
-    ::unlink(temporaryNames[slot]);
-    temporaryInUse[slot] = 0;
-  }
-}
-
-extern "C" void onTerminatingSignal(int signal) {
-  removeEnteredTemporaries();
-  // Ends the process by the same signal, so that the parent sees what stopped it.
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  ::sigaction(signal, &standard, nullptr);
-  ::raise(signal);
 }
 
 // ---- Names -------------------------------------------------------------------------------------
@@ -583,9 +520,7 @@ std::unique_ptr<ByteStream> RealPlatform::createUnique(std::string_view prefix,
 }
 
 bool RealPlatform::remove(const std::string &name) {
-  for (int slot = 0; slot < temporarySlots; ++slot) {
-    if (temporaryInUse[slot] != 0 && name == temporaryNames[slot]) leaveTemporary(slot);
-  }
+  leaveTemporaryNamed(name);
   return ::unlink(name.c_str()) == 0;
 }
 
@@ -619,16 +554,6 @@ bool prepareProcess() {
   }
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    struct sigaction current {};
-    // A signal the caller chose to ignore (nohup) stays ignored.
-    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    struct sigaction cleanup {};
-    cleanup.sa_handler = onTerminatingSignal;
-    sigemptyset(&cleanup.sa_mask);
-    for (const int other : {SIGTERM, SIGINT, SIGHUP})
-      sigaddset(&cleanup.sa_mask, other);
-    ::sigaction(signal, &cleanup, nullptr);
-  }
+  removeTemporariesOnSignals();
   return true;
 }
