@@ -37,5 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(first.value == second.value);
     FUZZ_CHECK(first.undefined == second.undefined);
   }
+  // The direct reading of sums of terms gives what the descent through every level gives.
+  const ExpressionResult descent = evaluateExpressionByDescent(names, text);
+  FUZZ_CHECK(first.status == descent.status && first.value == descent.value &&
+             first.undefined == descent.undefined);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "symbols/messages.h"
 #include "symbols/terms.h"
@@ -29,28 +30,30 @@ bool endsTerm(char c) {
   return termEnderTable[static_cast<unsigned char>(c)];
 }
 
+// The same after a term's first character, where "&" ends it too.
+constexpr std::array<bool, 256> laterTermEnderTable = [] {
+  std::array<bool, 256> table = termEnderTable;
+  table['&'] = true;
+  return table;
+}();
+
+bool endsLaterTerm(char c) {
+  return laterTermEnderTable[static_cast<unsigned char>(c)];
+}
+
 struct Operand {
   Message status = Message::ok;
   std::uint32_t value = 0;
 };
-
-// A number, or else the value of a label; a name no label has counts as 0 and is marked.
-Operand termValue(const NameValues &names, std::string_view text, bool &undefined) {
-  if (const TermResult number = parseTerm(text); number.status == Message::ok)
-    return {Message::ok, number.value};
-  if (checkLabelName(text) != Message::ok) return {Message::labelTypeMismatch, 0};
-  if (const auto value = names.valueOf(text)) return {Message::ok, *value};
-  undefined = true;
-  return {Message::ok, 0};
-}
 
 class Evaluator {
 public:
   Evaluator(const NameValues &names, std::string_view text) : names_(names), text_(text) {}
 
   Operand comparison();
-  /// One term that makes up the whole text (see isSingleTerm).
-  Operand term();
+  /// The value of a text of terms joined by "+" and "-", as comparison gives it; nothing, with
+  /// no name asked, for a text of any other shape.
+  std::optional<Operand> sumOfTerms();
   bool undefined() const { return undefined_; }
   bool atEnd() const { return pos_ == text_.size(); }
 
@@ -67,6 +70,9 @@ private:
   Operand additive();
   Operand multiplicative();
   Operand operand();
+  Operand term();
+  Operand termValue(std::string_view text);
+  std::size_t termEnd(std::size_t begin) const;
 
   const NameValues &names_;
   std::string_view text_;
@@ -250,42 +256,87 @@ Operand Evaluator::term() {
     undefined_ = true;
     return {Message::ok, 0};
   }
-  while (pos_ < text_.size()) {
-    const char c = text_[pos_];
-    if (endsTerm(c)) break;
-    if (c == '&' && pos_ != begin) break;
-    ++pos_;
-  }
-  const std::string_view text = text_.substr(begin, pos_ - begin);
+  if (pos_ < text_.size() && !endsTerm(text_[pos_])) pos_ = termEnd(pos_);
+  return termValue(text_.substr(begin, pos_ - begin));
+}
+
+// A number, or else the value of a label; a name no label has counts as 0 and is marked. "$"
+// alone is the current address where the text has one.
+Operand Evaluator::termValue(std::string_view text) {
   if (text == "$") {
     if (const auto here = names_.currentAddress()) return {Message::ok, *here};
   }
-  return termValue(names_, text, undefined_);
+  if (const TermResult number = parseTerm(text); number.status == Message::ok)
+    return {Message::ok, number.value};
+  if (checkLabelName(text) != Message::ok) return {Message::labelTypeMismatch, 0};
+  if (const auto value = names_.valueOf(text)) return {Message::ok, *value};
+  undefined_ = true;
+  return {Message::ok, 0};
 }
 
-// Whether the text is one term and nothing else: no operator, parenthesis or suffix, and no
-// "!" before it. Most operands are a number or a name, and for those the descent through the
-// operator levels would only hand the term's value back up.
-bool isSingleTerm(std::string_view text) {
-  if (text.front() == '!') return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (endsTerm(text[i]) || (text[i] == '&' && i != 0)) return false;
+// Where the term that starts at begin ends: at the end of the text or at the first character
+// that ends a term ("&" does so after the first character).
+std::size_t Evaluator::termEnd(std::size_t begin) const {
+  std::size_t end = begin + 1;
+  while (end < text_.size() && !endsLaterTerm(text_[end]))
+    ++end;
+  return end;
+}
+
+// Most operands are a number, a name, or a name plus or minus a number. Such a text is terms
+// joined by "+" and "-", and every level of the descent above the sum would hand its value
+// straight back up, so the terms are added and subtracted left to right as the descent does:
+// the same names asked in the same order, the same wrap-around, and the first failing term's
+// status. The shape of the whole text is checked before any term is read, so that a text of
+// another shape goes to the descent with no name asked yet.
+std::optional<Operand> Evaluator::sumOfTerms() {
+  // Where each term ends; a text of maxExpressionLength characters holds at most this many.
+  std::array<std::uint16_t, maxExpressionLength / 2 + 1> ends;
+  std::size_t count = 0;
+  for (std::size_t begin = 0;;) {
+    if (begin == text_.size()) return std::nullopt;
+    const char first = text_[begin];
+    if (first == '!' || endsTerm(first)) return std::nullopt;
+    const std::size_t end = termEnd(begin);
+    ends[count++] = static_cast<std::uint16_t>(end);
+    if (end == text_.size()) break;
+    if (text_[end] != '+' && text_[end] != '-') return std::nullopt;
+    begin = end + 1;
   }
-  return true;
+  std::uint32_t sum = 0;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Operand term = termValue(text_.substr(begin, ends[i] - begin));
+    if (term.status != Message::ok) return term;
+    sum = begin == 0 || text_[begin - 1] == '+' ? sum + term.value : sum - term.value;
+    begin = ends[i] + 1;
+  }
+  pos_ = text_.size();
+  return Operand{Message::ok, sum};
 }
 
-} // namespace
-
-ExpressionResult evaluateExpression(const NameValues &names, std::string_view text) {
+ExpressionResult evaluate(const NameValues &names, std::string_view text, bool sumsDirectly) {
   // The text ends at its first NUL, and only as much of it as fits the buffer is evaluated.
   text = text.substr(0, maxExpressionLength);
   text = text.substr(0, text.find('\0'));
   if (text.empty()) return {Message::illegalOperand, 0, false};
   Evaluator evaluator(names, text);
-  const Operand result = isSingleTerm(text) ? evaluator.term() : evaluator.comparison();
+  std::optional<Operand> sum;
+  if (sumsDirectly) sum = evaluator.sumOfTerms();
+  const Operand result = sum ? *sum : evaluator.comparison();
   if (result.status != Message::ok) return {result.status, 0, false};
   // The assembler takes no text after a whole expression ("1)", a second suffix as in
   // "X.N.L"): it would be dropped without a word.
   if (names.assemblerSyntax() && !evaluator.atEnd()) return {Message::illegalOperand, 0, false};
   return {Message::ok, result.value, evaluator.undefined()};
+}
+
+} // namespace
+
+ExpressionResult evaluateExpression(const NameValues &names, std::string_view text) {
+  return evaluate(names, text, true);
+}
+
+ExpressionResult evaluateExpressionByDescent(const NameValues &names, std::string_view text) {
+  return evaluate(names, text, false);
 }

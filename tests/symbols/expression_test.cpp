@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,144 @@ TEST_F(ExpressionTest, DeepParenthesesStayBounded) {
   EXPECT_EQ(eval(std::string(10000, '(')).status, 9);
   EXPECT_EQ(eval(std::string(10000, '!') + "0").status, 9);
   EXPECT_EQ(eval(std::string(5000, '(') + std::string(5000, ')')).status, 9);
+}
+
+// Names as the assembler and the symbol reader see them, writing down every name asked for, so
+// that two readings of a text can be compared for what they asked as well as what they gave.
+class RecordingNames final : public NameValues {
+public:
+  explicit RecordingNames(bool assembler) : assembler_(assembler) {}
+  std::optional<std::uint32_t> valueOf(std::string_view name) const override {
+    asked.emplace_back(name);
+    if (name == "A") return 16;
+    if (name == "lower") return 7;
+    if (name == "BIG") return 0xFFFFu;
+    if (name == ".loc") return 0x4000;
+    return std::nullopt;
+  }
+  std::optional<std::uint32_t> currentAddress() const override {
+    if (!assembler_) return std::nullopt;
+    return 0x8000;
+  }
+  bool assemblerSyntax() const override { return assembler_; }
+  mutable std::vector<std::string> asked;
+
+private:
+  bool assembler_;
+};
+
+// Texts of every shape the evaluator meets: sums of terms (the most common operands), sums with
+// one piece of anything else put in, and free mixtures of terms, operators, parentheses,
+// suffixes and stray characters; some longer than the evaluator reads.
+std::string generatedExpression(std::mt19937 &random) {
+  static const std::vector<std::string> terms = {"A",
+                                                 "lower",
+                                                 "BIG",
+                                                 "UNDEF",
+                                                 "a",
+                                                 ".loc",
+                                                 ".none",
+                                                 "_x@",
+                                                 "1137",
+                                                 "0",
+                                                 "65535",
+                                                 "65536",
+                                                 "0012",
+                                                 "$D35B",
+                                                 "&5e22",
+                                                 "&B101",
+                                                 "&b",
+                                                 "&B12",
+                                                 "&",
+                                                 "$",
+                                                 "$g",
+                                                 "\"A\"",
+                                                 "\"AB\"",
+                                                 "\"\"",
+                                                 "\"ABC\"",
+                                                 "1A",
+                                                 "A1",
+                                                 "9X",
+                                                 "*",
+                                                 "X Y",
+                                                 std::string(16, 'N'),
+                                                 std::string(17, 'N'),
+                                                 std::string(32, '7'),
+                                                 std::string(33, '7')};
+  static const std::vector<std::string> others = {"*",
+                                                  "/",
+                                                  "%",
+                                                  "&",
+                                                  "|",
+                                                  "^",
+                                                  "<<",
+                                                  ">>",
+                                                  "<",
+                                                  ">",
+                                                  "=",
+                                                  "<>",
+                                                  "<=",
+                                                  ">=",
+                                                  "=<",
+                                                  "!",
+                                                  "(",
+                                                  ")",
+                                                  ".H",
+                                                  ".L",
+                                                  ".N",
+                                                  ".x",
+                                                  ".",
+                                                  " ",
+                                                  ",",
+                                                  "#",
+                                                  ";",
+                                                  "+",
+                                                  "-",
+                                                  "--",
+                                                  "+-",
+                                                  "(1)",
+                                                  std::string(1, '\0'),
+                                                  std::string(1, '\x80'),
+                                                  "\t"};
+  const auto pick = [&random](const std::vector<std::string> &from) -> const std::string & {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+  };
+  const auto sign = [&random] { return random() % 2 == 0 ? "+" : "-"; };
+  std::string text;
+  const auto shape = random() % 4;
+  const auto pieces = 1 + random() % (random() % 8 == 0 ? 140 : 5);
+  if (shape <= 1) {
+    for (std::uint_fast32_t i = 0; i < pieces; ++i)
+      text += (i == 0 ? "" : sign()) + pick(terms);
+    if (shape == 1) {
+      const std::size_t at = random() % (text.size() + 1);
+      text.insert(at, pick(others));
+    }
+  } else {
+    for (std::uint_fast32_t i = 0; i < pieces; ++i)
+      text += random() % 2 == 0 ? pick(terms) : pick(others);
+  }
+  return text;
+}
+
+// The direct reading of sums must not be told apart from the descent in any way: status, value,
+// mark, and the names asked for in their order (the assembler's names work out pending values
+// when asked), with the symbol file's syntax and the assembler's.
+TEST(ExpressionProperty, DirectReadingAgreesWithTheDescent) {
+  std::mt19937 random(61860);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string text = generatedExpression(random);
+    for (const bool assembler : {false, true}) {
+      const RecordingNames direct(assembler);
+      const RecordingNames descent(assembler);
+      const ExpressionResult fast = evaluateExpression(direct, text);
+      const ExpressionResult full = evaluateExpressionByDescent(descent, text);
+      ASSERT_EQ(fast.status, full.status) << text << " assembler " << assembler;
+      ASSERT_EQ(fast.value, full.value) << text << " assembler " << assembler;
+      ASSERT_EQ(fast.undefined, full.undefined) << text << " assembler " << assembler;
+      ASSERT_EQ(direct.asked, descent.asked) << text << " assembler " << assembler;
+    }
+  }
 }
 
 } // namespace
