@@ -86,8 +86,8 @@ int PictureFiles::write(const MemoryImage &image, std::uint32_t offset, std::uin
   // like a too long area, which also bounds the pixel buffer.
   if (shape.pixelBytes() > maxImageBytes) return 1;
 
-  const std::string fileName =
-      line.label.empty() ? formatText("Img%04X.bmp", line.address) : line.label + ".bmp";
+  const std::string fileName = line.label.empty() ? formatText("Img%04X.bmp", line.address)
+                                                  : std::string(line.label) + ".bmp";
 
   // The picture goes beside the output, where the INCBIN line of the source finds it.
   const std::size_t slash = outputName_.rfind('/');
