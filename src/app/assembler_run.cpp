@@ -183,12 +183,13 @@ class PlatformFiles final : public AssemblerFiles {
 public:
   explicit PlatformFiles(Platform &platform) : platform_(platform) {}
 
-  std::optional<SourceText> readText(const std::string &name) override {
+  std::optional<SourceText> readText(const std::string &name,
+                                     std::pmr::memory_resource &memory) override {
     std::unique_ptr<ByteStream> in = open(name);
     if (!in) return std::nullopt;
     // Read straight into a block of the file's size where the stream tells it; whatever is
     // left (a stream without a size, a file that grew) follows in doubling steps.
-    SourceText text;
+    SourceText text(&memory);
     std::size_t room = std::size_t{1} << 14;
     if (in->seek(0, SeekFrom::end)) {
       const std::int64_t size = in->tell();
@@ -333,8 +334,9 @@ int writeTextFile(Platform &platform, const std::string &name, std::string_view 
 
 /// The symbol file of an assembly: its global names as EQU lines, its data areas as SA, SAW and
 /// SAS lines.
-std::string symbolText(const Assembly &assembly, std::string_view sourceName) {
-  LabelEntries labels;
+std::string symbolText(const Assembly &assembly, std::string_view sourceName,
+                       std::pmr::memory_resource &memory) {
+  LabelEntries labels(&memory);
   labels.reserve(assembly.names.size());
   for (const AssembledName &name : assembly.names) {
     LabelEntry &entry = labels.emplace_back();
@@ -351,7 +353,8 @@ std::string symbolText(const Assembly &assembly, std::string_view sourceName) {
 }
 
 int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
-                     const std::string &outputName, const std::string &listingName);
+                     const std::string &outputName, const std::string &listingName,
+                     std::pmr::memory_resource &memory);
 
 } // namespace
 
@@ -416,6 +419,13 @@ std::string_view assemblerUsageText() {
 }
 
 int runAssembler(const std::vector<std::string> &args, Platform &platform) {
+  // The run's tables take their memory from this arena; it outlives them.
+  HugePageArena arena;
+  return runAssembler(args, platform, arena);
+}
+
+int runAssembler(const std::vector<std::string> &args, Platform &platform,
+                 std::pmr::memory_resource &memory) {
   platform.beginRun();
   std::string banner = assemblerTitle;
   banner += bannerRevision;
@@ -488,7 +498,7 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
   }
 
   try {
-    return assembleAndWrite(platform, settings, outputName, listingName);
+    return assembleAndWrite(platform, settings, outputName, listingName, memory);
   } catch (const std::bad_alloc &) {
     platform.removeTemporaries();
     platform.console("Out of memory.\n");
@@ -500,12 +510,11 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform) {
 namespace {
 
 int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
-                     const std::string &outputName, const std::string &listingName) {
-  // The assembly's texts and lists take their memory from the run's arena; it outlives them.
-  HugePageArena arena;
-  const DefaultMemoryScope memory(arena);
+                     const std::string &outputName, const std::string &listingName,
+                     std::pmr::memory_resource &memory) {
   PlatformFiles files(platform);
-  Assembly assembly = assemble(settings.sourceName, files, settings.listing, settings.source);
+  Assembly assembly =
+      assemble(settings.sourceName, files, memory, settings.listing, settings.source);
   for (const std::string &message : assembly.messages)
     platform.errorConsole(message);
   if (!assembly.ok()) {
@@ -533,8 +542,9 @@ int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
   if (status == exitWritten && settings.listing)
     status = writeListingFile(platform, assembly, settings, listingName);
   if (status == exitWritten && settings.symbolFile)
-    status = writeTextFile(platform, assemblerSymbolFileName(settings.sourceName),
-                           symbolText(assembly, settings.sourceName), "Symbol File Created.\n");
+    status =
+        writeTextFile(platform, assemblerSymbolFileName(settings.sourceName),
+                      symbolText(assembly, settings.sourceName, memory), "Symbol File Created.\n");
   if (status == exitWritten && rule)
     status = writeTextFile(platform, settings.dependencyFile, *rule, "Dependency File Created.\n");
   return status;

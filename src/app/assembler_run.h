@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 
 #include "asm/assembler.h"
 #include <string>
@@ -32,6 +33,10 @@ inline constexpr const char *assemblerTitle = "SC61860 ASSEMBLER ";
 /// 0 written, 1 a rejected command line or errors in the source (nothing written), 2 an output
 /// that could not be written.
 int runAssembler(const std::vector<std::string> &args, Platform &platform);
+/// The same, with the assembly's tables, texts and listing taking their memory from memory
+/// (runAssembler makes a HugePageArena for them).
+int runAssembler(const std::vector<std::string> &args, Platform &platform,
+                 std::pmr::memory_resource &memory);
 
 /// The default output name: the source name without its extension, "_as", and the format's
 /// extension (prog.s gives prog_as.bin). The disassembler names its source after the image

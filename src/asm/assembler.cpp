@@ -19,7 +19,7 @@ void Assembler::run(const std::string &sourceName) {
       text += name + "\tEQU\t" + value + "\n";
     const auto fileIndex = static_cast<std::uint32_t>(fileNames_.size());
     fileNames_.push_back("-D");
-    SourceText &block = result_.texts.emplace_back(text.begin(), text.end());
+    SourceText &block = result_.texts.emplace_back(text.begin(), text.end(), &memory_);
     layOutLines(fileIndex, std::string_view(block.data(), block.size()));
     firstSourceLine_ = static_cast<std::uint32_t>(lines_.size());
   }
@@ -67,10 +67,11 @@ public:
     for (const FileRead &read : before.filesRead)
       if (read.text != FileRead::noText) textOf_.emplace(read.name, read.text);
   }
-  std::optional<SourceText> readText(const std::string &name) override {
+  std::optional<SourceText> readText(const std::string &name,
+                                     std::pmr::memory_resource &memory) override {
     if (const auto kept = textOf_.find(name); kept != textOf_.end())
-      return before_.texts[kept->second];
-    return files_.readText(name);
+      return SourceText(before_.texts[kept->second], &memory);
+    return files_.readText(name, memory);
   }
   std::optional<std::vector<std::uint8_t>> readPicture(const std::string &name,
                                                        std::string &problem) override {
@@ -87,17 +88,18 @@ private:
 
 } // namespace
 
-Assembly assemble(const std::string &sourceName, AssemblerFiles &files, bool withListing,
+Assembly assemble(const std::string &sourceName, AssemblerFiles &files,
+                  std::pmr::memory_resource &memory, bool withListing,
                   const AssemblerOptions &options) {
-  Assembly result;
+  Assembly result(memory);
   asmcore::LearnedNames learned;
   // Another round only where an IF named a later name and its condition was assumed wrongly.
   for (int round = 1;; ++round) {
-    Assembly attempt;
+    Assembly attempt(memory);
     std::optional<KeptFiles> kept;
     if (round > 1) kept.emplace(files, result);
     AssemblerFiles &source = kept ? static_cast<AssemblerFiles &>(*kept) : files;
-    asmcore::Assembler assembler(source, attempt, withListing, options,
+    asmcore::Assembler assembler(source, attempt, memory, withListing, options,
                                  {round == 1 ? nullptr : &learned, round == maxRounds});
     assembler.run(sourceName);
     const bool again = assembler.needsAnotherRound();

@@ -20,8 +20,9 @@ using SourceText = std::pmr::vector<char>;
 /// INCBIN pictures.
 class AssemblerFiles {
 public:
-  /// The whole file, or nothing when it cannot be read.
-  virtual std::optional<SourceText> readText(const std::string &name) = 0;
+  /// The whole file in a block from memory, or nothing when it cannot be read.
+  virtual std::optional<SourceText> readText(const std::string &name,
+                                             std::pmr::memory_resource &memory) = 0;
   /// The bytes of a picture in the layout of image areas (each byte a column of 8 pixels, bands
   /// of the picture's width from the top), or nothing with problem set to what is wrong.
   virtual std::optional<std::vector<std::uint8_t>> readPicture(const std::string &name,
@@ -60,15 +61,18 @@ struct FileRead {
   std::size_t text = noText; ///< its index among the texts; noText for a picture
 };
 
-/// What one assembly gives.
+/// What one assembly gives. The listing and the texts take their memory from the resource the
+/// assembly was made with.
 struct Assembly {
+  explicit Assembly(std::pmr::memory_resource &memory) : listing(&memory) {}
+
   MemoryImage image; ///< start: lowest ORG; execute: the START value, 0 without
   /// Errors and warnings in the order of their lines, each "FILE:LINE:COLUMN: error: text\n"
   /// (or "warning:"), then the line and a line with a caret under the column.
   std::vector<std::string> messages;
-  std::size_t errorCount = 0;      ///< all errors, also those beyond the reported ones
-  std::size_t warningCount = 0;    ///< all warnings (counted as errors with warningsAreErrors)
-  std::vector<ListingRow> listing; ///< only when asked for
+  std::size_t errorCount = 0;           ///< all errors, also those beyond the reported ones
+  std::size_t warningCount = 0;         ///< all warnings (counted as errors with warningsAreErrors)
+  std::pmr::vector<ListingRow> listing; ///< only when asked for
   std::vector<AssembledName>
       names; ///< the global names, in the order of their definitions, with the listing
   /// With AssemblerOptions::symbols: the stretches of DB lines (Text where a line holds a
@@ -102,6 +106,8 @@ struct AssemblerOptions {
 /// Assembles the source file in two passes: the first lays out every line (ORG regions,
 /// labels, INCLUDE and IF sections), the second evaluates operands, with forward references,
 /// and writes the bytes. Gaps between regions are zero. No image on any error. The listing rows
-/// are made only withListing.
-Assembly assemble(const std::string &sourceName, AssemblerFiles &files, bool withListing,
+/// are made only withListing. The assembly's tables, texts and listing take their memory from
+/// memory, which must outlive the assembly.
+Assembly assemble(const std::string &sourceName, AssemblerFiles &files,
+                  std::pmr::memory_resource &memory, bool withListing,
                   const AssemblerOptions &options = {});

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -175,10 +176,13 @@ struct Evaluated {
 
 class Assembler {
 public:
-  Assembler(AssemblerFiles &files, Assembly &result, bool withListing,
-            const AssemblerOptions &options, Round round = {})
-      : files_(files), result_(result), withListing_(withListing), options_(options),
-        round_(round) {}
+  /// The lists that grow with the source, the name table and the texts read take their memory
+  /// from memory.
+  Assembler(AssemblerFiles &files, Assembly &result, std::pmr::memory_resource &memory,
+            bool withListing, const AssemblerOptions &options, Round round = {})
+      : files_(files), result_(result), memory_(memory), withListing_(withListing),
+        options_(options), round_(round), lines_(&memory), statements_(&memory), operands_(memory),
+        symbols_(memory), definitions_(&memory) {}
 
   void run(const std::string &sourceName);
   /// An IF's condition came out other than the round assumed: the first pass must run again,
@@ -308,6 +312,7 @@ private:
 
   AssemblerFiles &files_;
   Assembly &result_;
+  std::pmr::memory_resource &memory_;
   bool withListing_ = false;
   const AssemblerOptions &options_;
   Round round_;

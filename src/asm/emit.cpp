@@ -298,6 +298,8 @@ void Assembler::buildListing() {
   // Every line read, with the bytes it gave. The statements are in the order of their lines,
   // at most one to a line.
   const std::uint32_t start = result_.image.start;
+  // A row for each line, and more only for lines of more than a row of bytes.
+  result_.listing.reserve(lines_.size() - firstSourceLine_);
   std::size_t next = 0;
   for (std::size_t i = firstSourceLine_; i < lines_.size(); ++i) {
     ListingRow row;

@@ -204,7 +204,7 @@ void Assembler::layOutBody(const std::vector<BodyLine> &body,
     texts.push_back(substitute(line.text, params, args));
     total += texts.back().size();
   }
-  SourceText &block = result_.texts.emplace_back();
+  SourceText &block = result_.texts.emplace_back(&memory_);
   block.reserve(total);
   for (const std::string &text : texts)
     block.insert(block.end(), text.begin(), text.end());

@@ -108,6 +108,9 @@ class SymbolTable {
 public:
   static constexpr std::uint32_t none = 0xFFFFFFFF;
 
+  /// A table whose symbols and slots take their memory from memory.
+  explicit SymbolTable(std::pmr::memory_resource &memory) : symbols_(&memory), slots_(&memory) {}
+
   /// The index of the name's symbol, or none.
   std::uint32_t find(std::string_view name) const {
     if (slots_.empty() || name.size() > maxNameLength) return none;

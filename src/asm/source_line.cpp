@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory_resource>
 
 #include "symbols/terms.h"
 
@@ -224,7 +225,8 @@ bool OperandStore::append(std::string_view text) {
 }
 
 std::vector<std::string> splitOperands(std::string_view text) {
-  OperandStore store;
+  // The operands of one line: a short list, from the ordinary heap.
+  OperandStore store(*std::pmr::new_delete_resource());
   store.append(text);
   std::vector<std::string> operands;
   for (std::size_t i = 0; i < store.size(); ++i)

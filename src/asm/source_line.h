@@ -43,6 +43,9 @@ std::string_view trailingText(std::string_view operandText);
 /// blanks inside it had to go, into a copy the store keeps; the lines must outlive the store.
 class OperandStore {
 public:
+  /// A store whose list of operands takes its memory from memory.
+  explicit OperandStore(std::pmr::memory_resource &memory) : operands_(&memory) {}
+
   /// Adds the operands of a text. An empty text gives no operand; an empty operand between
   /// commas stays as an empty text. Returns whether an operand had blanks inside it (outside
   /// quotes), where trailingText may find something.

@@ -81,7 +81,7 @@ std::vector<std::string> Assembler::placesOf(const std::string &name,
 }
 
 const SourceText *Assembler::readPlace(const std::string &place) {
-  std::optional<SourceText> text = files_.readText(place);
+  std::optional<SourceText> text = files_.readText(place, memory_);
   if (!text) return nullptr;
   result_.filesRead.push_back({place, result_.texts.size()});
   // Deque elements stay in place, so views into earlier texts stay valid.

@@ -4,9 +4,8 @@
 #include <memory_resource>
 
 /// Memory for the large tables of a run (label entries, address and name indexes, the
-/// assembler's source and lists). The tables are std::pmr containers and take their memory from
-/// the default resource; a run installs its arena there for its duration (DefaultMemoryScope),
-/// so no table knows where its memory comes from.
+/// assembler's source and lists). The tables are std::pmr containers; a run makes one arena and
+/// hands it to each table it makes, and the process's default resource is left as it is.
 ///
 /// Where the system allows, every block of 64 KiB or more is asked to be backed by huge pages: a
 /// dense 64 KiB image fills tables of megabytes, and on machines where a page fault is dear
@@ -35,18 +34,4 @@ private:
 
   /// The huge page that blocks up to 1 MiB are cut from, nullptr before the first.
   SharedPage *current_ = nullptr;
-};
-
-/// Makes a memory resource the default of the std::pmr containers made during its life, and
-/// puts the previous one back at its end.
-class DefaultMemoryScope {
-public:
-  explicit DefaultMemoryScope(std::pmr::memory_resource &resource)
-      : previous_(std::pmr::set_default_resource(&resource)) {}
-  ~DefaultMemoryScope() { std::pmr::set_default_resource(previous_); }
-  DefaultMemoryScope(const DefaultMemoryScope &) = delete;
-  DefaultMemoryScope &operator=(const DefaultMemoryScope &) = delete;
-
-private:
-  std::pmr::memory_resource *previous_;
 };

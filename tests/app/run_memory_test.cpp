@@ -5,20 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "app/assembler_run.h"
 #include "app/command_line.h"
 #include "app/disassembly_run.h"
 #include "platform/memory_platform.h"
 
 namespace {
 
-/// Counts the blocks it hands out, from the ordinary heap.
+/// Counts the blocks it hands out, from the ordinary heap, and those it handed out while it was
+/// the process's default resource.
 class CountingResource final : public std::pmr::memory_resource {
 public:
   std::size_t blocks = 0;
+  std::size_t blocksAsDefault = 0;
 
 private:
   void *do_allocate(std::size_t bytes, std::size_t alignment) override {
     ++blocks;
+    if (std::pmr::get_default_resource() == this) ++blocksAsDefault;
     return std::pmr::new_delete_resource()->allocate(bytes, alignment);
   }
   void do_deallocate(void *block, std::size_t bytes, std::size_t alignment) override {
@@ -57,6 +61,41 @@ TEST(RunMemory, TheRunsTablesTakeTheirMemoryFromTheResourceGivenNotFromTheDefaul
       EXPECT_EQ(run.status, ExitStatus::success) << platform.out;
     }
     EXPECT_GT(given.blocks, 0u) << ::testing::PrintToString(options);
+    // Not even for a while made the default: the run hands its resource to its tables.
+    EXPECT_EQ(given.blocksAsDefault, 0u) << ::testing::PrintToString(options);
+    EXPECT_EQ(fallback.blocks, 0u) << ::testing::PrintToString(options);
+  }
+}
+
+TEST(RunMemory, AssemblerRunsTakeTheirMemoryFromTheResourceGivenNotFromTheDefault) {
+  // An INCLUDE file, a macro (its lines are a text of their own), a repeat block, a -D name and
+  // an IF that names a later name (the first pass runs again over the texts it kept).
+  const std::string source = "\tORG\t$4000\n"
+                             "\tINCLUDE\t(sub.s)\n"
+                             "\tMACRO\tTWICE\ta\n\tLIA\ta\n\tLIA\ta\n\tENDM\n"
+                             "MAIN:\tTWICE\t3\n"
+                             "\tIF\tLATER\n\tLIB\tWIDTH\n\tENDIF\n"
+                             "\tREPT\t2\n\tDB\t1,\"AB\"\n\tENDR\n"
+                             "DATA:\tDW\tMAIN\n\tDS\t3\n"
+                             "\tRTN\n"
+                             "LATER\tEQU\t1\n";
+  const std::vector<std::vector<std::string>> optionSets = {
+      {}, {"/l"}, {"--map", "--line-numbers"}, {"/db"}, {"--sym"}, {"-M", "p.d"}, {"/hex", "/l"}};
+  for (const auto &options : optionSets) {
+    MemoryPlatform platform;
+    platform.putFile("p.s", source);
+    platform.putFile("sub.s", "SUB:\tLIDP\t$1234\n");
+    std::vector<std::string> args = {"sc61860as", "p.s", "-D", "WIDTH=4"};
+    args.insert(args.end(), options.begin(), options.end());
+    CountingResource given;
+    CountingResource fallback;
+    {
+      const DefaultResource scope(fallback);
+      EXPECT_EQ(runAssembler(args, platform, given), 0) << platform.err;
+    }
+    EXPECT_GT(given.blocks, 0u) << ::testing::PrintToString(options);
+    // Not even for a while made the default: the run hands its resource to its tables.
+    EXPECT_EQ(given.blocksAsDefault, 0u) << ::testing::PrintToString(options);
     EXPECT_EQ(fallback.blocks, 0u) << ::testing::PrintToString(options);
   }
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory_resource>
 #include <random>
 #include <string>
 #include <vector>
@@ -546,7 +547,7 @@ TEST(AssemblerSource, LineAndOperandCuttingAgreesWithAPlainReading) {
   };
   const std::string alphabet = "ab1_ \t,\";#$+:\x01\xE0";
   std::mt19937 random(15);
-  OperandStore store;
+  OperandStore store(*std::pmr::new_delete_resource());
   std::vector<std::string> texts; // the store's views point into them
   texts.reserve(4000);
   std::vector<std::string> expected;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <random>
 #include <string>
@@ -147,10 +148,11 @@ TEST(ForwardIf, SectionsThatMoveTheNamesTheyDependOn) {
 class OnceFiles final : public AssemblerFiles {
 public:
   std::map<std::string, std::string> texts;
-  std::optional<SourceText> readText(const std::string &name) override {
+  std::optional<SourceText> readText(const std::string &name,
+                                     std::pmr::memory_resource &memory) override {
     const auto found = texts.find(name);
     if (found == texts.end()) return std::nullopt;
-    SourceText text(found->second.begin(), found->second.end());
+    SourceText text(found->second.begin(), found->second.end(), &memory);
     texts.erase(found);
     return text;
   }
@@ -168,7 +170,7 @@ TEST(ForwardIf, FilesAreReadOnceThoughThePassRunsAgain) {
   files.texts["-"] = "\tORG\t0\n\tINCLUDE\t(sub.s)\n\tIF\tLATER\n\tLIA\t1\n\tENDIF\n"
                      "\tRTN\nLATER\tEQU\t1\n";
   files.texts["sub.s"] = "\tLIB\t2\n";
-  const Assembly assembly = assemble("-", files, false);
+  const Assembly assembly = assemble("-", files, *std::pmr::new_delete_resource(), false);
   ASSERT_TRUE(assembly.ok()) << (assembly.messages.empty() ? "" : assembly.messages[0]);
   EXPECT_EQ(Bytes(assembly.image.data.begin(), assembly.image.data.begin() + assembly.image.length),
             (Bytes{0x03, 0x02, 0x02, 0x01, 0x37}));

@@ -60,18 +60,18 @@ TEST(HugePageArena, BlocksAreDisjointAndKeepTheirBytesUntilFreedInAnyOrder) {
   }
 }
 
-TEST(HugePageArena, ServesThePmrContainersMadeWhileItIsTheDefault) {
+TEST(HugePageArena, ServesThePmrContainersGivenItAndLeavesTheDefaultAlone) {
   std::pmr::memory_resource *before = std::pmr::get_default_resource();
   HugePageArena arena;
   {
-    const DefaultMemoryScope scope(arena);
-    std::pmr::vector<std::uint32_t> table(std::size_t{1} << 20);
+    std::pmr::vector<std::uint32_t> table(std::size_t{1} << 20, &arena);
     EXPECT_EQ(table.get_allocator().resource(), &arena);
     table.back() = 7;
     std::pmr::vector<std::uint32_t> grown(std::size_t{1} << 21, table.get_allocator());
     std::copy(table.begin(), table.end(), grown.begin());
     table.swap(grown);
     EXPECT_EQ(table[(std::size_t{1} << 20) - 1], 7u);
+    EXPECT_EQ(std::pmr::get_default_resource(), before);
   }
   EXPECT_EQ(std::pmr::get_default_resource(), before);
 }
