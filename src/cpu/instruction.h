@@ -12,6 +12,8 @@
 struct CaseTableState {
   std::uint8_t caseCount = 0;
   std::uint8_t caseRemaining = 0;
+
+  bool operator==(const CaseTableState &) const = default;
 };
 
 /// One decoded instruction: what the bytes say, without names or text.
@@ -37,6 +39,8 @@ struct Instruction {
   std::uint8_t operandCount = 0;
   std::array<std::uint32_t, 2> operands{};
   bool hasTarget = false; ///< the last operand is a code address (jump, call, case target)
+
+  bool operator==(const Instruction &) const = default;
 };
 
 /// Decodes the instruction whose first byte is bytes[0], at address. Bytes past the end of the

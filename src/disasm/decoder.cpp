@@ -139,6 +139,36 @@ DecodedStep decodeStep(const MemoryImage &image, const DataAreaTable &areas, boo
   return step;
 }
 
+void StepLog::start(std::uint32_t address, const DecoderState &state) {
+  startAddress_ = address;
+  startState_ = state;
+  entries_.clear();
+  next_ = 0;
+  inStep_ = false;
+}
+
+const DecodedStep &StepLog::decode(const MemoryImage &image, const DataAreaTable &areas,
+                                   bool stopAtZeros, std::uint32_t address, DecoderState &state) {
+  return entries_.emplace_back(image, areas, stopAtZeros, address, state).step;
+}
+
+void StepLog::replayFrom(std::uint32_t address, const DecoderState &state) {
+  next_ = 0;
+  inStep_ = address == startAddress_ && state == startState_;
+}
+
+const DecodedStep &StepLog::decodeAside(const MemoryImage &image, const DataAreaTable &areas,
+                                        bool stopAtZeros, std::uint32_t address,
+                                        DecoderState &state) {
+  decoded_ = decodeStep(image, areas, stopAtZeros, address, state);
+  // Decoded from another state, the step may still leave the state the log has after it (the
+  // registers it tracks loaded again); from there on the log applies again.
+  inStep_ = next_ < entries_.size() && entries_[next_].step.address == address &&
+            state == entries_[next_].after;
+  ++next_;
+  return decoded_;
+}
+
 void fillInstructionLine(const DecodedStep &step, Symbolizer &symbolizer, bool explain,
                          bool kindMarks, LineRecord &line) {
   std::copy_n(step.bytes.begin(), step.byteCount, line.code.begin());

@@ -249,10 +249,11 @@ void Disassembler::analysisPass() {
   decoder_.caseCount = 0;
   decoder_.caseRemaining = 0;
   policy_.startPass();
+  steps_.start(position_.address, decoder_);
   for (;;) {
     ++decodeSteps_;
-    const DecodedStep step =
-        decodeStep(image_, areas_, settings_.detectData, position_.address, decoder_);
+    const DecodedStep &step =
+        steps_.decode(image_, areas_, settings_.detectData, position_.address, decoder_);
     if (step.kind == StepKind::zeros) return;
     if (step.kind == StepKind::instruction) {
       for (const OperandReference &ref : step.refs)
@@ -318,12 +319,14 @@ void Disassembler::outputPass(ByteStream &out, const std::string &outputName, Ht
   if (position_.offset != 0) data.writeRange(0, std::int64_t{position_.offset} - 1);
   decoder_.caseCount = 0;
   decoder_.caseRemaining = 0;
+  // The last analysis pass decoded the same bytes; its steps are taken where they apply.
+  steps_.replayFrom(position_.address, decoder_);
   LineRecord line;
   for (;;) {
     const std::size_t usesBefore = symbolizer_.useCount();
     ++decodeSteps_;
-    const DecodedStep step =
-        decodeStep(image_, areas_, settings_.detectData, position_.address, decoder_);
+    const DecodedStep &step =
+        steps_.next(image_, areas_, settings_.detectData, position_.address, decoder_);
     const std::int64_t offset = position_.offset;
     if (step.kind == StepKind::zeros) {
       // Decoding stops at three zero bytes; every byte from there on is still written.

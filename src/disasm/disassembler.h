@@ -101,6 +101,7 @@ private:
   const DataAreaTable &areas_;
   std::pmr::memory_resource &memory_;
   DecoderState decoder_;
+  StepLog steps_;       ///< the last analysis pass's steps, which the output pass takes again
   CrossReference xref_; ///< "/xref": the label uses of the output pass
   Symbolizer symbolizer_{labels_, areas_, xref_};
   AutoLabelPolicy policy_;

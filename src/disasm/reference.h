@@ -17,6 +17,8 @@ struct OperandReference {
   std::uint32_t address = 0;
   ReferenceUse use = ReferenceUse::jump;
   std::uint8_t field = 0;
+
+  bool operator==(const OperandReference &) const = default;
 };
 
 /// The references of one instruction in the order they are named; a later one in the same field
@@ -30,4 +32,6 @@ struct InstructionReferences {
   }
   const OperandReference *begin() const { return items.data(); }
   const OperandReference *end() const { return items.data() + count; }
+
+  bool operator==(const InstructionReferences &) const = default;
 };

@@ -19,6 +19,8 @@ public:
   std::uint8_t a() const { return a_; }
   std::uint32_t dp() const { return dp_; }
 
+  bool operator==(const RegisterTracker &) const = default;
+
 private:
   bool aKnown_ = false;
   bool bKnown_ = false;
