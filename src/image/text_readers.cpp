@@ -22,8 +22,9 @@ ByteRole lineRole(int c) {
   return c == '\r' ? ByteRole::skip : ByteRole::keep;
 }
 
+// Every byte but the line end, the carriage return and the end-of-file mark is kept as it is.
 bool plainInLine(int c) {
-  return c >= ' ';
+  return c >= ' ' || (c != '\n' && c != '\r' && c != endOfFileMark);
 }
 
 bool plainInToken(int c) {
@@ -41,16 +42,23 @@ template <bool (*plain)(int)> std::size_t plainRun(const char *text, std::size_t
 // The same for lines, eight bytes a step: lines are the long texts, and most of their bytes are
 // plain. Subtracting ' ' from every byte of a word borrows out of exactly the bytes below ' ';
 // masked with the complement of the word (no byte from 0x80 up counts), the lowest top bit left
-// is the first such byte, as a borrow only runs towards the higher bytes.
+// is the first such byte, as a borrow only runs towards the higher bytes. Such a byte that is
+// kept all the same (a tab) does not end the run: the scan goes on after it.
 template <> std::size_t plainRun<plainInLine>(const char *text, std::size_t size) {
   std::size_t end = 0;
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t ones = 0x0101010101010101ull;
-    for (; end + 8 <= size; end += 8) {
+    while (end + 8 <= size) {
       std::uint64_t word = 0;
       std::memcpy(&word, text + end, 8);
       const std::uint64_t below = (word - ones * ' ') & ~word & (ones * 0x80);
-      if (below != 0) return end + static_cast<std::size_t>(std::countr_zero(below)) / 8;
+      if (below == 0) {
+        end += 8;
+        continue;
+      }
+      const std::size_t at = end + static_cast<std::size_t>(std::countr_zero(below)) / 8;
+      if (!plainInLine(static_cast<unsigned char>(text[at]))) return at;
+      end = at + 1;
     }
   }
   while (end < size && plainInLine(static_cast<unsigned char>(text[end])))

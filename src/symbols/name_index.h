@@ -2,13 +2,51 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory_resource>
 #include <string_view>
 #include <vector>
 
 /// The hash of a name under a table's seed. The seed differs from table to table, so no choice
 /// of names can make them pile up in one run of slots.
-std::uint32_t nameHash(std::string_view name, std::uint64_t seed);
+///
+/// Eight characters a step: names are short, and every name lookup hashes one. A name of eight
+/// characters or more ends with the word of its last eight, which may overlap the word before;
+/// a shorter one is one word of two overlapping halves (four to seven characters) or of its
+/// first, middle and last character. The length goes into the hash first, so every character
+/// counts.
+inline std::uint32_t nameHash(std::string_view name, std::uint64_t seed) {
+  constexpr std::uint64_t mix = 0xFF51AFD7ED558CCDull;
+  const char *const text = name.data();
+  const std::size_t size = name.size();
+  std::uint64_t hash = seed ^ size;
+  const auto step = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * mix;
+    hash ^= hash >> 29;
+  };
+  if (size >= 8) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      std::memcpy(&word, text + i, 8);
+      step(word);
+    }
+    std::memcpy(&word, text + size - 8, 8);
+    step(word);
+  } else if (size >= 4) {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    std::memcpy(&low, text, 4);
+    std::memcpy(&high, text + size - 4, 4);
+    step(low | std::uint64_t{high} << 32);
+  } else if (size != 0) {
+    const auto byte = [text](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(text[i])};
+    };
+    step(byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16);
+  }
+  hash *= 0xC4CEB9FE1A85EC53ull;
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
 
 /// Finds the first entry of a table that holds a name. The names stay in the table: each call
 /// that must read one takes nameOf, which gives the name of the table's entry at an index.
@@ -39,9 +77,15 @@ public:
   template <typename NameOf> Probe probe(std::string_view name, const NameOf &nameOf) const;
   /// Room for one more name, so that filing it cannot fail; throws std::bad_alloc (the index is
   /// unchanged then). Moves names to other slots: probe afterwards.
-  template <typename NameOf> void reserveOne(const NameOf &nameOf);
+  template <typename NameOf> void reserveOne(const NameOf &nameOf) {
+    if ((count_ + 1) * 2 > slots_.size()) grow(nameOf);
+  }
   /// Files the entry under the name that probe found absent.
-  void add(const Probe &probe, std::size_t entry);
+  void add(const Probe &probe, std::size_t entry) {
+    slots_[probe.slot] = static_cast<std::uint32_t>(entry + 1);
+    tags_[probe.slot] = tagOf(probe.hash);
+    ++count_;
+  }
   /// Files another entry under the name that probe found.
   void replace(const Probe &probe, std::size_t entry) {
     slots_[probe.slot] = static_cast<std::uint32_t>(entry + 1);
@@ -62,6 +106,8 @@ private:
     return static_cast<std::uint8_t>((hash >> 24) | 1u);
   }
   std::size_t mask() const { return slots_.size() - 1; }
+  /// Doubles the slots (or makes the first ones), filing every name anew.
+  template <typename NameOf> void grow(const NameOf &nameOf);
 
   std::uint64_t seed_;
   /// Entry index + 1 per slot, 0 for an empty one.
@@ -73,7 +119,7 @@ private:
 };
 
 template <typename NameOf>
-NameIndex::Probe NameIndex::probe(std::string_view name, const NameOf &nameOf) const {
+inline NameIndex::Probe NameIndex::probe(std::string_view name, const NameOf &nameOf) const {
   const std::uint32_t hash = nameHash(name, seed_);
   const std::uint8_t tag = tagOf(hash);
   for (std::size_t slot = hash & mask();; slot = (slot + 1) & mask()) {
@@ -85,8 +131,7 @@ NameIndex::Probe NameIndex::probe(std::string_view name, const NameOf &nameOf) c
   }
 }
 
-template <typename NameOf> void NameIndex::reserveOne(const NameOf &nameOf) {
-  if ((count_ + 1) * 2 <= slots_.size()) return;
+template <typename NameOf> void NameIndex::grow(const NameOf &nameOf) {
   const std::size_t count = slots_.empty() ? firstSlotCount : slots_.size() * 2;
   std::pmr::vector<std::uint32_t> grownSlots(count, slots_.get_allocator());
   std::pmr::vector<std::uint8_t> grownTags(count, tags_.get_allocator());

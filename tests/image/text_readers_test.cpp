@@ -141,6 +141,15 @@ TEST(TextReaders, ReadAheadBlocksTakeWhatSingleBytesTake) {
         }
         return text;
       }(),
+      // Tabs and other control characters that lines keep, next to line ends, CRs and an
+      // end-of-file mark at every place of the eight-byte steps.
+      [] {
+        const char after[] = {'\n', '\r', '\t', '\x01', '\x1f', '\x1b'};
+        std::string text;
+        for (std::size_t i = 0; i < 60; ++i)
+          text += std::string(i % 11, 'm') + '\t' + std::string(i % 5, 'n') + after[i % 6];
+        return text + "\t\x1a";
+      }(),
   };
   for (const Reader reader : {readLine, readToken}) {
     for (const std::string &input : inputs) {
