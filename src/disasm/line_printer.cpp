@@ -96,27 +96,55 @@ char *address(char *p, std::uint32_t value) {
   return put(p, ": ", 2);
 }
 
+/// The cycle texts in blocks of eight bytes beside their lengths, so that a line copies its text
+/// as one fixed block.
+struct CycleColumn {
+  static constexpr std::size_t width = 8;
+  static constexpr std::uint32_t count = 32;
+  std::array<std::array<char, width>, count> text{};
+  std::array<std::uint8_t, count> size{};
+};
+
+const CycleColumn &cycleColumn() {
+  static const CycleColumn column = [] {
+    CycleColumn table;
+    for (std::uint32_t i = 0; i < CycleColumn::count; ++i) {
+      const std::string_view text = cycleText(i).substr(0, CycleColumn::width);
+      std::copy(text.begin(), text.end(), table.text[i].begin());
+      table.size[i] = static_cast<std::uint8_t>(text.size());
+    }
+    return table;
+  }();
+  return column;
+}
+
 /// The byte, character and cycle columns, shared by the listing prefix and the address comment.
+/// Each column is written in full width and the cursor moves past the part the line shows; what
+/// lies beyond is written over by what follows, within the room the line was given.
 char *codeColumns(char *p, const LineRecord &line, bool tabs) {
   const std::uint32_t shown = std::min<std::uint32_t>(line.length, 4);
   const std::array<std::uint8_t, 4> code = line.code;
-  for (std::uint32_t i = 0; i < shown; ++i)
-    p = hex2(p, code[i]);
+  for (std::uint32_t i = 0; i < 4; ++i)
+    hex2(p + 2 * i, code[i]);
+  p += 2 * shown;
   p = tabs ? put(p, '\t') : spaces(p, 2 * (4 - shown) + 2);
   *p++ = '"';
-  for (std::uint32_t i = 0; i < shown; ++i)
-    *p++ = shownCharacters[code[i]];
+  for (std::uint32_t i = 0; i < 4; ++i)
+    p[i] = shownCharacters[code[i]];
+  p += shown;
   *p++ = '"';
   if (tabs)
     *p++ = '\t';
   else if (line.length < 7)
     p = spaces(p, 7 - line.length);
-  const std::string_view cycles = cycleText(line.cycleIndex);
-  p = put(p, cycles);
+  const CycleColumn &cycles = cycleColumn();
+  const std::uint32_t index = line.cycleIndex < CycleColumn::count ? line.cycleIndex : 0;
+  const std::size_t cyclesSize = cycles.size[index];
+  p = put(p, cycles.text[index].data(), CycleColumn::width) - CycleColumn::width + cyclesSize;
   if (tabs)
     *p++ = '\t';
-  else if (cycles.size() < 7)
-    p = spaces(p, 7 - cycles.size());
+  else if (cyclesSize < 7)
+    p = spaces(p, 7 - cyclesSize);
   return p;
 }
 
