@@ -34,7 +34,7 @@ fuzz::Bytes picture() {
 const fuzz::Bytes old = fuzz::toBytes("old");
 
 int assembleInMemory(CountingPlatform &platform, const std::vector<std::string> &args) {
-  const int status = runAssembler(args, platform);
+  const int status = exitCode(runAssembler(args, platform));
   FUZZ_CHECK(platform.openStreams == 0);
   return status;
 }

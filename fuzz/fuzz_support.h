@@ -49,7 +49,7 @@ inline std::string hexArgument(std::uint32_t value) {
 /// Runs the whole tool and checks what every run promises: no stream left open and no
 /// temporary file left behind (in memory the ".s" file can always be created).
 inline int runInMemory(CountingPlatform &platform, const std::vector<std::string> &args) {
-  const int status = runTool(args, platform);
+  const int status = exitCode(runTool(args, platform));
   FUZZ_CHECK(platform.openStreams == 0);
   for (const auto &file : platform.memory.files)
     FUZZ_CHECK(!file.first.starts_with(temporarySourcePrefix));
@@ -126,7 +126,8 @@ inline void checkRoundTrip(const FormatCase &format, const MemoryImage &image) {
   writer.run.outputName = name;
   writer.run.output = writer.platform.open(name, format.writeMode);
   FUZZ_CHECK(writeImageFile(writer.platform, output, writer.run.image,
-                            writeOptions(writer.run.settings, name), writer.run.output, name));
+                            writeOptions(writer.run.settings, name), writer.run.output,
+                            name) == OutputResult::written);
   FUZZ_CHECK(writer.platform.openStreams == 0);
   Bytes file = writer.platform.memory.files[name];
   if (format.dropFirstLine) {

@@ -183,8 +183,8 @@ inline void writeByteLines(DisasmRun &run, std::int64_t first, std::int64_t last
 }
 
 /// Writes a Bits area as a picture into run.line, as the data writer does with "/img".
-inline int writeImageArea(DisasmRun &run, std::uint32_t offset, std::uint32_t length,
-                          std::uint32_t elementSize) {
+inline OutputResult writeImageArea(DisasmRun &run, std::uint32_t offset, std::uint32_t length,
+                                   std::uint32_t elementSize) {
   run.line.clear();
   run.line.address = run.image.start + offset;
   run.symbolizer.labelLine(run.line);

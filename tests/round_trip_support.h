@@ -62,13 +62,14 @@ inline RoundTripResult runRoundTrip(const RoundTripCase &c) {
   args.insert(args.end(), c.options.begin(), c.options.end());
 
   RoundTripResult result;
-  result.disassemblerStatus = runTool(args, platform);
+  result.disassemblerStatus = exitCode(runTool(args, platform));
   result.source = platform.fileText("prog.s");
   platform.err.clear();
-  result.assemblerStatus = runAssembler({"sc61860as", "prog.s"}, platform);
+  result.assemblerStatus = exitCode(runAssembler({"sc61860as", "prog.s"}, platform));
   result.assemblerErrors = platform.err;
   if (platform.hasFile("prog_as.bin")) result.image = platform.files.at("prog_as.bin");
-  if (result.assemblerStatus == 0 && runAssembler({"sc61860as", "prog.s", "/p"}, platform) == 0) {
+  if (result.assemblerStatus == 0 &&
+      exitCode(runAssembler({"sc61860as", "prog.s", "/p"}, platform)) == 0) {
     const std::string pbf = platform.fileText("prog_as.pbf");
     result.pbfHeader = pbf.substr(0, pbf.find('\r'));
   }

@@ -99,8 +99,8 @@ inline int readImage(RunParts &run, std::string_view formatName) {
 }
 
 /// Writes run.image onto the open run.output in the named format, closes it and prints the
-/// format's message, as a conversion does. False when the output was lost.
-inline bool writeConversion(RunParts &run, std::string_view formatName) {
+/// format's message, as a conversion does. notWritten when the output was lost.
+inline OutputResult writeConversion(RunParts &run, std::string_view formatName) {
   return writeImageFile(run.platform, imageFormat(formatName), run.image,
                         writeOptions(run.settings, run.outputName), run.output, run.outputName);
 }

@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr int exitWritten = 0;
-constexpr int exitRejected = 1;
-constexpr int exitNotWritten = 2;
-
 constexpr std::string_view invalidParameters = "Invalid Parameters.\n";
 
 /// The name without the extension of its last path component; "stdin" for standard input.
@@ -268,42 +264,42 @@ std::optional<std::vector<std::uint8_t>> PlatformFiles::readPicture(const std::s
 }
 
 /// Writes the image in the chosen format.
-int writeOutput(Platform &platform, const AssemblerSettings &settings, const MemoryImage &image,
-                const std::string &outputName) {
+ExitStatus writeOutput(Platform &platform, const AssemblerSettings &settings,
+                       const MemoryImage &image, const std::string &outputName) {
   const ImageFormat &format = *settings.output;
   WriteOptions options;
   options.outputName = outputName;
   // "DB" source goes out as plain source with tabs, so that it assembles again.
   options.layout = SourceLayout{SourceLayout::Form::plain, true};
   options.tape = settings.tape;
-  const std::string refusal = writeRefusal(format, image, options);
-  if (!refusal.empty()) {
+  if (const WriteRefusal refusal = writeRefusal(format, image, options);
+      refusal != WriteRefusal::none) {
     platform.console("Image Not Writable.\n");
-    platform.reportFailure(outputName, refusal);
-    return exitRejected;
+    platform.reportFailure(outputName, refusalText(refusal));
+    return ExitStatus::failed;
   }
   std::unique_ptr<ByteStream> output =
       platform.open(outputName, format.binary ? OpenMode::writeBinary : OpenMode::writeText);
   if (!output) {
     platform.console("File Create Error.\n");
     platform.reportFailure(outputName, platform.failureReason());
-    return exitNotWritten;
+    return ExitStatus::notWritten;
   }
   // writeImageFile puts a complete file in place; an unfinished one is dropped, and a file of
   // that name keeps its old content.
-  return writeImageFile(platform, format, image, options, output, outputName) ? exitWritten
-                                                                              : exitNotWritten;
+  return statusOf(writeImageFile(platform, format, image, options, output, outputName));
 }
 
-int writeListingFile(Platform &platform, const Assembly &assembly,
-                     const AssemblerSettings &settings, const std::string &name) {
+ExitStatus writeListingFile(Platform &platform, const Assembly &assembly,
+                            const AssemblerSettings &settings, const std::string &name) {
   std::unique_ptr<ByteStream> out = platform.open(name, OpenMode::writeText);
   if (!out) {
     platform.console("File Create Error.\n");
     platform.reportFailure(name, platform.failureReason());
-    return exitNotWritten;
+    return ExitStatus::notWritten;
   }
-  const bool written = writeListing(assembly, *out, settings.listingOptions);
+  const bool written =
+      writeListing(assembly, *out, settings.listingOptions) == OutputResult::written;
   // Closing puts a complete listing in place; an unfinished one is dropped unclosed.
   const bool closed = written && out->close();
   const std::string reason = out->writeFailureReason();
@@ -311,25 +307,25 @@ int writeListingFile(Platform &platform, const Assembly &assembly,
   if (!closed) {
     platform.console("File Write Error.\n");
     platform.reportFailure(name, reason);
-    return exitNotWritten;
+    return ExitStatus::notWritten;
   }
   platform.console("Listing File Created.\n");
-  return exitWritten;
+  return ExitStatus::success;
 }
 
 /// Writes a text file the run made, complete or not at all, and says created on the console.
-int writeTextFile(Platform &platform, const std::string &name, std::string_view text,
-                  std::string_view created) {
+ExitStatus writeTextFile(Platform &platform, const std::string &name, std::string_view text,
+                         std::string_view created) {
   std::unique_ptr<ByteStream> out = platform.open(name, OpenMode::writeText);
   if (!out) {
     platform.console("File Create Error.\n");
     platform.reportFailure(name, platform.failureReason());
-    return exitNotWritten;
+    return ExitStatus::notWritten;
   }
   out->writeText(text);
-  if (!finishOutput(platform, out, name)) return exitNotWritten;
+  if (finishOutput(platform, out, name) != OutputResult::written) return ExitStatus::notWritten;
   platform.console(created);
-  return exitWritten;
+  return ExitStatus::success;
 }
 
 /// The symbol file of an assembly: its global names as EQU lines, its data areas as SA, SAW and
@@ -352,9 +348,9 @@ std::string symbolText(const Assembly &assembly, std::string_view sourceName,
   return symbolFileText(labels, assembly.dataAreas, header, "the source");
 }
 
-int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
-                     const std::string &outputName, const std::string &listingName,
-                     std::pmr::memory_resource &memory);
+ExitStatus assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
+                            const std::string &outputName, const std::string &listingName,
+                            std::pmr::memory_resource &memory);
 
 } // namespace
 
@@ -418,14 +414,14 @@ std::string_view assemblerUsageText() {
          "Exit status: 0 written, 1 errors (nothing written), 2 output not written.\n";
 }
 
-int runAssembler(const std::vector<std::string> &args, Platform &platform) {
+ExitStatus runAssembler(const std::vector<std::string> &args, Platform &platform) {
   // The run's tables take their memory from this arena; it outlives them.
   HugePageArena arena;
   return runAssembler(args, platform, arena);
 }
 
-int runAssembler(const std::vector<std::string> &args, Platform &platform,
-                 std::pmr::memory_resource &memory) {
+ExitStatus runAssembler(const std::vector<std::string> &args, Platform &platform,
+                        std::pmr::memory_resource &memory) {
   platform.beginRun();
   std::string banner = assemblerTitle;
   banner += bannerRevision;
@@ -451,16 +447,16 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform,
   case Verdict::help:
     platform.console(banner);
     platform.console(assemblerUsageText());
-    return exitWritten;
+    return ExitStatus::success;
   case Verdict::version:
     platform.console(banner);
-    return exitWritten;
+    return ExitStatus::success;
   case Verdict::rejected:
     platform.console(banner);
     platform.console(invalidParameters);
     platform.reportProblem(reason);
     platform.errorConsole(assemblerUsageText());
-    return exitRejected;
+    return ExitStatus::failed;
   case Verdict::run:
     break;
   }
@@ -477,7 +473,7 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform,
     platform.reportFailure(outputName, outputName == settings.sourceName
                                            ? "is the source file"
                                            : "is also the name of the listing");
-    return exitRejected;
+    return ExitStatus::failed;
   }
   const std::string symbolName = assemblerSymbolFileName(settings.sourceName);
   if (settings.symbolFile && (symbolName == outputName || symbolName == settings.dependencyFile)) {
@@ -485,7 +481,7 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform,
     platform.reportFailure(symbolName, symbolName == outputName
                                            ? "is also the name of the output"
                                            : "is also the name of the dependency file");
-    return exitRejected;
+    return ExitStatus::failed;
   }
   if (const std::string &deps = settings.dependencyFile;
       !deps.empty() && (deps == settings.sourceName || deps == outputName ||
@@ -494,7 +490,7 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform,
     platform.reportFailure(deps, deps == settings.sourceName ? "is the source file"
                                  : deps == outputName        ? "is also the name of the output"
                                                              : "is also the name of the listing");
-    return exitRejected;
+    return ExitStatus::failed;
   }
 
   try {
@@ -503,15 +499,15 @@ int runAssembler(const std::vector<std::string> &args, Platform &platform,
     platform.removeTemporaries();
     platform.console("Out of memory.\n");
     platform.reportProblem("out of memory; the run stopped and wrote no unfinished file");
-    return exitOutOfMemory;
+    return ExitStatus::notWritten;
   }
 }
 
 namespace {
 
-int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
-                     const std::string &outputName, const std::string &listingName,
-                     std::pmr::memory_resource &memory) {
+ExitStatus assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
+                            const std::string &outputName, const std::string &listingName,
+                            std::pmr::memory_resource &memory) {
   PlatformFiles files(platform);
   Assembly assembly =
       assemble(settings.sourceName, files, memory, settings.listing, settings.source);
@@ -524,7 +520,7 @@ int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
       summary += " (the first " + std::to_string(maxReportedErrors) + " shown)";
     summary += "; nothing written.\n";
     platform.errorConsole(summary);
-    return exitRejected;
+    return ExitStatus::failed;
   }
 
   // The rule is made before anything is written: a name it cannot hold leaves no output at all.
@@ -535,17 +531,17 @@ int assembleAndWrite(Platform &platform, const AssemblerSettings &settings,
       platform.console("Invalid Output File Name.\n");
       platform.reportFailure(settings.dependencyFile,
                              "a file name of the rule holds a line break, which make cannot read");
-      return exitRejected;
+      return ExitStatus::failed;
     }
   }
-  int status = writeOutput(platform, settings, assembly.image, outputName);
-  if (status == exitWritten && settings.listing)
+  ExitStatus status = writeOutput(platform, settings, assembly.image, outputName);
+  if (status == ExitStatus::success && settings.listing)
     status = writeListingFile(platform, assembly, settings, listingName);
-  if (status == exitWritten && settings.symbolFile)
+  if (status == ExitStatus::success && settings.symbolFile)
     status =
         writeTextFile(platform, assemblerSymbolFileName(settings.sourceName),
                       symbolText(assembly, settings.sourceName, memory), "Symbol File Created.\n");
-  if (status == exitWritten && rule)
+  if (status == ExitStatus::success && rule)
     status = writeTextFile(platform, settings.dependencyFile, *rule, "Dependency File Created.\n");
   return status;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory_resource>
 
+#include "app/exit_status.h"
 #include "asm/assembler.h"
 #include <string>
 #include <string_view>
@@ -30,13 +31,13 @@ struct AssemblerSettings {
 inline constexpr const char *assemblerTitle = "SC61860 ASSEMBLER ";
 
 /// The assembler's entry: the argument vector (tool name first) in, the exit status out:
-/// 0 written, 1 a rejected command line or errors in the source (nothing written), 2 an output
-/// that could not be written.
-int runAssembler(const std::vector<std::string> &args, Platform &platform);
+/// success once every output is written; failed for a rejected command line or errors in the
+/// source (nothing written); notWritten for an output that could not be written.
+ExitStatus runAssembler(const std::vector<std::string> &args, Platform &platform);
 /// The same, with the assembly's tables, texts and listing taking their memory from memory
 /// (runAssembler makes a HugePageArena for them).
-int runAssembler(const std::vector<std::string> &args, Platform &platform,
-                 std::pmr::memory_resource &memory);
+ExitStatus runAssembler(const std::vector<std::string> &args, Platform &platform,
+                        std::pmr::memory_resource &memory);
 
 /// The default output name: the source name without its extension, "_as", and the format's
 /// extension (prog.s gives prog_as.bin). The disassembler names its source after the image

@@ -344,7 +344,7 @@ std::string_view usageText() {
          "Example: sc61860dis prog.bin /adr 0x4000 0x4000 /nc\n";
 }
 
-int runTool(const std::vector<std::string> &args, Platform &platform) {
+ExitStatus runTool(const std::vector<std::string> &args, Platform &platform) {
   platform.beginRun();
   platform.setProgramName("sc61860dis");
   platform.setConsoleRoute(ConsoleRoute::standardOutput);
@@ -366,24 +366,24 @@ int runTool(const std::vector<std::string> &args, Platform &platform) {
     platform.console(commandLine.message);
     platform.reportProblem(commandLine.reason);
     platform.errorConsole(usageText());
-    return exitCode(ExitStatus::failed);
+    return ExitStatus::failed;
   case CommandLineVerdict::help:
     platform.console(usageText());
-    return exitCode(ExitStatus::success);
+    return ExitStatus::success;
   case CommandLineVerdict::version:
-    return exitCode(ExitStatus::success);
+    return ExitStatus::success;
   case CommandLineVerdict::run:
     break;
   }
   try {
     // The run's tables take their memory from this arena; it outlives them.
     HugePageArena arena;
-    return exitCode(runDisassembly(platform, commandLine.settings, arena).status);
+    return runDisassembly(platform, commandLine.settings, arena).status;
   } catch (const std::bad_alloc &) {
     // The streams of unfinished outputs are gone with the stack; their files with them.
     platform.removeTemporaries();
     platform.console("Out of memory.\n");
     platform.reportProblem("out of memory; the run stopped and wrote no unfinished file");
-    return exitCode(ExitStatus::notWritten);
+    return ExitStatus::notWritten;
   }
 }

@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "app/run_settings.h"
 
 class Platform;
 
 /// The library entry: the argument vector (tool name first) in, the exit status out.
-int runTool(const std::vector<std::string> &args, Platform &platform);
+ExitStatus runTool(const std::vector<std::string> &args, Platform &platform);
 
 /// What the arguments ask for.
 enum class CommandLineVerdict : std::uint8_t {

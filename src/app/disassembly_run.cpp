@@ -26,8 +26,7 @@ DisassemblyResult runDisassembly(Platform &platform, const RunSettings &settings
     result.flowSteps = traceCode(platform, settings, *image, symbols.areas).steps;
   {
     Disassembler disassembler(platform, settings, *image, symbols.labels, symbols.areas, memory);
-    result.status =
-        disassembler.run(outputName) == 0 ? ExitStatus::success : ExitStatus::notWritten;
+    result.status = statusOf(disassembler.run(outputName));
     result.decodeSteps = disassembler.decodeSteps();
     result.crossReferences = disassembler.crossReferences();
   }

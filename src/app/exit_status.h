@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/output_file.h"
+
 /// How a run of either program ends, as its process exit status. A signal (SIGTERM, SIGINT,
 /// SIGHUP) ends the process with 128 + its number instead, once the temporary files are removed.
 enum class ExitStatus : int {
@@ -11,4 +13,9 @@ enum class ExitStatus : int {
 /// The status as the process returns it.
 constexpr int exitCode(ExitStatus status) {
   return static_cast<int>(status);
+}
+
+/// The status of a run whose last step was writing an output.
+constexpr ExitStatus statusOf(OutputResult output) {
+  return output == OutputResult::written ? ExitStatus::success : ExitStatus::notWritten;
 }

@@ -291,10 +291,10 @@ ExitStatus convertImage(Platform &platform, const RunSettings &settings, const M
                         const std::string &outputName) {
   const ImageFormat &conversion = *settings.conversion;
   const WriteOptions options = writeOptions(settings, outputName);
-  const std::string refusal = writeRefusal(conversion, image, options);
-  if (!refusal.empty()) {
+  if (const WriteRefusal refusal = writeRefusal(conversion, image, options);
+      refusal != WriteRefusal::none) {
     platform.console("Image Not Writable.\n");
-    platform.reportFailure(outputName, refusal);
+    platform.reportFailure(outputName, refusalText(refusal));
     return ExitStatus::failed;
   }
   std::unique_ptr<ByteStream> output =
@@ -305,6 +305,5 @@ ExitStatus convertImage(Platform &platform, const RunSettings &settings, const M
     return ExitStatus::notWritten;
   }
   if (conversion.drawAddress) warnUndrawnBytes(platform, settings, image);
-  const bool written = writeImageFile(platform, conversion, image, options, output, outputName);
-  return written ? ExitStatus::success : ExitStatus::notWritten;
+  return statusOf(writeImageFile(platform, conversion, image, options, output, outputName));
 }

@@ -2,12 +2,12 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "platform/output_file.h"
+#include "app/exit_status.h"
 #include "platform/real_platform.h"
 
 int main(int argc, char **argv) {
   // Without a console descriptor to fill, any file the run opened could receive console text.
-  if (!prepareProcess()) return exitWriteFailed;
+  if (!prepareProcess()) return exitCode(ExitStatus::notWritten);
   RealPlatform platform;
-  return runTool(std::vector<std::string>(argv, argv + argc), platform);
+  return exitCode(runTool(std::vector<std::string>(argv, argv + argc), platform));
 }

@@ -19,7 +19,7 @@ ExitStatus writeSymbolFile(Platform &platform, const RunSettings &settings,
     return ExitStatus::notWritten;
   }
   output->writeText(text);
-  if (!finishOutput(platform, output, name)) return ExitStatus::notWritten;
+  if (finishOutput(platform, output, name) != OutputResult::written) return ExitStatus::notWritten;
   platform.console("Symbol File Created.\n");
   return ExitStatus::success;
 }

@@ -43,7 +43,8 @@ void appendMap(const Assembly &assembly, std::string &text) {
 
 } // namespace
 
-bool writeListing(const Assembly &assembly, ByteStream &out, const ListingOptions &options) {
+OutputResult writeListing(const Assembly &assembly, ByteStream &out,
+                          const ListingOptions &options) {
   std::string text;
   for (const ListingRow &row : assembly.listing) {
     if (options.lineNumbers) {
@@ -66,10 +67,11 @@ bool writeListing(const Assembly &assembly, ByteStream &out, const ListingOption
     }
     text += '\n';
     if (text.size() >= writeBlockSize) {
-      if (!out.writeText(text)) return false;
+      if (!out.writeText(text)) return OutputResult::notWritten;
       text.clear();
     }
   }
   if (options.map) appendMap(assembly, text);
-  return out.writeText(text) && !out.writeFailed();
+  return out.writeText(text) && !out.writeFailed() ? OutputResult::written
+                                                   : OutputResult::notWritten;
 }

@@ -40,7 +40,8 @@ public:
   void startPass() { coveringInstruction_.clear(); }
 
   /// Asks for an automatic label of kind's sort at the address, and feeds the code-start
-  /// tracking. 0 when made, 8 when a label is there already, 11 when none can be made there.
+  /// tracking. ok when made, labelAlreadyDefined when a label is there already,
+  /// couldNotDefineLabel when none can be made there.
   Message request(ReferenceKind kind, std::uint32_t address);
   /// A reference of a decoded instruction: none for a register number, nor for data inside an
   /// area whose start has a label of the user's own.

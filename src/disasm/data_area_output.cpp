@@ -155,7 +155,8 @@ void DataWriter::writeBits(std::int64_t from, std::int64_t count, std::uint32_t 
   if (pictures_ != nullptr && wholeBands) {
     startLine(from);
     if (pictures_->write(image_, static_cast<std::uint32_t>(from),
-                         static_cast<std::uint32_t>(count), elementSize, line_) == 0) {
+                         static_cast<std::uint32_t>(count), elementSize,
+                         line_) == OutputResult::written) {
       writer_.write(line_);
       return;
     }

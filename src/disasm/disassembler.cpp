@@ -22,9 +22,6 @@ namespace {
 /// image can keep the tool busy for long.
 constexpr int maxAnalysisPasses = 100;
 
-/// Exit status of a disassembly whose output was written completely.
-constexpr int exitDisassembled = 0;
-
 /// The folder part of a name with its closing "/"; empty for a name in the working folder.
 std::string folderOf(const std::string &name) {
   const std::size_t slash = name.rfind('/');
@@ -223,16 +220,16 @@ bool copyTemporaryBody(ByteStream &out, ByteStream &body, const LabelTable &labe
 /// Closes the ".s" file, which puts it in place, and removes the body's temporary file. A file
 /// that lost anything, while it was copied or as it was closed, is reported with "List File
 /// Write Error." and dropped: a file of that name keeps its old content.
-int finishSourceFile(Platform &platform, std::unique_ptr<ByteStream> output, bool copied,
-                     const std::string &bodyName, const std::string &outputName) {
+OutputResult finishSourceFile(Platform &platform, std::unique_ptr<ByteStream> output, bool copied,
+                              const std::string &bodyName, const std::string &outputName) {
   const bool closed = copied && output->close();
   const std::string reason = output->writeFailureReason();
   output.reset();
   platform.remove(bodyName);
-  if (closed) return exitDisassembled;
+  if (closed) return OutputResult::written;
   platform.console("List File Write Error.\n");
   platform.reportFailure(outputName, reason);
-  return exitWriteFailed;
+  return OutputResult::notWritten;
 }
 
 } // namespace
@@ -381,12 +378,12 @@ void Disassembler::writeSourceHead(ByteStream &out) {
 }
 
 /// "/html": the page of the listing or the source, from the lines of the output pass.
-int Disassembler::writeHtmlPage(const std::string &outputName, int passCount) {
+OutputResult Disassembler::writeHtmlPage(const std::string &outputName, int passCount) {
   std::unique_ptr<ByteStream> output = platform_.open(outputName, OpenMode::writeText);
   if (!output) {
     say("File Create Error.\n");
     platform_.reportFailure(outputName, platform_.failureReason());
-    return exitWriteFailed;
+    return OutputResult::notWritten;
   }
   // The page links every use, so the uses are collected whether or not "/xref" shows them.
   xref_.enabled = true;
@@ -405,20 +402,22 @@ int Disassembler::writeHtmlPage(const std::string &outputName, int passCount) {
   }
   writePage(page, *output, lineStarts_, before,
             crossReferenceText(labels_, xref_, settings_.crossReference, settings_.sourceName));
-  if (!finishOutput(platform_, output, outputName)) return exitWriteFailed;
+  if (finishOutput(platform_, output, outputName) != OutputResult::written)
+    return OutputResult::notWritten;
   say(formatText(" PASS %d END\n", passCount + 1));
   say("DISASSEMBLY COMPLETE\n");
-  return exitDisassembled;
+  return OutputResult::written;
 }
 
-int Disassembler::writeSourceFile(std::unique_ptr<ByteStream> body, const std::string &bodyName,
-                                  const std::string &outputName) {
+OutputResult Disassembler::writeSourceFile(std::unique_ptr<ByteStream> body,
+                                           const std::string &bodyName,
+                                           const std::string &outputName) {
   std::unique_ptr<ByteStream> output = platform_.open(outputName, OpenMode::writeText);
   if (!output) {
     say("File Create Error.\n");
     platform_.reportFailure(outputName, platform_.failureReason());
     say(formatText("Disassembly kept in [%s].\n", bodyName.c_str()));
-    return exitWriteFailed;
+    return OutputResult::notWritten;
   }
   ByteStream &out = *output;
   writeSourceHead(out);
@@ -431,13 +430,13 @@ int Disassembler::writeSourceFile(std::unique_ptr<ByteStream> body, const std::s
     body.reset();
     output.reset();
     platform_.remove(bodyName);
-    return exitWriteFailed;
+    return OutputResult::notWritten;
   }
   body.reset();
   return finishSourceFile(platform_, std::move(output), copied, bodyName, outputName);
 }
 
-int Disassembler::run(const std::string &outputName) {
+OutputResult Disassembler::run(const std::string &outputName) {
   if (image_.execute != 0) addNamedLabel(labels_, "START", image_.execute);
   const bool startMoved =
       settings_.startAtExecute && image_.execute != 0 && image_.start != image_.execute;
@@ -460,7 +459,7 @@ int Disassembler::run(const std::string &outputName) {
     say("File Create Error.\n");
     platform_.reportFailure(listing ? bodyName : bodyPrefix + "*" + temporarySourceSuffix,
                             platform_.failureReason());
-    return exitWriteFailed;
+    return OutputResult::notWritten;
   }
   xref_.enabled = settings_.crossReference;
   if (listing) {
@@ -472,16 +471,17 @@ int Disassembler::run(const std::string &outputName) {
   // The console reports completion only once the file is known to be complete.
   if (listing) {
     writeListingTrailer(*output, labels_, image_, xref_, settings_.sourceName);
-    if (!finishOutput(platform_, output, bodyName)) return exitWriteFailed;
+    if (finishOutput(platform_, output, bodyName) != OutputResult::written)
+      return OutputResult::notWritten;
   } else if (!output->rewindForReading()) {
     say("File Write Error.\n");
     const std::string reason = output->writeFailureReason();
     platform_.reportFailure(bodyName, reason.empty() ? "cannot be read back" : reason);
     output.reset();
     platform_.remove(bodyName);
-    return exitWriteFailed;
+    return OutputResult::notWritten;
   }
   say(formatText(" PASS %d END\n", passCount + 1));
   say("DISASSEMBLY COMPLETE\n");
-  return listing ? exitDisassembled : writeSourceFile(std::move(output), bodyName, outputName);
+  return listing ? OutputResult::written : writeSourceFile(std::move(output), bodyName, outputName);
 }

@@ -14,6 +14,7 @@
 #include "disasm/symbolizer.h"
 #include "image/memory_image.h"
 #include "platform/byte_stream.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "symbols/data_area_table.h"
 #include "symbols/label_table.h"
@@ -67,8 +68,9 @@ public:
   Disassembler(const Disassembler &) = delete;
   Disassembler &operator=(const Disassembler &) = delete;
 
-  /// Disassembles into the file outputName; returns the exit status.
-  int run(const std::string &outputName);
+  /// Disassembles into the file outputName: written once the listing, source or page is complete
+  /// in its file; notWritten when it could not be (reported, nothing unfinished left).
+  OutputResult run(const std::string &outputName);
 
   /// Decode steps made so far; with the tables' probe counts, a measure of the run's work that
   /// tests use to check that it grows in step with the image.
@@ -87,9 +89,9 @@ private:
   int runAnalysisPasses(bool startMoved);
   void outputPass(ByteStream &out, const std::string &outputName, HtmlPage *page);
   void writeSourceHead(ByteStream &out);
-  int writeHtmlPage(const std::string &outputName, int passCount);
-  int writeSourceFile(std::unique_ptr<ByteStream> body, const std::string &bodyName,
-                      const std::string &outputName);
+  OutputResult writeHtmlPage(const std::string &outputName, int passCount);
+  OutputResult writeSourceFile(std::unique_ptr<ByteStream> body, const std::string &bodyName,
+                               const std::string &outputName);
   void say(std::string_view text) { platform_.console(text); }
 
   Platform &platform_;

@@ -76,15 +76,16 @@ std::vector<std::string> bitAreaArt(const std::uint8_t *bytes, std::uint32_t len
   return rows;
 }
 
-int PictureFiles::write(const MemoryImage &image, std::uint32_t offset, std::uint32_t length,
-                        std::uint32_t elementSize, LineRecord &line) {
-  if (length == 0 || length > maxImageBytes) return 1;
-  if (std::uint64_t{offset} + length > image.data.size()) return 1;
+OutputResult PictureFiles::write(const MemoryImage &image, std::uint32_t offset,
+                                 std::uint32_t length, std::uint32_t elementSize,
+                                 LineRecord &line) {
+  if (length == 0 || length > maxImageBytes) return OutputResult::notWritten;
+  if (std::uint64_t{offset} + length > image.data.size()) return OutputResult::notWritten;
 
   const PictureShape shape = bitAreaShape(length, elementSize);
   // A narrow width can need more pixel data than the area has bytes; such a picture is refused
   // like a too long area, which also bounds the pixel buffer.
-  if (shape.pixelBytes() > maxImageBytes) return 1;
+  if (shape.pixelBytes() > maxImageBytes) return OutputResult::notWritten;
 
   const std::string fileName =
       line.label.empty() ? formatText("Img%04X.bmp", line.address) : line.label + ".bmp";
@@ -98,7 +99,7 @@ int PictureFiles::write(const MemoryImage &image, std::uint32_t offset, std::uin
   const auto notCreated = [&](std::string_view reason) {
     platform_.console(formatText("Bitmap File [%s] not crated.\n", fileName.c_str()));
     platform_.reportFailure(pathName, reason);
-    return 1;
+    return OutputResult::notWritten;
   };
 
   // A picture never replaces the source, the run's output or a picture written before it (an
@@ -125,5 +126,5 @@ int PictureFiles::write(const MemoryImage &image, std::uint32_t offset, std::uin
   line.mnemonic = "INCBIN";
   line.operand[0] = "(" + fileName + ")";
   line.length = 0;
-  return 0;
+  return OutputResult::written;
 }

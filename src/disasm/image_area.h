@@ -7,6 +7,7 @@
 
 #include "disasm/line_record.h"
 #include "image/memory_image.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 
 /// How a Bits area is drawn: each byte a column of 8 pixels, bit 0 at the top, in bands of
@@ -44,9 +45,9 @@ public:
 
   /// Writes image offsets offset.. (length bytes, in bands of elementSize columns) as a bitmap
   /// named after the line's label (else "ImgXXXX.bmp") and makes the line its "INCBIN" line.
-  /// 0 when written, else 1 (the line is left as it was).
-  int write(const MemoryImage &image, std::uint32_t offset, std::uint32_t length,
-            std::uint32_t elementSize, LineRecord &line);
+  /// notWritten when it is refused or cannot be written (the line is left as it was).
+  OutputResult write(const MemoryImage &image, std::uint32_t offset, std::uint32_t length,
+                     std::uint32_t elementSize, LineRecord &line);
 
 private:
   Platform &platform_;

@@ -65,7 +65,7 @@ void writeTapeWavFile(const MemoryImage &image, const WriteOptions &options, Byt
   writeTapeWav(image, tapeNameFor(tapeNameSource(options.outputName), options.tape.model),
                options.tape, out);
 }
-std::string tapeWavRefusal(const MemoryImage &image, const WriteOptions &) {
+WriteRefusal tapeWavRefusal(const MemoryImage &image, const WriteOptions &) {
   return tapeImageProblem(image);
 }
 std::string tapeWavCreated(const MemoryImage &, const WriteOptions &options) {
@@ -271,17 +271,18 @@ int readImageStream(const ImageFormat &format, ByteStream &in, Console &console,
   return format.read(in, console, options.addresses, image);
 }
 
-std::string writeRefusal(const ImageFormat &format, const MemoryImage &image,
-                         const WriteOptions &options) {
-  return format.refuses == nullptr ? std::string() : format.refuses(image, options);
+WriteRefusal writeRefusal(const ImageFormat &format, const MemoryImage &image,
+                          const WriteOptions &options) {
+  return format.refuses == nullptr ? WriteRefusal::none : format.refuses(image, options);
 }
 
-bool writeImageFile(Platform &platform, const ImageFormat &format, const MemoryImage &image,
-                    const WriteOptions &options, std::unique_ptr<ByteStream> &output,
-                    const std::string &outputName) {
-  if (!output || format.write == nullptr) return false;
+OutputResult writeImageFile(Platform &platform, const ImageFormat &format, const MemoryImage &image,
+                            const WriteOptions &options, std::unique_ptr<ByteStream> &output,
+                            const std::string &outputName) {
+  if (!output || format.write == nullptr) return OutputResult::notWritten;
   format.write(image, options, *output);
-  if (!finishOutput(platform, output, outputName)) return false;
+  if (finishOutput(platform, output, outputName) != OutputResult::written)
+    return OutputResult::notWritten;
   platform.console(format.created(image, options));
-  return true;
+  return OutputResult::written;
 }

@@ -12,6 +12,7 @@
 #include "image/tape_wav_format.h"
 #include "platform/byte_stream.h"
 #include "platform/console.h"
+#include "platform/output_file.h"
 
 class Platform;
 
@@ -39,9 +40,9 @@ using ImageWriter = void (*)(const MemoryImage &image, const WriteOptions &optio
 /// A reader that loads one file of several that its input holds, by name.
 using NamedImageReader = int (*)(ByteStream &in, Console &console, const LoadAddresses &addresses,
                                  MemoryImage &image, std::string_view fileName);
-/// Why the format cannot hold this image (e.g. a range its machines cannot load); empty when it
+/// Why the format cannot hold this image (e.g. a range its machines cannot load); none when it
 /// can.
-using ImageRefusal = std::string (*)(const MemoryImage &image, const WriteOptions &options);
+using ImageRefusal = WriteRefusal (*)(const MemoryImage &image, const WriteOptions &options);
 /// The console text once the file of the image is written.
 using CreatedMessage = std::string (*)(const MemoryImage &image, const WriteOptions &options);
 
@@ -88,13 +89,13 @@ int readImageStream(const ImageFormat &format, ByteStream &in, Console &console,
 /// (after the last "/"), else npos.
 std::size_t extensionStart(std::string_view name);
 
-/// Why the format cannot hold the image; empty when it can (and for formats without such rules).
-std::string writeRefusal(const ImageFormat &format, const MemoryImage &image,
-                         const WriteOptions &options);
+/// Why the format cannot hold the image; none when it can (and for formats without such rules).
+WriteRefusal writeRefusal(const ImageFormat &format, const MemoryImage &image,
+                          const WriteOptions &options);
 
 /// Writes the image in the format onto the open output, closes it, which puts the file in place,
-/// and prints the format's message. False when the output was lost ("File Write Error." printed,
-/// the incomplete file dropped).
-bool writeImageFile(Platform &platform, const ImageFormat &format, const MemoryImage &image,
-                    const WriteOptions &options, std::unique_ptr<ByteStream> &output,
-                    const std::string &outputName);
+/// and prints the format's message. notWritten when the output was lost ("File Write Error."
+/// printed, the incomplete file dropped).
+OutputResult writeImageFile(Platform &platform, const ImageFormat &format, const MemoryImage &image,
+                            const WriteOptions &options, std::unique_ptr<ByteStream> &output,
+                            const std::string &outputName);

@@ -20,3 +20,15 @@ void MemoryImage::reset() {
   data.shrink_to_fit();
   capacity = length = start = end = execute = 0;
 }
+
+std::string_view refusalText(WriteRefusal refusal) {
+  switch (refusal) {
+  case WriteRefusal::none:
+    return {};
+  case WriteRefusal::noBytes:
+    return "no bytes to write";
+  case WriteRefusal::pastLastAddress:
+    return "the image runs past address &FFFF";
+  }
+  return {};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 /// The one block of SC61860 memory a run works on. Addresses are 32-bit so that values above
@@ -18,3 +19,13 @@ struct MemoryImage {
   /// Back to the empty state: no buffer, every field 0.
   void reset();
 };
+
+/// Why an output format cannot hold an image.
+enum class WriteRefusal : std::uint8_t {
+  none,            ///< it can
+  noBytes,         ///< the image is empty
+  pastLastAddress, ///< it runs past the last address the format can load
+};
+
+/// The reason as the run reports it ("no bytes to write"); empty for none.
+std::string_view refusalText(WriteRefusal refusal);

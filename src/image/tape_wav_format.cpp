@@ -149,10 +149,10 @@ bool isTapeWavBits(std::uint32_t bits) {
   return bits == 8 || bits == 16;
 }
 
-std::string tapeImageProblem(const MemoryImage &image) {
-  if (image.length == 0) return "no bytes to write";
-  if (image.start + image.length > 0x10000) return "the image runs past address &FFFF";
-  return {};
+WriteRefusal tapeImageProblem(const MemoryImage &image) {
+  if (image.length == 0) return WriteRefusal::noBytes;
+  if (image.start + image.length > 0x10000) return WriteRefusal::pastLastAddress;
+  return WriteRefusal::none;
 }
 
 void writeTapeWav(const MemoryImage &image, const TapeName &name, const TapeWavSettings &settings,

@@ -24,8 +24,8 @@ struct TapeWavSettings {
 bool isTapeWavRate(std::uint32_t rate);
 bool isTapeWavBits(std::uint32_t bits);
 
-/// Why the image cannot go onto a tape (empty, or past the last address); empty when it can.
-std::string tapeImageProblem(const MemoryImage &image);
+/// Why the image cannot go onto a tape (empty, or past address &FFFF); none when it can.
+WriteRefusal tapeImageProblem(const MemoryImage &image);
 /// Writes the image as a WAV file (PCM, mono) holding one machine-code tape file.
 void writeTapeWav(const MemoryImage &image, const TapeName &name, const TapeWavSettings &settings,
                   ByteStream &out);

@@ -224,7 +224,7 @@ TEST(CommandLine, RejectedArgumentsPrintTheirMessageAndReasonAndExitWithOne) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     MemoryPlatform platform;
     platform.putFile("p", "\x37");
-    EXPECT_EQ(runTool(argv(c.args), platform), 1);
+    EXPECT_EQ(runTool(argv(c.args), platform), ExitStatus::failed);
     EXPECT_EQ(platform.out, banner + c.message);
     EXPECT_EQ(platform.err, "sc61860dis: " + c.reason + "\n" + std::string(usageText()));
     EXPECT_EQ(platform.files.size(), 1u); // nothing was written
@@ -253,20 +253,20 @@ TEST(CommandLine, EveryOptionOnceWithAllAddressValuesIsAccepted) {
 
 TEST(CommandLine, EmptyArgumentVectorIsRejectedLikeAMissingName) {
   MemoryPlatform platform;
-  EXPECT_EQ(runTool({}, platform), 1);
+  EXPECT_EQ(runTool({}, platform), ExitStatus::failed);
   EXPECT_EQ(platform.out, std::string(banner) + "Invalid Source File Name.\n");
 }
 
 TEST(CommandLine, HelpAndVersionAloneGoToStandardOutputAndExitWithZero) {
   for (const char *help : {"--help", "-h"}) {
     MemoryPlatform platform;
-    EXPECT_EQ(runTool(argv({help}), platform), 0) << help;
+    EXPECT_EQ(runTool(argv({help}), platform), ExitStatus::success) << help;
     EXPECT_EQ(platform.out, banner + std::string(usageText())) << help;
     EXPECT_EQ(platform.err, "") << help;
   }
 
   MemoryPlatform version;
-  EXPECT_EQ(runTool(argv({"--version"}), version), 0);
+  EXPECT_EQ(runTool(argv({"--version"}), version), ExitStatus::success);
   EXPECT_EQ(version.out, banner);
   EXPECT_EQ(version.err, "");
 }

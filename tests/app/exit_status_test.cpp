@@ -95,7 +95,7 @@ TEST(ExitStatus, DisassemblyRunsTellSuccessErrorsAndLostOutputApart) {
     c.prepare(platform);
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "sc61860dis");
-    EXPECT_EQ(runTool(args, platform), c.status) << platform.out;
+    EXPECT_EQ(exitCode(runTool(args, platform)), c.status) << platform.out;
     EXPECT_TRUE(platform.out.ends_with(c.consoleEnd)) << platform.out;
     if (!c.output.empty()) {
       EXPECT_TRUE(platform.hasFile(c.output)) << c.output;

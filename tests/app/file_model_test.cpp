@@ -24,12 +24,12 @@ namespace fs = std::filesystem;
 
 int disassemble(MemoryPlatform &platform, std::vector<std::string> args) {
   args.insert(args.begin(), "sc61860dis");
-  return runTool(args, platform);
+  return exitCode(runTool(args, platform));
 }
 
 int assemble(MemoryPlatform &platform, std::vector<std::string> args) {
   args.insert(args.begin(), "sc61860as");
-  return runAssembler(args, platform);
+  return exitCode(runAssembler(args, platform));
 }
 
 std::string assemblerCommand(const std::vector<std::string> &args) {

@@ -41,7 +41,7 @@ struct MemoryRun {
   void run(const std::vector<std::string> &args) {
     std::vector<std::string> argv{"sc61860dis"};
     argv.insert(argv.end(), args.begin(), args.end());
-    status = runTool(argv, platform);
+    status = exitCode(runTool(argv, platform));
   }
 };
 

@@ -247,7 +247,7 @@ TEST_P(Golden, MatchesExpectedOutput) {
     platform.standardInput.assign(bytes.begin(), bytes.end());
   }
 
-  const int status = assembler ? runAssembler(args, platform) : runTool(args, platform);
+  const int status = exitCode(assembler ? runAssembler(args, platform) : runTool(args, platform));
 
   const Bytes expectedOut = readFileBytes(folder / "expected" / "stdout");
   const Bytes actualOut(platform.out.begin(), platform.out.end());

@@ -131,7 +131,7 @@ TEST(InputDispatch, OutputNameEqualToTheSourceIsRefusedBeforeOpening) {
   MemoryPlatform platform;
   platform.putFile("prog.lst", "\x37");
   platform.refuseOpen.insert("prog.lst"); // an open attempt would print another message
-  const int status = runTool({"sc61860dis", "prog.lst", "/adr", "0"}, platform);
+  const int status = exitCode(runTool({"sc61860dis", "prog.lst", "/adr", "0"}, platform));
   EXPECT_EQ(status, 1);
   EXPECT_EQ(platform.out, std::string(banner) + "Invalid Source File Name.\n");
 }
@@ -145,7 +145,7 @@ struct ConversionRun {
     platform.putFile("prog.dat", std::string("\x02\x12\r\n\x37", 5));
     if (prepare) prepare(platform);
     args.insert(args.begin(), "sc61860dis");
-    status = runTool(args, platform);
+    status = exitCode(runTool(args, platform));
   }
 };
 
@@ -160,7 +160,7 @@ TEST(InputDispatch, ConversionWritesTheOutputAndExitsWithZero) {
 TEST(InputDispatch, OutputThatCannotBeCreatedEndsTheRun) {
   ConversionRun r({"prog.dat", "/adr", "0", "/b"},
                   [](MemoryPlatform &p) { p.refuseOpen.insert("prog.bin"); });
-  EXPECT_EQ(r.status, exitWriteFailed);
+  EXPECT_EQ(r.status, exitCode(ExitStatus::notWritten));
   EXPECT_EQ(r.platform.out, std::string(banner) + "Input : prog.dat \nFile Create Error.\n");
   EXPECT_FALSE(r.platform.hasFile("prog.bin"));
 }
@@ -168,7 +168,7 @@ TEST(InputDispatch, OutputThatCannotBeCreatedEndsTheRun) {
 TEST(InputDispatch, LostWriteIsReportedRemovedAndExitsWithTwo) {
   ConversionRun r({"prog.dat", "/adr", "0", "/b"},
                   [](MemoryPlatform &p) { p.writeLimit["prog.bin"] = 3; });
-  EXPECT_EQ(r.status, exitWriteFailed);
+  EXPECT_EQ(r.status, exitCode(ExitStatus::notWritten));
   EXPECT_EQ(r.platform.out, std::string(banner) + "Input : prog.dat \nFile Write Error.\n");
   EXPECT_FALSE(r.platform.hasFile("prog.bin"));
 }

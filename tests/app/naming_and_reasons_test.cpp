@@ -16,12 +16,12 @@ namespace {
 
 int disassemble(MemoryPlatform &platform, std::vector<std::string> args) {
   args.insert(args.begin(), "sc61860dis");
-  return runTool(args, platform);
+  return exitCode(runTool(args, platform));
 }
 
 int assemble(MemoryPlatform &platform, std::vector<std::string> args) {
   args.insert(args.begin(), "sc61860as");
-  return runAssembler(args, platform);
+  return exitCode(runAssembler(args, platform));
 }
 
 const std::string code("\x12\x34\x37", 3); // LP $34, RTN

@@ -172,7 +172,8 @@ TEST(ResourceBounds, IntelHexWholeAddressSpaceConvertsBack) {
   }
   MemoryPlatform platform;
   platform.putFile("all.ihx", file + ":00000001FF\r\n");
-  EXPECT_EQ(runTool({"sc61860dis", "all.ihx", "/b"}, platform), 0) << platform.out;
+  EXPECT_EQ(runTool({"sc61860dis", "all.ihx", "/b"}, platform), ExitStatus::success)
+      << platform.out;
   EXPECT_EQ(platform.files["all.bin"], expected);
 }
 
@@ -268,7 +269,8 @@ TEST(ResourceBounds, AnalysisPassesStopAfterAHundred) {
     const Bytes image = jrmChain(c.jumps, 0);
     platform.files["p.bin"] = image;
     const std::string execute = formatText("$%X", 0x4000 + 2 * c.jumps);
-    EXPECT_EQ(runTool({"sc61860dis", "p.bin", "/adr", "$4000", execute, "/s"}, platform), 0);
+    EXPECT_EQ(runTool({"sc61860dis", "p.bin", "/adr", "$4000", execute, "/s"}, platform),
+              ExitStatus::success);
     EXPECT_EQ(platform.out,
               std::string(bannerTitle) + bannerRevision + "\nInput : p.bin \n" + c.console);
     const std::string listing = platform.fileText("p.lst");
@@ -284,7 +286,8 @@ TEST(ResourceBounds, MovingStartOverTheWholeAddressSpaceFinishesQuickly) {
   MemoryPlatform platform;
   platform.files["p.bin"] = jrmChain(300, 0x10000);
   const auto begin = Clock::now();
-  EXPECT_EQ(runTool({"sc61860dis", "p.bin", "/adr", "0", "$258", "/s"}, platform), 0);
+  EXPECT_EQ(runTool({"sc61860dis", "p.bin", "/adr", "0", "$258", "/s"}, platform),
+            ExitStatus::success);
   EXPECT_LT(Clock::now() - begin, std::chrono::seconds(20));
   EXPECT_NE(platform.out.find("Warning: Start of code not fixed after 100 passes.\n"),
             std::string::npos);

@@ -91,7 +91,7 @@ TEST(RunMemory, AssemblerRunsTakeTheirMemoryFromTheResourceGivenNotFromTheDefaul
     CountingResource fallback;
     {
       const DefaultResource scope(fallback);
-      EXPECT_EQ(runAssembler(args, platform, given), 0) << platform.err;
+      EXPECT_EQ(runAssembler(args, platform, given), ExitStatus::success) << platform.err;
     }
     EXPECT_GT(given.blocks, 0u) << ::testing::PrintToString(options);
     // Not even for a while made the default: the run hands its resource to its tables.

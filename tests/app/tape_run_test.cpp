@@ -39,16 +39,16 @@ TEST(TapeRun, WavAndLoaderReadBackThroughBothPrograms) {
     platform.putFile("prog.bin", bytesText(bytes));
     std::vector<std::string> write = {"prog.bin", "/adr", "0x6000"};
     write.insert(write.end(), options.begin(), options.end());
-    ASSERT_EQ(runTool(args(write), platform), 0) << platform.out;
+    ASSERT_EQ(runTool(args(write), platform), ExitStatus::success) << platform.out;
     const bool wav = options != std::vector<std::string>{"/loader"};
     const std::string made = wav ? "prog.wav" : "prog.bas";
     ASSERT_TRUE(platform.hasFile(made));
     platform.files.erase("prog.bin");
     platform.out.clear();
-    ASSERT_EQ(runTool(args({made, "/b"}), platform), 0) << platform.out;
+    ASSERT_EQ(runTool(args({made, "/b"}), platform), ExitStatus::success) << platform.out;
     EXPECT_EQ(platform.fileText("prog.bin"), bytesText(bytes));
     platform.out.clear();
-    ASSERT_EQ(runTool(args({made, "/pj"}), platform), 0) << platform.out;
+    ASSERT_EQ(runTool(args({made, "/pj"}), platform), ExitStatus::success) << platform.out;
     EXPECT_EQ(platform.fileText("prog.hex").substr(0, 5), "6000 ");
   }
 }
@@ -57,20 +57,20 @@ TEST(TapeRun, ConsoleOfAWavRun) {
   MemoryPlatform platform;
   platform.putFile("a_long_name.bin", "\x01\x02");
   ASSERT_EQ(runTool(args({"a_long_name.bin", "/adr", "0x6000", "/wav", "16000", "8"}), platform),
-            0);
+            ExitStatus::success);
   EXPECT_EQ(afterBanner(platform.out),
             "Input : a_long_name.bin \n"
             "Tape : PC-1350, name \"a long \" (cut to 7 characters), 16000 Hz 8-bit\n"
             "WAV format File Created.\n");
   platform.files["two.wav"] = platform.files["a_long_name.wav"];
   platform.out.clear();
-  ASSERT_EQ(runTool(args({"two.wav", "/tape", "a long ", "/b"}), platform), 0);
+  ASSERT_EQ(runTool(args({"two.wav", "/tape", "a long ", "/b"}), platform), ExitStatus::success);
   EXPECT_EQ(afterBanner(platform.out),
             "Input : two.wav \n"
             "Tape : machine code \"a long \" at 2.00 s, &6000-&6001 (2 bytes)\n"
             "Bin File Created.\n");
   platform.out.clear();
-  EXPECT_EQ(runTool(args({"two.wav", "/tape", "OTHER", "/b"}), platform), 1);
+  EXPECT_EQ(runTool(args({"two.wav", "/tape", "OTHER", "/b"}), platform), ExitStatus::failed);
   EXPECT_EQ(afterBanner(platform.out),
             "Input : two.wav \n"
             "Tape : machine code \"a long \" at 2.00 s, &6000-&6001 (2 bytes)\n"
@@ -97,7 +97,7 @@ TEST(TapeRun, OptionValuesAreChecked) {
   for (const auto &[arguments, reason] : cases) {
     MemoryPlatform platform;
     platform.putFile("p", "\x37");
-    EXPECT_EQ(runTool(args(arguments), platform), 1);
+    EXPECT_EQ(runTool(args(arguments), platform), ExitStatus::failed);
     EXPECT_EQ(platform.err.substr(0, platform.err.find('\n')), "sc61860dis: " + reason);
   }
 }
@@ -118,8 +118,9 @@ TEST(TapeRun, TheWavRowRefusesWhatNoTapeFileHolds) {
     MemoryImage image;
     image.start = c.start;
     image.length = c.length;
-    EXPECT_EQ(writeRefusal(wav, image, WriteOptions{}), c.refusal) << c.start << " " << c.length;
-    EXPECT_EQ(writeRefusal(rawFormat(), image, WriteOptions{}), "");
+    EXPECT_EQ(refusalText(writeRefusal(wav, image, WriteOptions{})), c.refusal)
+        << c.start << " " << c.length;
+    EXPECT_EQ(writeRefusal(rawFormat(), image, WriteOptions{}), WriteRefusal::none);
   }
 }
 
@@ -127,11 +128,12 @@ TEST(TapeRun, TheAssemblerWritesWavAndLoader) {
   for (const char *option : {"/wav", "/loader"}) {
     MemoryPlatform platform;
     platform.putFile("p.s", "\tORG\t$6000\n\tDB\t$12,$34\n");
-    ASSERT_EQ(runAssembler({"sc61860as", "p.s", option, "/pc", "1401"}, platform), 0)
+    ASSERT_EQ(runAssembler({"sc61860as", "p.s", option, "/pc", "1401"}, platform),
+              ExitStatus::success)
         << platform.out;
     const std::string made = std::string("p_as.") + (option[1] == 'w' ? "wav" : "bas");
     ASSERT_TRUE(platform.hasFile(made)) << option;
-    ASSERT_EQ(runTool(args({made, "/b"}), platform), 0) << platform.out;
+    ASSERT_EQ(runTool(args({made, "/b"}), platform), ExitStatus::success) << platform.out;
     EXPECT_EQ(platform.fileText("p_as.bin"), "\x12\x34") << option;
   }
 }

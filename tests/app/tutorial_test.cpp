@@ -94,11 +94,11 @@ TEST(AssemblerTutorial, ReadmeShowsWhatTheToolsWrite) {
   const std::vector<std::string> assemble =
       commandOf(blockStarting(blocks, "sc61860as tutorial.s"), "sc61860as");
   ASSERT_FALSE(assemble.empty());
-  ASSERT_EQ(runAssembler(assemble, platform), 0) << platform.err;
+  ASSERT_EQ(runAssembler(assemble, platform), ExitStatus::success) << platform.err;
   const std::vector<std::string> disassemble =
       commandOf(blockStarting(blocks, "sc61860dis tutorial_as.bin"), "sc61860dis");
   ASSERT_FALSE(disassemble.empty());
-  ASSERT_EQ(runTool(disassemble, platform), 0) << platform.out;
+  ASSERT_EQ(runTool(disassemble, platform), ExitStatus::success) << platform.out;
 
   expectLinesIn(blockStarting(blocks, "4000: 107000    MAIN:"),
                 platform.fileText("tutorial_as.prn"), "listing");

@@ -155,7 +155,7 @@ void assembleText(Assembled &out, const std::string &source,
     out.platform.putFile(name, text);
   std::vector<std::string> args{"sc61860as", "prog.s"};
   args.insert(args.end(), options.begin(), options.end());
-  out.status = runAssembler(args, out.platform);
+  out.status = exitCode(runAssembler(args, out.platform));
   out.err = out.platform.err;
 }
 
@@ -645,7 +645,7 @@ TEST(AssemblerCommandLine, NamesAndOptions) {
   for (const Case &c : cases) {
     MemoryPlatform platform;
     platform.putFile("prog.s", "\tORG $4000\n\tLIA $12\n\tSTART $4000\n");
-    EXPECT_EQ(runAssembler(c.args, platform), c.status) << c.args.back();
+    EXPECT_EQ(exitCode(runAssembler(c.args, platform)), c.status) << c.args.back();
     if (!c.file.empty()) {
       EXPECT_TRUE(platform.hasFile(c.file)) << c.file;
     } else {
@@ -659,11 +659,12 @@ TEST(AssemblerCommandLine, NamesAndOptions) {
 TEST(AssemblerCommandLine, DependencyRuleThatCannotBeWritten) {
   MemoryPlatform platform;
   platform.putFile("a\nb.s", "\tORG $4000\n\tLIA $12\n");
-  EXPECT_EQ(runAssembler({"sc61860as", "a\nb.s", "-M", "prog.d"}, platform), 1);
+  EXPECT_EQ(runAssembler({"sc61860as", "a\nb.s", "-M", "prog.d"}, platform), ExitStatus::failed);
   EXPECT_EQ(platform.files.size(), 1u);
   platform.putFile("prog.s", "\tORG $4000\n\tLIA $12\n");
   platform.writeLimit["prog.d"] = 5;
-  EXPECT_EQ(runAssembler({"sc61860as", "prog.s", "-M", "prog.d"}, platform), 2);
+  EXPECT_EQ(runAssembler({"sc61860as", "prog.s", "-M", "prog.d"}, platform),
+            ExitStatus::notWritten);
   EXPECT_FALSE(platform.hasFile("prog.d"));
   EXPECT_TRUE(platform.hasFile("prog_as.bin"));
 }
@@ -672,10 +673,10 @@ TEST(AssemblerCommandLine, OutputThatCannotBeWrittenGivesTwo) {
   MemoryPlatform platform;
   platform.putFile("prog.s", "\tORG $4000\n\tLIA $12\n");
   platform.refuseOpen.insert("prog_as.bin");
-  EXPECT_EQ(runAssembler({"sc61860as", "prog.s"}, platform), 2);
+  EXPECT_EQ(runAssembler({"sc61860as", "prog.s"}, platform), ExitStatus::notWritten);
   platform.refuseOpen.clear();
   platform.writeLimit["prog_as.ihx"] = 5;
-  EXPECT_EQ(runAssembler({"sc61860as", "prog.s", "/hex"}, platform), 2);
+  EXPECT_EQ(runAssembler({"sc61860as", "prog.s", "/hex"}, platform), ExitStatus::notWritten);
   EXPECT_FALSE(platform.hasFile("prog_as.ihx"));
   // The reason on standard error names the program that failed.
   EXPECT_NE(platform.err.find("sc61860as: prog_as.ihx: "), std::string::npos) << platform.err;

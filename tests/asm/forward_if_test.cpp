@@ -35,7 +35,7 @@ Outcome assembleSource(const std::string &source, bool onStandardInput = false) 
     platform.putFile("prog.s", source);
   }
   Outcome run;
-  run.status = runAssembler(args, platform);
+  run.status = exitCode(runAssembler(args, platform));
   run.err = platform.err;
   if (platform.hasFile("prog_as.bin")) run.bytes = platform.files.at("prog_as.bin");
   return run;

@@ -107,7 +107,7 @@ TwoSources generate(std::mt19937 &random, std::uint32_t start) {
 Bytes assembleText(const std::string &source, std::string &errors) {
   MemoryPlatform platform;
   platform.putFile("prog.s", source);
-  const int status = runAssembler({"sc61860as", "prog.s"}, platform);
+  const int status = exitCode(runAssembler({"sc61860as", "prog.s"}, platform));
   errors = platform.err;
   if (status != 0 || !platform.hasFile("prog_as.bin")) return {};
   return platform.files.at("prog_as.bin");
@@ -160,7 +160,8 @@ TEST(PatchExample, ReadmeSourcePatchesThePlayerByteForByte) {
   MemoryPlatform platform;
   platform.putFile("patch.s", source);
   platform.putFile("osaka2-pc1350-play.bin", player);
-  ASSERT_EQ(runAssembler({"sc61860as", "patch.s", "/o", "play.bin"}, platform), 0) << platform.err;
+  ASSERT_EQ(runAssembler({"sc61860as", "patch.s", "/o", "play.bin"}, platform), ExitStatus::success)
+      << platform.err;
   std::string expected = player;
   expected[0x60EE - 0x60E8] = '\x00'; // LIA SONG.L
   expected[0x60F2 - 0x60E8] = '\x6A'; // LIA SONG.H

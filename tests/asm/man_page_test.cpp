@@ -104,7 +104,8 @@ TEST(ManPage, EveryListingIsWhatTheAssemblerWrites) {
     }
     MemoryPlatform platform;
     platform.putFile("prog.s", source);
-    EXPECT_EQ(runAssembler({"sc61860as", "prog.s", "/l", "-q"}, platform), 0) << source;
+    EXPECT_EQ(runAssembler({"sc61860as", "prog.s", "/l", "-q"}, platform), ExitStatus::success)
+        << source;
     EXPECT_EQ(platform.err, "") << source;
     std::string written;
     for (const std::string &line : splitLines(platform.fileText("prog_as.prn")))
@@ -212,7 +213,8 @@ TEST(ManPage, InstructionTableGivesTheBytesTheAssemblerWrites) {
     }
     MemoryPlatform platform;
     platform.putFile("prog.s", source);
-    ASSERT_EQ(runAssembler({"sc61860as", "prog.s", "-q"}, platform), 0) << platform.err;
+    ASSERT_EQ(runAssembler({"sc61860as", "prog.s", "-q"}, platform), ExitStatus::success)
+        << platform.err;
     const std::string written = platform.fileText("prog_as.bin");
     EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), expected) << source;
   }

@@ -110,7 +110,7 @@ TEST(SymbolFileRoundTrip, DisassemblyWithTheSymbolFileHasTheSourceNamesAndReasse
     const GeneratedProgram program = generate(random, start);
     MemoryPlatform platform;
     platform.putFile("prog.s", program.source);
-    ASSERT_EQ(runAssembler({"sc61860as", "prog.s", "/sym"}, platform), 0)
+    ASSERT_EQ(runAssembler({"sc61860as", "prog.s", "/sym"}, platform), ExitStatus::success)
         << platform.err << program.source;
     const std::vector<std::uint8_t> bytes = platform.files.at("prog_as.bin");
 

@@ -138,7 +138,7 @@ TEST(ImageArea, AreaOf1537BytesFallsBackToBitLines) {
 TEST(ImageArea, PixelDataBeyondTheBufferFallsBackToBitLines) {
   // 1536 bytes 24 wide need 64 bands of 4-byte rows: 2048 bytes of pixel data.
   ImageRun t(std::vector<std::uint8_t>(1536, 0), 24);
-  EXPECT_EQ(writeImageArea(t.run, 0, 1536, 24), 1);
+  EXPECT_EQ(writeImageArea(t.run, 0, 1536, 24), OutputResult::notWritten);
   EXPECT_EQ(t.writeAll(), bitLines(1536));
   EXPECT_FALSE(t.platform.hasFile("Img1A00.bmp"));
   EXPECT_EQ(t.platform.out, "");

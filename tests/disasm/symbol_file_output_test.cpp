@@ -44,7 +44,7 @@ Disassembly disassemble(const Bytes &image, std::uint32_t start, std::uint32_t e
   if (execute != 0) args.push_back(hexAddress(execute));
   args.insert(args.end(), options.begin(), options.end());
   Disassembly result;
-  result.status = runTool(args, platform);
+  result.status = exitCode(runTool(args, platform));
   result.console = platform.out;
   result.output = platform.fileText(writesSource(options) ? "prog.s" : "prog.lst");
   result.symWritten = platform.hasFile("prog.sym");
@@ -315,7 +315,8 @@ TEST(SymbolFileOutput, NeverReplacesTheSourceOrKeepsAnIncompleteFile) {
   {
     MemoryPlatform platform;
     platform.putFile("prog.sym", image);
-    EXPECT_EQ(runTool({"sc61860dis", "prog.sym", "/adr", "$4000", "/sym"}, platform), 1);
+    EXPECT_EQ(runTool({"sc61860dis", "prog.sym", "/adr", "$4000", "/sym"}, platform),
+              ExitStatus::failed);
     EXPECT_NE(platform.out.find("Invalid Source File Name.\n"), std::string::npos);
     EXPECT_EQ(platform.fileText("prog.sym"), image);
     EXPECT_FALSE(platform.hasFile("prog.lst"));
@@ -324,14 +325,16 @@ TEST(SymbolFileOutput, NeverReplacesTheSourceOrKeepsAnIncompleteFile) {
     MemoryPlatform platform;
     platform.putFile("prog.bin", image);
     platform.refuseOpen.insert("prog.sym");
-    EXPECT_EQ(runTool({"sc61860dis", "prog.bin", "/adr", "$4000", "/sym"}, platform), 2);
+    EXPECT_EQ(runTool({"sc61860dis", "prog.bin", "/adr", "$4000", "/sym"}, platform),
+              ExitStatus::notWritten);
     EXPECT_NE(platform.out.find("File Create Error.\n"), std::string::npos);
   }
   {
     MemoryPlatform platform;
     platform.putFile("prog.bin", image);
     platform.writeLimit["prog.sym"] = 10;
-    EXPECT_EQ(runTool({"sc61860dis", "prog.bin", "/adr", "$4000", "/sym"}, platform), 2);
+    EXPECT_EQ(runTool({"sc61860dis", "prog.bin", "/adr", "$4000", "/sym"}, platform),
+              ExitStatus::notWritten);
     EXPECT_NE(platform.out.find("File Write Error.\n"), std::string::npos);
     EXPECT_FALSE(platform.hasFile("prog.sym"));
   }
@@ -339,7 +342,8 @@ TEST(SymbolFileOutput, NeverReplacesTheSourceOrKeepsAnIncompleteFile) {
     // A conversion reads no symbol file and learns nothing: "/sym" writes nothing there.
     MemoryPlatform platform;
     platform.putFile("prog.bin", image);
-    EXPECT_EQ(runTool({"sc61860dis", "prog.bin", "/adr", "$4000", "/p", "/sym"}, platform), 0);
+    EXPECT_EQ(runTool({"sc61860dis", "prog.bin", "/adr", "$4000", "/p", "/sym"}, platform),
+              ExitStatus::success);
     EXPECT_FALSE(platform.hasFile("prog.sym"));
   }
 }

@@ -59,7 +59,7 @@ std::string listingOf(const std::vector<std::uint8_t> &image, std::vector<std::s
   platform.putFile("play.bin", std::string(image.begin(), image.end()));
   std::vector<std::string> args = {"sc61860dis", "play.bin", "/adr", "0x60E8"};
   args.insert(args.end(), options.begin(), options.end());
-  EXPECT_EQ(runTool(args, platform), 0);
+  EXPECT_EQ(runTool(args, platform), ExitStatus::success);
   if (console != nullptr) *console = platform.out;
   return platform.fileText("play.lst");
 }

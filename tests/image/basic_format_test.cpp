@@ -12,7 +12,7 @@ TEST(BasicWriter, WritesHeaderAndEightBytesPerDataLine) {
   TestRun t;
   loadImage(t.run, 0xC000, hexBytes("00 01 02 03 04 05 06 07 08 09"));
   openOutput(t, "game.bas");
-  ASSERT_TRUE(writeConversion(t.run, "basic"));
+  ASSERT_EQ(writeConversion(t.run, "basic"), OutputResult::written);
   EXPECT_EQ(t.platform.fileText("game.bas"),
             crlfLines({"999 DATA GAME.BIN,&HC000,&HC009,&H0", "1000 DATA 0001020304050607,1C",
                        "1001 DATA 0809,11"}));
@@ -24,7 +24,7 @@ TEST(BasicWriter, ChecksumIsTheSumModulo256AndNoPartialLineAtAMultipleOf8) {
   loadImage(t.run, 0x40, std::vector<std::uint8_t>(16, 0xFF));
   t.run.image.execute = 0x41;
   openOutput(t, "out\\prog.bas");
-  ASSERT_TRUE(writeConversion(t.run, "basic"));
+  ASSERT_EQ(writeConversion(t.run, "basic"), OutputResult::written);
   EXPECT_EQ(t.platform.fileText("out\\prog.bas"),
             crlfLines({"999 DATA PROG.EXE,&H40,&H4F,&H41", "1000 DATA FFFFFFFFFFFFFFFF,F8",
                        "1001 DATA FFFFFFFFFFFFFFFF,F8"}));

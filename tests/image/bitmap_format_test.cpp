@@ -11,7 +11,7 @@
 namespace {
 
 // The colour follows the run's conversion, as it does for the tool's "/bmp" and "/bmpm".
-bool writeBitmapConversion(RunParts &run) {
+OutputResult writeBitmapConversion(RunParts &run) {
   return writeConversion(run, run.settings.conversion->name);
 }
 
@@ -143,7 +143,7 @@ TEST(BitmapWriter, SmallImageGives192By32) {
   image[191] = 0x80; // row 7 of the rightmost column
   image[192] = 0x02; // second band, row 9 of column 0
   WriteRun t(image);
-  EXPECT_TRUE(writeBitmapConversion(t.run));
+  EXPECT_EQ(writeBitmapConversion(t.run), OutputResult::written);
   EXPECT_EQ(t.platform.out, "Pixel Size = 192 x 32\nBmp File Created.\n");
 
   Bytes expected = headerTemplate(830, 32, 768);
@@ -160,7 +160,7 @@ TEST(BitmapWriter, ImageAbove768BytesGives192By64) {
   Bytes image(769, 0);
   image[768] = 0xFF;
   WriteRun t(image);
-  EXPECT_TRUE(writeBitmapConversion(t.run));
+  EXPECT_EQ(writeBitmapConversion(t.run), OutputResult::written);
   EXPECT_EQ(t.platform.out, "Pixel Size = 192 x 64\nBmp File Created.\n");
   Bytes expected = headerTemplate(1598, 64, 1536);
   Bytes pixels(1536, 0xFF);
@@ -172,7 +172,7 @@ TEST(BitmapWriter, ImageAbove768BytesGives192By64) {
 
 TEST(BitmapWriter, MonoReplacesTheLightColour) {
   WriteRun t(Bytes(10, 0), "mono");
-  EXPECT_TRUE(writeBitmapConversion(t.run));
+  EXPECT_EQ(writeBitmapConversion(t.run), OutputResult::written);
   EXPECT_EQ(t.platform.out, "Pixel Size = 192 x 32\nBmp(mono) File Created.\n");
   ASSERT_EQ(t.file().size(), 830u);
   EXPECT_EQ(Bytes(t.file().begin() + 54, t.file().begin() + 62),
@@ -185,7 +185,7 @@ TEST(BitmapWriter, BitmapAddressChoosesTheFirstDrawnByte) {
   image[192] = 0x01;
   WriteRun t(image);
   t.run.settings.bitmapAddress = 0x4000 + 192;
-  EXPECT_TRUE(writeBitmapConversion(t.run));
+  EXPECT_EQ(writeBitmapConversion(t.run), OutputResult::written);
   Bytes pixels(t.file().begin() + 62, t.file().end());
   Bytes expected(768, 0xFF);
   expected[31 * 24] = 0x7F;
@@ -195,12 +195,12 @@ TEST(BitmapWriter, BitmapAddressChoosesTheFirstDrawnByte) {
 TEST(BitmapWriter, AddressOutsideTheImage) {
   WriteRun beyond(Bytes(16, 0xFF));
   beyond.run.settings.bitmapAddress = 0x4010;
-  EXPECT_TRUE(writeBitmapConversion(beyond.run));
+  EXPECT_EQ(writeBitmapConversion(beyond.run), OutputResult::written);
   EXPECT_EQ(Bytes(beyond.file().begin() + 62, beyond.file().end()), Bytes(768, 0xFF));
 
   WriteRun below(Bytes(16, 0xFF));
   below.run.settings.bitmapAddress = 0x100;
-  EXPECT_TRUE(writeBitmapConversion(below.run));
+  EXPECT_EQ(writeBitmapConversion(below.run), OutputResult::written);
   // Drawing starts at the image start: its first byte is the top-left column.
   EXPECT_EQ(below.file()[62 + 31 * 24], 0x00);
 }
@@ -209,7 +209,7 @@ TEST(BitmapWriter, LostWriteIsReportedInsteadOfCreated) {
   WriteRun t(Bytes(16, 0));
   t.platform.writeLimit["out.bmp"] = 100;
   t.run.output = t.platform.open("out.bmp", OpenMode::writeBinary);
-  EXPECT_FALSE(writeBitmapConversion(t.run));
+  EXPECT_EQ(writeBitmapConversion(t.run), OutputResult::notWritten);
   EXPECT_EQ(t.platform.out, "File Write Error.\n");
   EXPECT_FALSE(t.platform.hasFile("out.bmp"));
 }
@@ -221,7 +221,7 @@ TEST(BitmapRoundTrip, WrittenBitmapsReadBackToTheDrawnBytes) {
       for (std::size_t i = 0; i < size; ++i)
         image[i] = static_cast<std::uint8_t>(i * 37 + 11);
       WriteRun w(image, kind);
-      ASSERT_TRUE(writeBitmapConversion(w.run));
+      ASSERT_EQ(writeBitmapConversion(w.run), OutputResult::written);
 
       ReadRun r(w.file(), {0x2000, 0x2010});
       ASSERT_EQ(r.read(), 0);

@@ -56,7 +56,7 @@ TEST(FormatRoundTrip, EveryTextFormatGivesBackTheSameImage) {
       loadImage(writer.run, shape.start, bytes);
       writer.run.image.execute = shape.start + shape.length / 2;
       openOutput(writer, format.outputName);
-      ASSERT_TRUE(writeConversion(writer.run, format.write));
+      ASSERT_EQ(writeConversion(writer.run, format.write), OutputResult::written);
 
       TestRun reader;
       openInput(reader, writer.platform.fileText(format.outputName),
@@ -98,7 +98,7 @@ TEST(FormatRoundTrip, PbfAndBasicReadBackWhateverTheSourceName) {
       loadImage(writer.run, start, bytes);
       writer.run.image.execute = round % 3 == 0 ? 0 : start + next(writer.run.image.length);
       openOutput(writer, name + extension);
-      ASSERT_TRUE(writeConversion(writer.run, format.write));
+      ASSERT_EQ(writeConversion(writer.run, format.write), OutputResult::written);
 
       TestRun reader;
       openInput(reader, writer.platform.fileText(name + extension),
@@ -119,7 +119,7 @@ TEST(FormatRoundTrip, WritersReportALostWriteInsteadOfSuccess) {
     loadImage(t.run, 0x1000, patternBytes(100));
     t.platform.writeLimit[format.outputName] = 20;
     openOutput(t, format.outputName);
-    EXPECT_FALSE(writeConversion(t.run, format.write));
+    EXPECT_EQ(writeConversion(t.run, format.write), OutputResult::notWritten);
     EXPECT_EQ(t.platform.out, "File Write Error.\n");
     EXPECT_FALSE(t.platform.hasFile(format.outputName));
   }

@@ -16,7 +16,7 @@ TEST(IntelHexWriter, WritesDataRecordsAndTheEndRecord) {
   TestRun t;
   loadImage(t.run, 0x0030, hexBytes("02 33 7A"));
   openOutput(t, "game.ihx");
-  ASSERT_TRUE(writeConversion(t.run, "intelhex"));
+  ASSERT_EQ(writeConversion(t.run, "intelhex"), OutputResult::written);
   EXPECT_EQ(t.platform.fileText("game.ihx"), crlfLines({":0300300002337A1E", ":00000001FF"}));
   EXPECT_EQ(t.platform.out, "INTEL HEX format File Created.\n");
 }
@@ -28,7 +28,7 @@ TEST(IntelHexWriter, SixteenBytesPerRecordAndTheRestInTheLast) {
     bytes[i] = static_cast<std::uint8_t>(i);
   loadImage(t.run, 0x1000, bytes);
   openOutput(t, "game.ihx");
-  ASSERT_TRUE(writeConversion(t.run, "intelhex"));
+  ASSERT_EQ(writeConversion(t.run, "intelhex"), OutputResult::written);
   EXPECT_EQ(
       t.platform.fileText("game.ihx"),
       crlfLines({":10100000000102030405060708090A0B0C0D0E0F68", ":0110100010CF", ":00000001FF"}));

@@ -60,7 +60,7 @@ TEST_F(IntelHexInterop, ObjcopyReadsWhatTheWriterWrites) {
   run.outputName = path("out.ihx");
   run.output = platform.open(run.outputName, OpenMode::writeText);
   ASSERT_TRUE(run.output);
-  ASSERT_TRUE(writeConversion(run, "intelhex"));
+  ASSERT_EQ(writeConversion(run, "intelhex"), OutputResult::written);
 
   ASSERT_TRUE(objcopy("-I ihex -O binary " + path("out.ihx") + " " + path("out.bin")));
   EXPECT_EQ(fileBytes(path("out.bin")), bytes);

@@ -12,7 +12,7 @@ TEST(PbfWriter, WritesHeaderAndOneDataLineWithDecimalSum) {
   TestRun t;
   loadImage(t.run, 0xC000, hexBytes("00 01 02 03 04 05 06 07 08 09"));
   openOutput(t, "game.pbf");
-  ASSERT_TRUE(writeConversion(t.run, "pbf"));
+  ASSERT_EQ(writeConversion(t.run, "pbf"), OutputResult::written);
   EXPECT_EQ(t.platform.fileText("game.pbf"),
             crlfLines({"GAME.BIN,49152,49161,0", "00010203040506070809,45"}));
   EXPECT_EQ(t.platform.out, "PBF format File Created.\n");
@@ -25,7 +25,7 @@ TEST(PbfWriter, Puts120BytesOnALineAndTheRestOnTheLast) {
   loadImage(t.run, 0x100, bytes);
   t.run.image.execute = 0x100;
   openOutput(t, "game.pbf");
-  ASSERT_TRUE(writeConversion(t.run, "pbf"));
+  ASSERT_EQ(writeConversion(t.run, "pbf"), OutputResult::written);
   EXPECT_EQ(t.platform.fileText("game.pbf"),
             crlfLines({"GAME.EXE,256,376,256", std::string(240, 'F') + ",30600", "01,1"}));
 }
@@ -34,7 +34,7 @@ TEST(PbfWriter, NoPartialLineWhenLengthIsAMultipleOf120) {
   TestRun t;
   loadImage(t.run, 0, std::vector<std::uint8_t>(240, 0x10));
   openOutput(t, "game.pbf");
-  ASSERT_TRUE(writeConversion(t.run, "pbf"));
+  ASSERT_EQ(writeConversion(t.run, "pbf"), OutputResult::written);
   std::string dataLine;
   for (int i = 0; i < 120; ++i)
     dataLine += "10";

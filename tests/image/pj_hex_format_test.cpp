@@ -12,7 +12,7 @@ TEST(PjHexWriter, WritesAddressEightBytesAndChecksumPerLine) {
   TestRun t;
   loadImage(t.run, 0xC000, hexBytes("00 01 02 03 04 05 06 07 08 09"));
   openOutput(t, "game.hex");
-  ASSERT_TRUE(writeConversion(t.run, "pjhex"));
+  ASSERT_EQ(writeConversion(t.run, "pjhex"), OutputResult::written);
   EXPECT_EQ(t.platform.fileText("game.hex"),
             crlfLines({"C000 0001020304050607:1C", "C008 0809:11"}));
   EXPECT_EQ(t.platform.out, "PJ HEX format File Created.\n");
@@ -22,7 +22,7 @@ TEST(PjHexWriter, NoPartialLineAtAMultipleOf8) {
   TestRun t;
   loadImage(t.run, 0xFFF0, std::vector<std::uint8_t>(16, 0x80));
   openOutput(t, "game.hex");
-  ASSERT_TRUE(writeConversion(t.run, "pjhex"));
+  ASSERT_EQ(writeConversion(t.run, "pjhex"), OutputResult::written);
   EXPECT_EQ(t.platform.fileText("game.hex"),
             crlfLines({"FFF0 8080808080808080:00", "FFF8 8080808080808080:00"}));
 }

@@ -263,7 +263,7 @@ TEST(BasicReader, WrittenFilesReadBackWithoutAddresses) {
     loadImage(w.run, start, bytes);
     w.run.image.execute = round % 2 == 0 ? 0 : start + r.next(length);
     openOutput(w, "game.bas");
-    ASSERT_TRUE(writeConversion(w.run, "basic"));
+    ASSERT_EQ(writeConversion(w.run, "basic"), OutputResult::written);
     w.run.output.reset();
 
     TestRun t;

@@ -87,7 +87,7 @@ TEST(RawImage, WrittenImageReadsBackByteForByte) {
   writer.run.image = first.run.image;
   writer.run.outputName = "out.bin";
   writer.run.output = writer.platform.open("out.bin", OpenMode::writeBinary);
-  ASSERT_TRUE(writeConversion(writer.run, "raw"));
+  ASSERT_EQ(writeConversion(writer.run, "raw"), OutputResult::written);
   EXPECT_EQ(writer.platform.out, "Bin File Created.\n");
   EXPECT_EQ(writer.run.output, nullptr);
   EXPECT_EQ(writer.platform.files["out.bin"], all);
@@ -108,7 +108,7 @@ TEST(RawImage, WriterWritesOnlyTheLoadedLength) {
   t.run.image.length = 1;
   t.run.outputName = "out.bin";
   t.run.output = t.platform.open("out.bin", OpenMode::writeBinary);
-  ASSERT_TRUE(writeConversion(t.run, "raw"));
+  ASSERT_EQ(writeConversion(t.run, "raw"), OutputResult::written);
   EXPECT_EQ(t.platform.files["out.bin"], std::vector<std::uint8_t>{9});
 }
 

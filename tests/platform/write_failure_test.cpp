@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "disasm/disassembler.h"
 #include "platform/output_file.h"
 #include "scratch_directory.h"
@@ -58,7 +59,7 @@ TEST(FullDevice, EveryOutputReportsTheLossExitsWithTwoAndKeepsThePreviousFile) {
       // The limit holds inside the subshell only; the console goes through a pipe.
       const ToolResult r = runShell(dir, "(ulimit -f 0; exec " + toolCommand(args) + ")");
       const std::string trace = c.outputName + " " + std::to_string(size) + " bytes";
-      EXPECT_EQ(r.exitStatus, exitWriteFailed) << trace << "\n" << r.console;
+      EXPECT_EQ(r.exitStatus, exitCode(ExitStatus::notWritten)) << trace << "\n" << r.console;
       EXPECT_NE(r.console.find(c.message), std::string::npos) << trace << "\n" << r.console;
       // One loss, one message.
       const std::string_view other = c.message == writeError ? sourceWriteError : writeError;
@@ -83,7 +84,7 @@ TEST(FullDevice, SourceFileThatCannotBeCreatedKeepsTheBodyAndNamesIt) {
   fs::create_directory(dir / "prog.s");
 
   const ToolResult r = runBinary(dir, {"prog.dat", "/adr", "$4000", "/nc"});
-  EXPECT_EQ(r.exitStatus, exitWriteFailed);
+  EXPECT_EQ(r.exitStatus, exitCode(ExitStatus::notWritten));
   const std::string created = "DISASSEMBLY COMPLETE\nFile Create Error.\nDisassembly kept in [";
   const std::size_t at = r.console.find(created);
   ASSERT_NE(at, std::string::npos) << r.console;
