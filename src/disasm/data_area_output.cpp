@@ -33,7 +33,7 @@ void DataWriter::writeBytes(std::int64_t first, std::int64_t last) {
   std::int64_t p = first;
   while (p <= last) {
     startLine(p);
-    line.mnemonic.append("DB", 2);
+    line.mnemonic = "DB";
     std::uint8_t byte = image_.data[static_cast<std::size_t>(p)];
     line.code[0] = byte;
     setHexText(line.operand[0], "$", byte, 2);
@@ -87,8 +87,8 @@ void DataWriter::flushString(const std::uint8_t *chars, std::uint32_t count) {
   writer_.write(line);
 
   line.kind = LineKind::code;
-  line.mnemonic.clear();
-  line.label.clear();
+  line.mnemonic = {};
+  line.label = {};
   line.labelIndex = LineRecord::noLabel;
   line.labelComment = {};
   for (std::size_t i = 0; i < 3; ++i)

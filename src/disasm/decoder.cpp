@@ -96,8 +96,7 @@ void fillText(LineRecord &line, const Instruction &ins, bool explain) {
     return;
   }
   const OpcodeEntry &row = *ins.row;
-  // The step cleared the line, so an append sets it without the general replace.
-  line.mnemonic.append(ins.mnemonic);
+  line.mnemonic = ins.mnemonic;
   line.cycleIndex = row.cycleIndex;
   if (row.kind == OperandKind::caseHeader)
     setByteText(line.operand[0], static_cast<std::uint8_t>(ins.operands[0]), true);

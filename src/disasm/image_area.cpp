@@ -87,8 +87,8 @@ OutputResult PictureFiles::write(const MemoryImage &image, std::uint32_t offset,
   // like a too long area, which also bounds the pixel buffer.
   if (shape.pixelBytes() > maxImageBytes) return OutputResult::notWritten;
 
-  const std::string fileName =
-      line.label.empty() ? formatText("Img%04X.bmp", line.address) : line.label + ".bmp";
+  const std::string fileName = line.label.empty() ? formatText("Img%04X.bmp", line.address)
+                                                  : std::string(line.label) + ".bmp";
 
   // The picture goes beside the output, where the INCBIN line of the source finds it.
   const std::size_t slash = outputName_.rfind('/');

@@ -7,10 +7,10 @@ void LineRecord::clear() {
   code = {};
   kindMark = 0;
   kind = LineKind::code;
-  label.clear();
+  label = {};
   labelIndex = noLabel;
   labelComment = {};
-  mnemonic.clear();
+  mnemonic = {};
   for (auto &text : operand)
     text.clear();
   target = {};

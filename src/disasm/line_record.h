@@ -26,7 +26,9 @@ struct OperandTarget {
 };
 
 /// The one work record for a line: a decoded instruction, a data line, an image line, or a
-/// split symbol-file line. Every producer clears it before filling it.
+/// split symbol-file line. Every producer clears it before filling it. The label and its comment
+/// are views into the label table, the mnemonic a view of static text: they stay valid while the
+/// line is printed.
 struct LineRecord {
   static constexpr std::uint32_t noLabel = OperandTarget::noLabel;
 
@@ -36,10 +38,10 @@ struct LineRecord {
   std::array<std::uint8_t, 4> code{};
   std::uint8_t kindMark = 0; ///< with "/d": the OperandKind of the instruction, 0 for forward jumps
   LineKind kind = LineKind::code;
-  std::string label;
+  std::string_view label;
   std::uint32_t labelIndex = noLabel; ///< the line's label in the label table
   std::string_view labelComment;      ///< the comment its label line shows
-  std::string mnemonic;
+  std::string_view mnemonic;
   std::array<std::string, 5> operand;
   std::array<OperandTarget, 5> target{}; ///< what each operand field names
   std::string comment;

@@ -16,7 +16,7 @@ struct PlainRun : OutputRun {
   }
   void label(std::string name, std::uint32_t value, std::string comment = {}) {
     LineRecord record;
-    record.label = std::move(name);
+    record.label = name;
     record.comment = std::move(comment);
     ASSERT_EQ(addSymbolLabel(run.labels, record.label, record.comment, value), 0);
   }

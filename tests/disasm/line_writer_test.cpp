@@ -156,9 +156,10 @@ TEST(LineWriter, LabelLongerThanTheWholeFillKeepsOneSpace) {
   setLayout(t.run, SourceMode::addressed, false);
   oneByteLine(t.run.line);
   // Not a name the symbol file can define, but the writer must still keep a separator.
-  t.run.line.label = std::string(45, 'L');
+  const std::string name(45, 'L');
+  t.run.line.label = name;
   const std::string text = writeOne(t);
-  EXPECT_EQ(text.substr(0, 48), std::string(45, 'L') + ": ;");
+  EXPECT_EQ(text.substr(0, 48), name + ": ;");
 }
 
 TEST(LineWriter, ZeroLengthLineHasNoByteColumns) {

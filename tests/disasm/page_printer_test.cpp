@@ -142,7 +142,7 @@ TEST(PagePrinter, LabelLineDefinesTheLabelAndThePictureFollowsIt) {
   EXPECT_EQ(out.substr(0, usesAt), labelLine);
   EXPECT_EQ(out.substr(usesAt), "\n<img>\tJP\t<a href=#L:LOOP>LOOP</a>\n");
 
-  line.label.clear();
+  line.label = {};
   EXPECT_EQ(f.print(line, SourceMode::plain, {}, &usesAt).find("dfn"), std::string::npos);
   EXPECT_EQ(usesAt, PagePrinter::npos);
 }
@@ -151,7 +151,7 @@ TEST(PagePrinter, LabelLineDefinesTheLabelAndThePictureFollowsIt) {
 LineRecord randomLine(std::mt19937 &engine) {
   const auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
   const auto pick = [&](std::initializer_list<const char *> texts) {
-    return std::string(texts.begin()[random() % texts.size()]);
+    return std::string_view(texts.begin()[random() % texts.size()]);
   };
   LineRecord line;
   line.address = imageStart + random() % 0x200;
