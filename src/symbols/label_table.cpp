@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::string_view modelName = "MODEL";
 
-constexpr std::uint32_t lowValueCount = 0x10000;
 // Entries reserved at the first append, so that a 64 KiB image never makes the table move its
 // entries. A block this large is a mapping of its own (from the run's arena or the heap), whose
 // pages that are never filled cost no memory.
@@ -20,16 +19,9 @@ constexpr std::size_t firstEntryCapacity = std::size_t{1} << 16;
 
 } // namespace
 
-std::uint32_t LabelTable::firstSlotOfValue(std::uint32_t value) const {
-  ++probes_;
-  if (value < lowValueCount) return lowFirst_.empty() ? 0 : lowFirst_[value];
+std::uint32_t LabelTable::firstSlotOfHighValue(std::uint32_t value) const {
   const auto it = highFirst_.find(value);
   return it == highFirst_.end() ? 0 : it->second;
-}
-
-std::size_t LabelTable::firstWithValue(std::uint32_t value) const {
-  const std::uint32_t slot = firstSlotOfValue(value);
-  return slot == 0 ? npos : slot - 1;
 }
 
 bool LabelTable::isModel(std::size_t index) const {

@@ -47,7 +47,10 @@ public:
   bool empty() const { return entries_.empty(); }
 
   /// Index of the first entry with this value, or npos.
-  std::size_t firstWithValue(std::uint32_t value) const;
+  std::size_t firstWithValue(std::uint32_t value) const {
+    const std::uint32_t slot = firstSlotOfValue(value);
+    return slot == 0 ? npos : slot - 1;
+  }
   /// Index of the first entry with this name, or npos.
   std::size_t firstWithName(std::string_view name) const;
   /// Comment of the first entry with this entry's name, as commentOf gives it; without a lookup
@@ -77,7 +80,13 @@ private:
     std::size_t operator()(std::string_view name) const;
   };
   bool appendEntry(LabelEntry &&entry, bool onlyNewName);
-  std::uint32_t firstSlotOfValue(std::uint32_t value) const;
+  /// First entry (index + 1, 0 for none) of the value; the addresses are one array lookup.
+  std::uint32_t firstSlotOfValue(std::uint32_t value) const {
+    ++probes_;
+    if (value < lowValueCount) return lowFirst_.empty() ? 0 : lowFirst_[value];
+    return firstSlotOfHighValue(value);
+  }
+  std::uint32_t firstSlotOfHighValue(std::uint32_t value) const;
   void setFirstOfValue(std::uint32_t value, std::size_t index);
   bool isModel(std::size_t index) const;
   /// The name of each entry, for the name index.
@@ -86,6 +95,8 @@ private:
   }
   void indexName(std::size_t index);
   void unindexName(std::size_t index);
+
+  static constexpr std::uint32_t lowValueCount = 0x10000;
 
   /// Seed of every hash of the table, fresh for each table from the system's random source.
   std::uint64_t hashSeed_ = freshHashSeed();
