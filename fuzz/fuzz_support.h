@@ -93,8 +93,8 @@ struct FormatCase {
 };
 
 /// Loads bytes with the format's reader, as input dispatch would.
-inline int loadDirect(FuzzRun &f, const FormatCase &format, const std::string &name,
-                      const Bytes &bytes, std::uint32_t address, bool withAddress) {
+inline LoadResult loadDirect(FuzzRun &f, const FormatCase &format, const std::string &name,
+                             const Bytes &bytes, std::uint32_t address, bool withAddress) {
   f.platform.memory.files[name] = bytes;
   if (withAddress) {
     f.run.settings.addresses[0] = address;
@@ -102,7 +102,7 @@ inline int loadDirect(FuzzRun &f, const FormatCase &format, const std::string &n
   }
   f.run.input = f.platform.open(name, OpenMode::readBinary);
   FUZZ_CHECK(f.run.input != nullptr);
-  const int status =
+  const LoadResult status =
       readImageStream(*formatNamed(format.reader), *f.run.input, f.platform.messages(),
                       readOptions(f.run.settings), f.run.image);
   f.run.input.reset();
@@ -141,8 +141,9 @@ inline void checkRoundTrip(const FormatCase &format, const MemoryImage &image) {
   if (bitmap && image.start + pictureBytes > 0x10000) return;
 
   FuzzRun reader;
-  const int status = loadDirect(reader, format, name, file, image.start, format.takesLoadAddress);
-  FUZZ_CHECK(status == 0);
+  const LoadResult status =
+      loadDirect(reader, format, name, file, image.start, format.takesLoadAddress);
+  FUZZ_CHECK(status == LoadResult::loaded);
   const MemoryImage &back = reader.run.image;
   FUZZ_CHECK(back.start == image.start);
   if (bitmap) {
@@ -164,10 +165,10 @@ inline void fuzzFormat(const FormatCase &format, const std::uint8_t *data, std::
   bool roundTripDone = false;
   for (const std::uint32_t address : format.addresses) {
     FuzzRun direct;
-    const int status =
+    // A reader gives loaded or failed; the type holds no other result.
+    const LoadResult status =
         loadDirect(direct, format, format.inputName, input, address, format.takesLoadAddress);
-    FUZZ_CHECK(status == 0 || status == 1);
-    if (status != 0) continue;
+    if (status != LoadResult::loaded) continue;
     checkLoadedImage(direct.run.image, format.endFromHeader);
     if (!roundTripDone && direct.run.image.length != 0) {
       checkRoundTrip(format, direct.run.image);

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   in = platform.open("in.wav", OpenMode::readBinary);
   MemoryImage image;
-  const int status = readTapeWav(*in, platform.messages(), {}, image, "");
-  FUZZ_CHECK(status != 0 || (image.length > 0 && image.start + image.length <= 0x10000));
+  const LoadResult status = readTapeWav(*in, platform.messages(), {}, image, "");
+  FUZZ_CHECK(status != LoadResult::loaded ||
+             (image.length > 0 && image.start + image.length <= 0x10000));
   return 0;
 }

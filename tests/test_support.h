@@ -91,11 +91,14 @@ inline const ImageFormat &imageFormat(std::string_view name) {
   return *format;
 }
 
-/// Loads run.input into run.image with the reader of the named format. 0, or 1 after its message.
+/// Loads run.input into run.image with the reader of the named format: 0 when loaded, 1 after
+/// the reader's message (the numbers keep the tables of cases short).
 inline int readImage(RunParts &run, std::string_view formatName) {
   if (!run.input) return 1;
   return readImageStream(imageFormat(formatName), *run.input, run.platform.messages(),
-                         readOptions(run.settings), run.image);
+                         readOptions(run.settings), run.image) == LoadResult::loaded
+             ? 0
+             : 1;
 }
 
 /// Writes run.image onto the open run.output in the named format, closes it and prints the

@@ -250,7 +250,7 @@ std::optional<std::vector<std::uint8_t>> PlatformFiles::readPicture(const std::s
   missing_ = false;
   MessageCatcher catcher;
   MemoryImage image;
-  if (readBitmap(*input, catcher, LoadAddresses{}, image) != 0) {
+  if (readBitmap(*input, catcher, LoadAddresses{}, image) != LoadResult::loaded) {
     // The reader's last message says what is wrong ("Illigal bitmap data file." and the like).
     std::string said = catcher.said;
     while (!said.empty() && said.back() == '\n')

@@ -230,10 +230,11 @@ std::optional<MemoryImage> loadImage(Platform &platform, const RunSettings &sett
   }
   std::optional<MemoryImage> image(std::in_place);
   MessageRecorder recorder(platform.messages());
-  const int readStatus = readImageStream(format, *input, recorder, readOptions(settings), *image);
+  const LoadResult readStatus =
+      readImageStream(format, *input, recorder, readOptions(settings), *image);
   const bool readFailed = input->readFailed();
   const std::string readFailure = input->readFailure();
-  if (readStatus == 0 && !readFailed && format.text) {
+  if (readStatus == LoadResult::loaded && !readFailed && format.text) {
     const std::int64_t stop = input->tell();
     if (stoppedAtLongToken(*input)) {
       platform.reportFailure(
@@ -242,7 +243,7 @@ std::optional<MemoryImage> loadImage(Platform &platform, const RunSettings &sett
           "it is loaded");
     }
   }
-  if (readStatus != 0 && !readFailed) {
+  if (readStatus != LoadResult::loaded && !readFailed) {
     // Where a text file went wrong: the line of the last byte its reader took.
     std::string where = settings.sourceName;
     if (format.text) where += ":" + std::to_string(lineBefore(*input, input->tell()));
@@ -255,7 +256,7 @@ std::optional<MemoryImage> loadImage(Platform &platform, const RunSettings &sett
     platform.reportFailure(settings.sourceName, readFailure);
     return std::nullopt;
   }
-  if (readStatus != 0) return std::nullopt;
+  if (readStatus != LoadResult::loaded) return std::nullopt;
 
   if (image->length == 0) {
     platform.console("File no data.\n");

@@ -190,23 +190,23 @@ void writeBasic(const MemoryImage &image, std::string_view headerName, ByteStrea
 namespace {
 
 /// Reads the file from its start as a POKE loader into the image.
-int readAsPokeLoader(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                     MemoryImage &image) {
+LoadResult readAsPokeLoader(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                            MemoryImage &image) {
   if (!in.seek(0, SeekFrom::begin)) {
     console.say("File seek error.\n");
-    return 1;
+    return LoadResult::failed;
   }
   auto loaded = readPokeLoader(
       in, console, std::span<const std::uint32_t>(addresses.values.data(), addresses.count));
-  if (!loaded) return 1;
+  if (!loaded) return LoadResult::failed;
   image = std::move(*loaded);
-  return 0;
+  return LoadResult::loaded;
 }
 
 } // namespace
 
-int readBasic(ByteStream &in, Console &console, const LoadAddresses &addresses,
-              MemoryImage &image) {
+LoadResult readBasic(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                     MemoryImage &image) {
   // Without "/adr" the addresses come from the header line this tool writes; a program without
   // data lines, or one that READs its DATA lines, may be a loader that POKEs the bytes into place.
   const FirstLook look = lookAtFile(in);
@@ -215,29 +215,29 @@ int readBasic(ByteStream &in, Console &console, const LoadAddresses &addresses,
   if (addresses.count == 0) {
     if (!look.header) {
       console.say("Address not defined.\n");
-      return 1;
+      return LoadResult::failed;
     }
     image.start = look.header->start;
     image.execute = look.header->execute;
     if (image.start >= addressSpace) {
       console.say("Illigal Address\n");
-      return 1;
+      return LoadResult::failed;
     }
     if (!in.seek(0, SeekFrom::begin)) {
       console.say("File seek error.\n");
-      return 1;
+      return LoadResult::failed;
     }
   } else if (!takeLoadAddress(console, addresses, image, AddressMessage::plain)) {
-    return 1;
+    return LoadResult::failed;
   } else if (!in.seek(0, SeekFrom::begin)) {
     console.say("File seek error.\n");
-    return 1;
+    return LoadResult::failed;
   }
   const std::uint32_t capacity = addressSpace - image.start;
   if (!image.allocate(capacity)) {
     console.say("Output Buffer Not Allocated. %d %d\n", static_cast<int>(image.start),
                 static_cast<int>(capacity));
-    return 1;
+    return LoadResult::failed;
   }
   image.length = 0;
 
@@ -249,11 +249,11 @@ int readBasic(ByteStream &in, Console &console, const LoadAddresses &addresses,
     result = readToken(in, token);
     if (token.empty()) continue;
     const LineStatus status = readDataLine(console, image, token);
-    if (status == LineStatus::failed) return 1;
+    if (status == LineStatus::failed) return LoadResult::failed;
     if (status == LineStatus::stored) dataLines = true;
     if (!dataLines && mentionsPoke(token)) pokes = true;
   }
   if (!dataLines && pokes) return readAsPokeLoader(in, console, addresses, image);
   image.end = image.start + image.length - 1;
-  return 0;
+  return LoadResult::loaded;
 }

@@ -7,7 +7,9 @@
 #include "platform/byte_stream.h"
 #include "platform/console.h"
 
-/// Loads the input stream into the image. 0, or 1 after printing the reader's message.
-int readBasic(ByteStream &in, Console &console, const LoadAddresses &addresses, MemoryImage &image);
+/// Loads the input stream into the image. loaded, or failed after printing the reader's
+/// message.
+LoadResult readBasic(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                     MemoryImage &image);
 /// Writes the image as BASIC DATA lines under a header naming headerName (the output file).
 void writeBasic(const MemoryImage &image, std::string_view headerName, ByteStream &out);

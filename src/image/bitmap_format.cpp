@@ -42,9 +42,9 @@ std::int64_t streamSize(ByteStream &stream) {
   return stream.tell();
 }
 
-int illegalFile(Console &console) {
+LoadResult illegalFile(Console &console) {
   console.say("Illigal bitmap data file.\n");
-  return 1;
+  return LoadResult::failed;
 }
 
 } // namespace
@@ -105,13 +105,13 @@ void writeBitmap(const MemoryImage &image, const BitmapLayout &layout, ByteStrea
   out.writeRaw(pixels.data(), pixels.size());
 }
 
-int readBitmap(ByteStream &in, Console &console, const LoadAddresses &addresses,
-               MemoryImage &image) {
+LoadResult readBitmap(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                      MemoryImage &image) {
   image.start = addresses.count >= 1 ? addresses.values[0] : 0;
   image.execute = addresses.count >= 2 ? addresses.values[1] : 0;
   if (image.start > 0xFFFF) {
     console.say("Illigal Address. %u\n", image.start);
-    return 1;
+    return LoadResult::failed;
   }
 
   std::uint8_t h[headerBytes];
@@ -146,7 +146,7 @@ int readBitmap(ByteStream &in, Console &console, const LoadAddresses &addresses,
   const std::uint64_t capacity = std::uint64_t{width} * bands;
   if (addressSpace - image.start < capacity) {
     console.say("Buffer over flow.(%" PRIu64 ")\n", image.start + capacity);
-    return 1;
+    return LoadResult::failed;
   }
 
   // From here width x height is small: the rows need at most a few MiB.
@@ -164,14 +164,14 @@ int readBitmap(ByteStream &in, Console &console, const LoadAddresses &addresses,
     pixels.resize(static_cast<std::size_t>(rowsNeed));
   } catch (const std::bad_alloc &) {
     console.say("Read Buffer Not Allocated.\n");
-    return 1;
+    return LoadResult::failed;
   }
   if (!in.seek(dataOffset, SeekFrom::begin) || in.read(pixels.data(), pixels.size()) != rowsNeed)
     return illegalFile(console);
 
   if (capacity != 0 && !image.allocate(static_cast<std::uint32_t>(capacity))) {
     console.say("Output Buffer Not Allocated.\n");
-    return 1;
+    return LoadResult::failed;
   }
 
   const std::uint32_t darkIndex = brightness(entry0) < brightness(entry1) ? 0 : 1;
@@ -187,5 +187,5 @@ int readBitmap(ByteStream &in, Console &console, const LoadAddresses &addresses,
 
   image.length = static_cast<std::uint32_t>(capacity);
   image.end = image.start + image.length - 1;
-  return 0;
+  return LoadResult::loaded;
 }

@@ -8,10 +8,10 @@
 #include "platform/byte_stream.h"
 #include "platform/console.h"
 
-/// Loads a 1-bit bitmap into the image, 8 pixel rows per byte band. 0, or 1 after printing the
-/// reader's message.
-int readBitmap(ByteStream &in, Console &console, const LoadAddresses &addresses,
-               MemoryImage &image);
+/// Loads a 1-bit bitmap into the image, 8 pixel rows per byte band. loaded, or failed after
+/// printing the reader's message.
+LoadResult readBitmap(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                      MemoryImage &image);
 
 /// Where drawing starts and in which colours.
 struct BitmapLayout {

@@ -21,12 +21,12 @@
 namespace {
 
 // Most tools name Intel HEX files ".hex"; their first record tells them from PJ HEX.
-int readPjHexOrIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                        MemoryImage &image) {
+LoadResult readPjHexOrIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                               MemoryImage &image) {
   const auto intelHex = startsWithIntelHexRecord(in);
   if (!intelHex) {
     console.say("File seek error.\n");
-    return 1;
+    return LoadResult::failed;
   }
   return *intelHex ? readIntelHex(in, console, addresses, image)
                    : readPjHex(in, console, addresses, image);
@@ -264,8 +264,8 @@ const ImageFormat *formatNamed(std::string_view name) {
   return nullptr;
 }
 
-int readImageStream(const ImageFormat &format, ByteStream &in, Console &console,
-                    const ReadOptions &options, MemoryImage &image) {
+LoadResult readImageStream(const ImageFormat &format, ByteStream &in, Console &console,
+                           const ReadOptions &options, MemoryImage &image) {
   if (format.readNamed != nullptr)
     return format.readNamed(in, console, options.addresses, image, options.fileName);
   return format.read(in, console, options.addresses, image);

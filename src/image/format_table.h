@@ -31,15 +31,17 @@ struct ReadOptions {
   std::string_view fileName; ///< the file to load from a recording of several; empty: the first
 };
 
-/// Loads the stream into the image. 0, or 1 after printing the reader's message.
-using ImageReader = int (*)(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                            MemoryImage &image);
+/// Loads the stream into the image. loaded, or failed after printing the reader's
+/// message.
+using ImageReader = LoadResult (*)(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                                   MemoryImage &image);
 /// Writes the image onto the stream; neither closes it nor prints.
 using ImageWriter = void (*)(const MemoryImage &image, const WriteOptions &options,
                              ByteStream &out);
 /// A reader that loads one file of several that its input holds, by name.
-using NamedImageReader = int (*)(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                                 MemoryImage &image, std::string_view fileName);
+using NamedImageReader = LoadResult (*)(ByteStream &in, Console &console,
+                                        const LoadAddresses &addresses, MemoryImage &image,
+                                        std::string_view fileName);
 /// Why the format cannot hold this image (e.g. a range its machines cannot load); none when it
 /// can.
 using ImageRefusal = WriteRefusal (*)(const MemoryImage &image, const WriteOptions &options);
@@ -81,9 +83,9 @@ const ImageFormat *formatForOption(std::string_view argument);
 /// The format of this name; nullptr for none.
 const ImageFormat *formatNamed(std::string_view name);
 
-/// Loads the stream into the image with the format's reader. 0, or 1 after its message.
-int readImageStream(const ImageFormat &format, ByteStream &in, Console &console,
-                    const ReadOptions &options, MemoryImage &image);
+/// Loads the stream into the image with the format's reader. loaded, or failed after its message.
+LoadResult readImageStream(const ImageFormat &format, ByteStream &in, Console &console,
+                           const ReadOptions &options, MemoryImage &image);
 
 /// Where the extension of a name starts: its last "." when that lies in the last path component
 /// (after the last "/"), else npos.

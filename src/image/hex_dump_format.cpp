@@ -83,8 +83,8 @@ bool isAddressedDumpLine(std::string_view line) {
   return mark != std::string_view::npos && parseLine(line).has_value();
 }
 
-int readAddressedDump(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                      MemoryImage &image) {
+LoadResult readAddressedDump(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                             MemoryImage &image) {
   std::string text;
   char block[1 << 14];
   for (std::size_t got = 0; (got = in.read(block, sizeof block)) > 0;)
@@ -98,7 +98,7 @@ int readAddressedDump(ByteStream &in, Console &console, const LoadAddresses &add
   bool repeat = false;
   const auto overflow = [&] {
     console.say("Buffer over flow.\n");
-    return 1;
+    return LoadResult::failed;
   };
   // Fills up to the offset with the line before ("*") or zeros.
   const auto fillTo = [&](std::uint64_t offset) {
@@ -123,12 +123,12 @@ int readAddressedDump(ByteStream &in, Console &console, const LoadAddresses &add
     const auto parsed = parseLine(line);
     if (!parsed) {
       console.say("%.*sIlligal data\n", static_cast<int>(line.size()), line.data());
-      return 1;
+      return LoadResult::failed;
     }
     if (!base) base = parsed->address;
     if (parsed->address < *base + bytes.size()) {
       console.say("%.*s\nIlligal Address\n", static_cast<int>(line.size()), line.data());
-      return 1;
+      return LoadResult::failed;
     }
     const std::uint64_t offset = parsed->address - *base;
     if (offset + parsed->bytes.size() > addressSpaceSize) return overflow();
@@ -140,23 +140,23 @@ int readAddressedDump(ByteStream &in, Console &console, const LoadAddresses &add
   if (addresses.count > 0) start = addresses.values[0];
   if (start >= addressSpaceSize) {
     console.say("Illigal Address\n");
-    return 1;
+    return LoadResult::failed;
   }
   if (bytes.size() > addressSpaceSize - start) return overflow();
   if (bytes.empty()) {
     image.start = start;
     image.length = 0;
-    return 0;
+    return LoadResult::loaded;
   }
   const auto size = static_cast<std::uint32_t>(bytes.size());
   if (!image.allocate(size)) {
     console.say("Output Buffer Not Allocated.\n");
-    return 1;
+    return LoadResult::failed;
   }
   std::copy(bytes.begin(), bytes.end(), image.data.begin());
   image.start = start;
   image.length = size;
   image.end = start + size - 1;
   if (addresses.count > 1) image.execute = addresses.values[1];
-  return 0;
+  return LoadResult::loaded;
 }

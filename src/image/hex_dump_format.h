@@ -14,6 +14,7 @@ bool isAddressedDumpLine(std::string_view line);
 
 /// Loads an addressed hex dump. The first line's address is the load address unless "/adr"
 /// gives one; later addresses place their bytes (gaps are zero; "*" repeats the line before up
-/// to the next address); the character column is ignored. 0, or 1 after printing the message.
-int readAddressedDump(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                      MemoryImage &image);
+/// to the next address); the character column is ignored. loaded, or failed after printing the
+/// message.
+LoadResult readAddressedDump(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                             MemoryImage &image);

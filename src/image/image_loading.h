@@ -12,6 +12,9 @@
 /// Size of the SC61860 address space; no image reaches past its last address.
 inline constexpr std::uint32_t addressSpace = 0x10000;
 
+/// How a reader ended: the image loaded, or failed after printing the reader's message.
+enum class LoadResult : std::uint8_t { loaded, failed };
+
 /// How a reader reports a load address above 65535.
 enum class AddressMessage : std::uint8_t { withValue, plain };
 

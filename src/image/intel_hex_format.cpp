@@ -173,8 +173,8 @@ void writeIntelHex(const MemoryImage &image, ByteStream &out) {
   out.writeText(":00000001FF\n");
 }
 
-int readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                 MemoryImage &image) {
+LoadResult readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                        MemoryImage &image) {
   if (addresses.count >= 1) image.execute = addresses.values[0];
   image.length = 0;
 
@@ -190,13 +190,13 @@ int readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresse
     result = readToken(in, token);
     if (token.empty()) continue;
     const HeaderStatus status = readRecordHeader(console, token, header);
-    if (status == HeaderStatus::failed) return 1;
+    if (status == HeaderStatus::failed) return LoadResult::failed;
     if (status == HeaderStatus::endOfRecords) {
       endingType = header.type;
       break;
     }
     if (status == HeaderStatus::addressRecord) {
-      if (!takeAddressRecord(console, image, addresses, token, header)) return 1;
+      if (!takeAddressRecord(console, image, addresses, token, header)) return LoadResult::failed;
       continue;
     }
     if (header.count == 0) continue;
@@ -206,24 +206,24 @@ int readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresse
   }
   if (endingType > endOfFileRecord) {
     console.say("%s\nIlligal Type = %02x\n", token.c_str(), endingType);
-    return 1;
+    return LoadResult::failed;
   }
   if (highest > highestAddress) {
     console.say("%s\nIlligal Address\n", token.c_str());
-    return 1;
+    return LoadResult::failed;
   }
   // No data record: an empty image, which input dispatch reports as having no data.
-  if (!anyData) return 0;
+  if (!anyData) return LoadResult::loaded;
   image.start = lowest;
   image.end = highest;
   image.length = highest - lowest + 1;
   if (!image.allocate(image.length + 1)) {
     console.say("Output Buffer Not Allocated.\n");
-    return 1;
+    return LoadResult::failed;
   }
   if (!in.seek(0, SeekFrom::begin)) {
     console.say("File seek error.\n");
-    return 1;
+    return LoadResult::failed;
   }
 
   // Second pass: the bytes and checksums of the same records.
@@ -232,10 +232,10 @@ int readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresse
     result = readToken(in, token);
     if (token.empty()) continue;
     const HeaderStatus status = readRecordHeader(console, token, header);
-    if (status == HeaderStatus::failed) return 1;
+    if (status == HeaderStatus::failed) return LoadResult::failed;
     if (status == HeaderStatus::endOfRecords) break;
     if (status == HeaderStatus::addressRecord) continue;
-    if (!storeRecord(console, image, token, header)) return 1;
+    if (!storeRecord(console, image, token, header)) return LoadResult::failed;
   }
-  return 0;
+  return LoadResult::loaded;
 }

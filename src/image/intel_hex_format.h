@@ -11,8 +11,9 @@
 /// stream is moved back to its start. nullopt when it cannot be moved back.
 std::optional<bool> startsWithIntelHexRecord(ByteStream &in);
 
-/// Loads the input stream into the image. 0, or 1 after printing the reader's message.
-int readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                 MemoryImage &image);
+/// Loads the input stream into the image. loaded, or failed after printing the reader's
+/// message.
+LoadResult readIntelHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                        MemoryImage &image);
 /// Writes the image as Intel HEX records.
 void writeIntelHex(const MemoryImage &image, ByteStream &out);

@@ -140,12 +140,12 @@ void writePbf(const MemoryImage &image, std::string_view headerName, ByteStream 
 }
 
 // The header holds every address, so the load addresses are not needed.
-int readPbf(ByteStream &in, Console &console, const LoadAddresses & /*addresses*/,
-            MemoryImage &image) {
+LoadResult readPbf(ByteStream &in, Console &console, const LoadAddresses & /*addresses*/,
+                   MemoryImage &image) {
   std::string text;
   if (readLine(in, text) != ReadResult::endCharacter) {
     console.say("PBF File Read Error.\n");
-    return 1;
+    return LoadResult::failed;
   }
   const std::size_t nameEnd = text.find(',');
   const auto header = nameEnd == std::string::npos
@@ -153,19 +153,19 @@ int readPbf(ByteStream &in, Console &console, const LoadAddresses & /*addresses*
                           : headerAddresses(std::string_view(text).substr(nameEnd + 1));
   if (!header) {
     console.say("PBF File Read Error.\n");
-    return 1;
+    return LoadResult::failed;
   }
   const auto [start, end, execute] = *header;
   if (start > end || end > highestAddress) {
     console.say("Illigal address data\n");
-    return 1;
+    return LoadResult::failed;
   }
   image.start = start;
   image.end = end;
   image.execute = execute;
   if (!image.allocate(end - start + 1)) {
     console.say("Output Buffer Not Allocated.\n");
-    return 1;
+    return LoadResult::failed;
   }
   image.length = 0;
 
@@ -173,7 +173,7 @@ int readPbf(ByteStream &in, Console &console, const LoadAddresses & /*addresses*
   while (result == ReadResult::endCharacter) {
     result = readToken(in, text);
     if (text.empty()) continue;
-    if (readDataLine(console, image, text) == LineStatus::failed) return 1;
+    if (readDataLine(console, image, text) == LineStatus::failed) return LoadResult::failed;
   }
-  return 0;
+  return LoadResult::loaded;
 }

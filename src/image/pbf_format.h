@@ -10,8 +10,10 @@
 #include "platform/byte_stream.h"
 #include "platform/console.h"
 
-/// Loads the input stream into the image. 0, or 1 after printing the reader's message.
-int readPbf(ByteStream &in, Console &console, const LoadAddresses &addresses, MemoryImage &image);
+/// Loads the input stream into the image. loaded, or failed after printing the reader's
+/// message.
+LoadResult readPbf(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                   MemoryImage &image);
 /// Writes the image in PBF lines under a header naming headerName (the output file).
 void writePbf(const MemoryImage &image, std::string_view headerName, ByteStream &out);
 

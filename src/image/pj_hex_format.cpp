@@ -95,8 +95,8 @@ void writePjHex(const MemoryImage &image, ByteStream &out) {
   if (count != 0) out.writeText(line + formatText(":%02X\n", sum % 256));
 }
 
-int readPjHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
-              MemoryImage &image) {
+LoadResult readPjHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                     MemoryImage &image) {
   if (addresses.count >= 1) image.execute = addresses.values[0];
   image.length = 0;
 
@@ -106,8 +106,8 @@ int readPjHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
   while (result == ReadResult::endCharacter) {
     result = readToken(in, token);
     if (token.empty()) continue;
-    if (!reader.readLine(token)) return 1;
+    if (!reader.readLine(token)) return LoadResult::failed;
   }
   image.end = image.start + image.length - 1;
-  return 0;
+  return LoadResult::loaded;
 }

@@ -7,7 +7,9 @@
 #include "platform/byte_stream.h"
 #include "platform/console.h"
 
-/// Loads the input stream into the image. 0, or 1 after printing the reader's message.
-int readPjHex(ByteStream &in, Console &console, const LoadAddresses &addresses, MemoryImage &image);
+/// Loads the input stream into the image. loaded, or failed after printing the reader's
+/// message.
+LoadResult readPjHex(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                     MemoryImage &image);
 /// Writes the image as PJ HEX lines.
 void writePjHex(const MemoryImage &image, ByteStream &out);

@@ -6,18 +6,20 @@
 
 namespace {} // namespace
 
-int readRaw(ByteStream &in, Console &console, const LoadAddresses &addresses, MemoryImage &image) {
+LoadResult readRaw(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                   MemoryImage &image) {
 
-  if (!takeLoadAddress(console, addresses, image, AddressMessage::withValue)) return 1;
+  if (!takeLoadAddress(console, addresses, image, AddressMessage::withValue))
+    return LoadResult::failed;
 
   if (!in.seek(0, SeekFrom::end)) {
     console.say("File seek error.\n");
-    return 1;
+    return LoadResult::failed;
   }
   const std::int64_t fileSize = in.tell();
   if (fileSize < 0 || !in.seek(0, SeekFrom::begin)) {
     console.say("File seek error.\n");
-    return 1;
+    return LoadResult::failed;
   }
 
   // The image never reaches past address 65535; the rest of a longer file is ignored.
@@ -25,15 +27,15 @@ int readRaw(ByteStream &in, Console &console, const LoadAddresses &addresses, Me
   const auto capacity = static_cast<std::uint32_t>(std::min(fileSize, room));
   if (!image.allocate(capacity)) {
     console.say("Output Buffer Not Allocated.\n");
-    return 1;
+    return LoadResult::failed;
   }
   if (in.read(image.data.data(), capacity) != capacity) {
     console.say("File read error.\n");
-    return 1;
+    return LoadResult::failed;
   }
   image.length = capacity;
   image.end = image.start + image.length - 1;
-  return 0;
+  return LoadResult::loaded;
 }
 
 void writeRaw(const MemoryImage &image, ByteStream &out) {

@@ -202,12 +202,12 @@ TapeRecording readTapeRecording(ByteStream &in) {
   return recording;
 }
 
-int readTapeWav(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                MemoryImage &image, std::string_view wantedName) {
+LoadResult readTapeWav(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                       MemoryImage &image, std::string_view wantedName) {
   const TapeRecording recording = readTapeRecording(in);
   if (!recording.error.empty()) {
     console.say("WAV file not readable: %s.\n", recording.error.c_str());
-    return 1;
+    return LoadResult::failed;
   }
   const TapeFileFound *chosen = nullptr;
   for (const TapeFileFound &file : recording.files) {
@@ -232,7 +232,7 @@ int readTapeWav(ByteStream &in, Console &console, const LoadAddresses &addresses
   }
   if (recording.files.empty()) {
     console.say("No tape file in the recording.\n");
-    return 1;
+    return LoadResult::failed;
   }
   if (!chosen) {
     if (wantedName.empty())
@@ -240,23 +240,23 @@ int readTapeWav(ByteStream &in, Console &console, const LoadAddresses &addresses
     else
       console.say("No machine code file \"%.*s\" to load on the tape.\n",
                   static_cast<int>(wantedName.size()), wantedName.data());
-    return 1;
+    return LoadResult::failed;
   }
   const auto size = static_cast<std::uint32_t>(chosen->data.size());
   std::uint32_t start = chosen->address;
   if (addresses.count > 0) start = addresses.values[0];
   if (start + size > 0x10000) {
     console.say("Illigal Address\n");
-    return 1;
+    return LoadResult::failed;
   }
   if (!image.allocate(size)) {
     console.say("Output Buffer Not Allocated.\n");
-    return 1;
+    return LoadResult::failed;
   }
   std::copy(chosen->data.begin(), chosen->data.end(), image.data.begin());
   image.start = start;
   image.length = size;
   image.end = start + size - 1;
   image.execute = addresses.count > 1 ? addresses.values[1] : 0;
-  return 0;
+  return LoadResult::loaded;
 }

@@ -53,6 +53,7 @@ TapeRecording readTapeRecording(ByteStream &in);
 
 /// Loads the first machine-code file of a recording, or the one named wantedName when that is
 /// not empty, and lists every file found on the console. A first "/adr" value replaces the
-/// file's load address; a second is the execute address. 0, or 1 after printing the message.
-int readTapeWav(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                MemoryImage &image, std::string_view wantedName);
+/// file's load address; a second is the execute address. loaded, or failed after printing the
+/// message.
+LoadResult readTapeWav(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                       MemoryImage &image, std::string_view wantedName);

@@ -20,18 +20,19 @@ bool startsAddressedDump(ByteStream &in) {
 
 } // namespace
 
-int readTextDump(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                 MemoryImage &image) {
+LoadResult readTextDump(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                        MemoryImage &image) {
   const bool addressed = startsAddressedDump(in);
   if (!in.seek(0, SeekFrom::begin)) {
     console.say("File seek error.\n");
-    return 1;
+    return LoadResult::failed;
   }
   if (addressed) return readAddressedDump(in, console, addresses, image);
-  if (!takeLoadAddress(console, addresses, image, AddressMessage::withValue)) return 1;
+  if (!takeLoadAddress(console, addresses, image, AddressMessage::withValue))
+    return LoadResult::failed;
   if (!image.allocate(addressSpace - image.start)) {
     console.say("Output Buffer Not Allocated.\n");
-    return 1;
+    return LoadResult::failed;
   }
   image.length = 0;
 
@@ -41,8 +42,9 @@ int readTextDump(ByteStream &in, Console &console, const LoadAddresses &addresse
     result = readToken(in, token);
     if (token.empty()) continue;
     std::uint32_t sum = 0;
-    if (!storeHexPairs(console, image, token, token, PairMessage::tokenOnly, sum)) return 1;
+    if (!storeHexPairs(console, image, token, token, PairMessage::tokenOnly, sum))
+      return LoadResult::failed;
   }
   image.end = image.start + image.length - 1;
-  return 0;
+  return LoadResult::loaded;
 }

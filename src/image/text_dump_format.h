@@ -7,6 +7,6 @@
 #include "platform/byte_stream.h"
 #include "platform/console.h"
 
-/// Loads a text hex dump at the first load address. 0, or 1 after printing the message.
-int readTextDump(ByteStream &in, Console &console, const LoadAddresses &addresses,
-                 MemoryImage &image);
+/// Loads a text hex dump at the first load address. loaded, or failed after printing the message.
+LoadResult readTextDump(ByteStream &in, Console &console, const LoadAddresses &addresses,
+                        MemoryImage &image);

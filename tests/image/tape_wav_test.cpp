@@ -189,7 +189,7 @@ TEST(TapeWav, AFlippedBitIsAChecksumErrorAtItsTime) {
   t.platform.putFile("in.wav", wav);
   auto in = t.platform.open("in.wav", OpenMode::readBinary);
   MemoryImage image;
-  EXPECT_EQ(readTapeWav(*in, t.platform.messages(), {}, image, ""), 1);
+  EXPECT_EQ(readTapeWav(*in, t.platform.messages(), {}, image, ""), LoadResult::failed);
   // The sum of the data is checked at the final checksum, 64 + 2 bytes after the data start.
   EXPECT_EQ(t.platform.out, "Tape : machine code \"C1350\" at 0.50 s: checksum error at 2.96 s, "
                             "not used\nNo machine code file to load on the tape.\n");
@@ -205,7 +205,7 @@ TEST(TapeWav, WhatARecordingWithoutFilesSays) {
     t.platform.putFile("in.wav", wav);
     auto in = t.platform.open("in.wav", OpenMode::readBinary);
     MemoryImage image;
-    EXPECT_EQ(readTapeWav(*in, t.platform.messages(), {}, image, ""), 1);
+    EXPECT_EQ(readTapeWav(*in, t.platform.messages(), {}, image, ""), LoadResult::failed);
     EXPECT_EQ(t.platform.out, console);
   }
 }
@@ -258,7 +258,8 @@ TEST(TapeWav, EveryFileOfARecordingIsListed) {
   t.platform.putFile("in.wav", wavOf(recording.all, rate));
   auto in = t.platform.open("in.wav", OpenMode::readBinary);
   MemoryImage image;
-  ASSERT_EQ(readTapeWav(*in, t.platform.messages(), {}, image, "SECOND"), 0) << t.platform.out;
+  ASSERT_EQ(readTapeWav(*in, t.platform.messages(), {}, image, "SECOND"), LoadResult::loaded)
+      << t.platform.out;
   EXPECT_EQ(t.platform.out,
             "Tape : BASIC program \"PROG\" at 0.50 s, skipped\n"
             "Tape : machine code \"FIRST\" at 3.32 s, &6000-&6009 (10 bytes)\n"
