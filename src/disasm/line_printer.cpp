@@ -47,7 +47,8 @@ constexpr std::size_t commentColumn = 30;
 // are written as the output file wants them, so the text goes out unchanged.
 
 char *put(char *p, const char *text, std::size_t count) {
-  std::memcpy(p, text, count);
+  // An empty view may hold no pointer at all, and memcpy must not be given one.
+  if (count != 0) std::memcpy(p, text, count);
   return p + count;
 }
 
