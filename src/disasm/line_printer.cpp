@@ -46,9 +46,24 @@ constexpr std::size_t commentColumn = 30;
 // cursor after what it wrote; a local cursor lets the compiler keep it in a register. Line ends
 // are written as the output file wants them, so the text goes out unchanged.
 
+// Most texts of a line (names, mnemonics, operands) are short: up to sixteen characters are
+// copied as two fixed-size blocks that may overlap, which compile to plain loads and stores, so
+// a line makes no library call for them. An empty text is not read at all: a view of nothing may
+// hold no pointer.
 char *put(char *p, const char *text, std::size_t count) {
-  // An empty view may hold no pointer at all, and memcpy must not be given one.
-  if (count != 0) std::memcpy(p, text, count);
+  if (count > 16) {
+    std::memcpy(p, text, count);
+  } else if (count >= 8) {
+    std::memcpy(p, text, 8);
+    std::memcpy(p + count - 8, text + count - 8, 8);
+  } else if (count >= 4) {
+    std::memcpy(p, text, 4);
+    std::memcpy(p + count - 4, text + count - 4, 4);
+  } else if (count != 0) {
+    p[0] = text[0];
+    p[count / 2] = text[count / 2];
+    p[count - 1] = text[count - 1];
+  }
   return p + count;
 }
 
@@ -106,18 +121,19 @@ struct CycleColumn {
   std::array<std::uint8_t, count> size{};
 };
 
-const CycleColumn &cycleColumn() {
-  static const CycleColumn column = [] {
-    CycleColumn table;
-    for (std::uint32_t i = 0; i < CycleColumn::count; ++i) {
-      const std::string_view text = cycleText(i).substr(0, CycleColumn::width);
-      std::copy(text.begin(), text.end(), table.text[i].begin());
-      table.size[i] = static_cast<std::uint8_t>(text.size());
-    }
-    return table;
-  }();
-  return column;
+CycleColumn makeCycleColumn() {
+  CycleColumn table;
+  for (std::uint32_t i = 0; i < CycleColumn::count; ++i) {
+    const std::string_view text = cycleText(i).substr(0, CycleColumn::width);
+    std::copy(text.begin(), text.end(), table.text[i].begin());
+    table.size[i] = static_cast<std::uint8_t>(text.size());
+  }
+  return table;
 }
+
+// Built before main from the opcode table's constant texts, so a line reads it without the
+// check a function-local table would cost.
+const CycleColumn cycleColumn = makeCycleColumn();
 
 /// The byte, character and cycle columns, shared by the listing prefix and the address comment.
 /// Each column is written in full width and the cursor moves past the part the line shows; what
@@ -138,7 +154,7 @@ char *codeColumns(char *p, const LineRecord &line, bool tabs) {
     *p++ = '\t';
   else if (line.length < 7)
     p = spaces(p, 7 - line.length);
-  const CycleColumn &cycles = cycleColumn();
+  const CycleColumn &cycles = cycleColumn;
   const std::uint32_t index = line.cycleIndex < CycleColumn::count ? line.cycleIndex : 0;
   const std::size_t cyclesSize = cycles.size[index];
   p = put(p, cycles.text[index].data(), CycleColumn::width) - CycleColumn::width + cyclesSize;

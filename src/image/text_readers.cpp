@@ -147,6 +147,23 @@ ReadResult readLine(ByteStream &stream, std::string &text) {
   return readText<lineRole, plainInLine>(stream, text);
 }
 
+LineView readLineView(ByteStream &stream, std::string &storage) {
+  const std::string_view ahead = stream.buffered();
+  const std::size_t limit = std::min(ahead.size(), maxLineCharacters);
+  const std::size_t end = plainRun<plainInLine>(ahead.data(), limit);
+  if (end < limit) {
+    // The run stops at a line end, a CR or an end-of-file mark; only a CR needs the copy.
+    const ByteRole role = lineRole(static_cast<unsigned char>(ahead[end]));
+    if (role == ByteRole::endCharacter || role == ByteRole::endOfStream) {
+      stream.consume(end + 1);
+      return {role == ByteRole::endCharacter ? ReadResult::endCharacter : ReadResult::endOfStream,
+              ahead.substr(0, end)};
+    }
+  }
+  const ReadResult result = readLine(stream, storage);
+  return {result, storage};
+}
+
 ReadResult readToken(ByteStream &stream, std::string &text) {
   return readText<tokenRole, plainInToken>(stream, text);
 }

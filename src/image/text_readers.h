@@ -15,6 +15,16 @@ inline constexpr std::size_t maxLineCharacters = 256;
 
 /// One line, characters as they are; CR dropped but counted. The text is replaced.
 ReadResult readLine(ByteStream &stream, std::string &text);
+/// A line as readLine reads it, and where its text lies.
+struct LineView {
+  ReadResult result;
+  std::string_view text;
+};
+/// Reads a line as readLine does, but copies it only where it must: the text is a view of the
+/// stream's read-ahead block when the line and the byte that ends it lie there whole and it holds
+/// no CR, else of storage, which then holds it. Valid until the stream is read again or storage
+/// changes.
+LineView readLineView(ByteStream &stream, std::string &storage);
 /// One token: blanks and tabs dropped; LF, CR, "'" and ";" end it. The text is replaced.
 ReadResult readToken(ByteStream &stream, std::string &text);
 /// Value of a hex digit in either case, or -1.

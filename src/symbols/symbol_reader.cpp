@@ -86,7 +86,7 @@ public:
         state_(state) {}
 
   Message readAll();
-  const std::string &rawLine() const { return raw_; }
+  std::string_view rawLine() const { return raw_; }
   /// True when reading stopped at a line holding a NUL byte.
   bool stoppedAtNul() const { return holdsNul_; }
   /// "FILE:LINE" of the line read last, for the reason on standard error.
@@ -114,7 +114,9 @@ private:
   LabelTable &labels_;
   DataAreaTable &areas_;
   SymbolReaderState &state_;
-  std::string raw_;
+  /// The line read last: a view of the stream's read-ahead block, or of lineStorage_.
+  std::string_view raw_;
+  std::string lineStorage_;
   SymbolLineFields fields_;
   LineParts parts_;
   /// Lines read so far in the symbol file and in each open INCLUDE file.
@@ -127,13 +129,14 @@ Message SymbolFileReader::readAll() {
   bool mainEnded = false;
   for (;;) {
     if (mainEnded && state_.includes.empty()) return Message::endOfSymbolFile;
-    const ReadResult result = readLine(currentStream(), raw_);
+    const auto [result, line] = readLineView(currentStream(), lineStorage_);
+    raw_ = line;
     ++(state_.includes.empty() ? mainLine_ : includeLines_.back());
     // A line cut by a read error is not read as a line, and the file is not at its end.
     if (currentStream().readFailed()) return Message::symbolFileReadFailed;
     if (result == ReadResult::tooLong) return Message::lineTooLong;
     // A NUL byte would end the line's text early and change what it means.
-    if (raw_.find('\0') != std::string::npos) {
+    if (raw_.find('\0') != std::string_view::npos) {
       holdsNul_ = true;
       return Message::illegalOperand;
     }
@@ -349,7 +352,7 @@ void SymbolFileReader::defineLabel(std::uint32_t value) {
   if (status == Message::ok) return;
   console_.say("WARNING CODE:%03d %s\n", messageNumber(status),
                std::string(messageText(status)).c_str());
-  console_.say(" %s\n", raw_.c_str());
+  console_.say(" %s\n", std::string(raw_).c_str());
 }
 
 } // namespace
@@ -385,7 +388,7 @@ Message readSymbolFile(Platform &platform, LabelTable &labels, DataAreaTable &ar
   if (result != Message::endOfSymbolFile) {
     console.say("ERROR CODE:%03d %s\n", messageNumber(result),
                 std::string(messageText(result)).c_str());
-    console.say(" %s\n", reader.rawLine().c_str());
+    console.say(" %s\n", std::string(reader.rawLine()).c_str());
     platform.reportFailure(reader.where(fileName), reader.stoppedAtNul()
                                                        ? "the line holds a NUL byte"
                                                        : messageText(result));

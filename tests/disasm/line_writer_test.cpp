@@ -76,6 +76,47 @@ TEST(LineWriter, OperandsStopAtTheFirstEmptyOne) {
   EXPECT_EQ(writeOne(t), crlf("\tRTN\t$12\n"));
 }
 
+/// Characters that tell the fields and their positions apart: a copy that skips, repeats or
+/// misplaces any part of a text shows.
+std::string patterned(std::size_t length, char first) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i)
+    text.push_back(static_cast<char>(first + i % 23));
+  return text;
+}
+
+TEST(LineWriter, TextsOfEveryLengthAreCopiedWhole) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string label = patterned(n + 1, 'A');
+    const std::string labelComment = patterned(n, 'a');
+    const std::string mnemonic = patterned(n + 1, 'B');
+    const std::string first = patterned(n, 'C');
+    const std::string second = patterned((n * 7) % 41, 'c');
+    const std::string comment = patterned(n, 'D');
+    LineRecord line;
+    line.address = 0x4000;
+    line.label = label;
+    line.labelComment = labelComment;
+    line.mnemonic = mnemonic;
+    line.operand[0] = first;
+    line.operand[1] = n == 0 ? std::string() : second;
+    line.comment = comment;
+
+    std::string expected = label + ":" + (label.size() + 1 < 8 ? "\t" : "");
+    if (!labelComment.empty()) expected += "\t\t\t\t; " + labelComment;
+    expected +=
+        "\n\t" + mnemonic + (mnemonic.size() < 8 ? "\t" : "") + line.operand[0] + line.operand[1];
+    const std::size_t width = 8 + line.operand[0].size() + line.operand[1].size();
+    if (!comment.empty())
+      expected += std::string(width <= 31 ? 4 - width / 8 : 0, '\t') + "; " + comment;
+    expected += "\n";
+
+    std::string text;
+    printLine(line, LineLayout{SourceMode::plain, true, false}, text);
+    EXPECT_EQ(text, expected) << "length " << n;
+  }
+}
+
 struct LabelCase {
   SourceMode mode;
   bool tabs;

@@ -37,17 +37,27 @@ std::vector<Read> readAll(Reader reader, std::string_view bytes) {
 
 using R = ReadResult;
 
+// readLineView with its text copied out, to be compared with readLine.
+ReadResult readLineThroughView(ByteStream &stream, std::string &text) {
+  std::string storage = "stale storage";
+  const LineView line = readLineView(stream, storage);
+  text.assign(line.text);
+  return line.result;
+}
+
 TEST(TextReaders, ReadLineKeepsCharactersAndDropsCarriageReturns) {
-  EXPECT_EQ(readAll(readLine, "AB\rCD\nX Y;z'\n"),
-            (std::vector<Read>{
-                {"ABCD", R::endCharacter}, {"X Y;z'", R::endCharacter}, {"", R::endOfStream}}));
-  EXPECT_EQ(readAll(readLine, "last"), (std::vector<Read>{{"last", R::endOfStream}}));
-  EXPECT_EQ(readAll(readLine, "A\n\x1a"
-                              "B\n"),
-            (std::vector<Read>{{"A", R::endCharacter}, {"", R::endOfStream}}));
-  EXPECT_EQ(
-      readAll(readLine, std::string_view("a\0\xff\n", 4)),
-      (std::vector<Read>{{std::string("a\0\xff", 3), R::endCharacter}, {"", R::endOfStream}}));
+  for (const Reader lineReader : {readLine, readLineThroughView}) {
+    EXPECT_EQ(readAll(lineReader, "AB\rCD\nX Y;z'\n"),
+              (std::vector<Read>{
+                  {"ABCD", R::endCharacter}, {"X Y;z'", R::endCharacter}, {"", R::endOfStream}}));
+    EXPECT_EQ(readAll(lineReader, "last"), (std::vector<Read>{{"last", R::endOfStream}}));
+    EXPECT_EQ(readAll(lineReader, "A\n\x1a"
+                                  "B\n"),
+              (std::vector<Read>{{"A", R::endCharacter}, {"", R::endOfStream}}));
+    EXPECT_EQ(
+        readAll(lineReader, std::string_view("a\0\xff\n", 4)),
+        (std::vector<Read>{{std::string("a\0\xff", 3), R::endCharacter}, {"", R::endOfStream}}));
+  }
 }
 
 TEST(TextReaders, ReadTokenSqueezesBlanksAndStopsAtSeparators) {
@@ -64,14 +74,15 @@ TEST(TextReaders, ReadTokenSqueezesBlanksAndStopsAtSeparators) {
 
 TEST(TextReaders, At256CharactersTheReadStopsAndTheRestStays) {
   const std::string line(300, 'x');
-  EXPECT_EQ(readAll(readLine, line), (std::vector<Read>{{line.substr(0, 256), R::tooLong}}));
   EXPECT_EQ(readAll(readToken, line), (std::vector<Read>{{line.substr(0, 256), R::tooLong}}));
-
-  // The carriage return counts: 255 characters and CR fill the 256.
-  EXPECT_EQ(readAll(readLine, std::string(255, 'y') + "\r\n"),
-            (std::vector<Read>{{std::string(255, 'y'), R::tooLong}}));
-  EXPECT_EQ(readAll(readLine, std::string(255, 'y') + "\n"),
-            (std::vector<Read>{{std::string(255, 'y'), R::endCharacter}, {"", R::endOfStream}}));
+  for (const Reader lineReader : {readLine, readLineThroughView}) {
+    EXPECT_EQ(readAll(lineReader, line), (std::vector<Read>{{line.substr(0, 256), R::tooLong}}));
+    // The carriage return counts: 255 characters and CR fill the 256.
+    EXPECT_EQ(readAll(lineReader, std::string(255, 'y') + "\r\n"),
+              (std::vector<Read>{{std::string(255, 'y'), R::tooLong}}));
+    EXPECT_EQ(readAll(lineReader, std::string(255, 'y') + "\n"),
+              (std::vector<Read>{{std::string(255, 'y'), R::endCharacter}, {"", R::endOfStream}}));
+  }
   // Dropped blanks count too: 246 stored characters and 10 blanks.
   EXPECT_EQ(readAll(readToken, std::string(10, ' ') + std::string(300, 'z')),
             (std::vector<Read>{{std::string(246, 'z'), R::tooLong}}));
@@ -151,7 +162,9 @@ TEST(TextReaders, ReadAheadBlocksTakeWhatSingleBytesTake) {
         return text + "\t\x1a";
       }(),
   };
-  for (const Reader reader : {readLine, readToken}) {
+  // Lines seen in place are compared with lines read byte by byte as well (a stream without a
+  // read-ahead block always gets the copy).
+  for (const Reader reader : {readLine, readToken, readLineThroughView}) {
     for (const std::string &input : inputs) {
       const auto readsWith = [&](std::size_t blockSize) {
         BlockStream stream(input, blockSize);
