@@ -18,11 +18,14 @@ constexpr std::size_t maxExpressionLength = bufferSize - 1;
 // Characters that end a term. "&" ends a term too, but not as its first character.
 constexpr std::string_view termEnders = "+-*/|^%().<>=";
 
-// The same set as a table, since every character of every term is tested against it.
+// The same set as a table, since every character of every term is tested against it. NUL ends
+// a term as well: the text ends at its first NUL, and the direct reading of sums looks at the
+// text before it is cut there.
 constexpr std::array<bool, 256> termEnderTable = [] {
   std::array<bool, 256> table{};
   for (const char c : termEnders)
     table[static_cast<unsigned char>(c)] = true;
+  table[0] = true;
   return table;
 }();
 
@@ -315,20 +318,33 @@ std::optional<Operand> Evaluator::sumOfTerms() {
   return Operand{Message::ok, sum};
 }
 
-ExpressionResult evaluate(const NameValues &names, std::string_view text, bool sumsDirectly) {
-  // The text ends at its first NUL, and only as much of it as fits the buffer is evaluated.
-  text = text.substr(0, maxExpressionLength);
-  text = text.substr(0, text.find('\0'));
-  if (text.empty()) return {Message::illegalOperand, 0, false};
-  Evaluator evaluator(names, text);
-  std::optional<Operand> sum;
-  if (sumsDirectly) sum = evaluator.sumOfTerms();
-  const Operand result = sum ? *sum : evaluator.comparison();
+// What an evaluation that ended with result gives.
+ExpressionResult finish(const NameValues &names, const Evaluator &evaluator, Operand result) {
   if (result.status != Message::ok) return {result.status, 0, false};
   // The assembler takes no text after a whole expression ("1)", a second suffix as in
   // "X.N.L"): it would be dropped without a word.
   if (names.assemblerSyntax() && !evaluator.atEnd()) return {Message::illegalOperand, 0, false};
   return {Message::ok, result.value, evaluator.undefined()};
+}
+
+ExpressionResult evaluate(const NameValues &names, std::string_view text, bool sumsDirectly) {
+  // Only as much of the text as fits the buffer is evaluated, and it ends at its first NUL. No
+  // sum of terms holds a NUL (it ends a term, and no term of a sum ends so), so the text is cut
+  // there only for the descent.
+  text = text.substr(0, maxExpressionLength);
+  if (sumsDirectly) {
+    // Most operands are a plain number: one term, as it holds no character that ends one, of
+    // that number's value in every reading.
+    if (const std::optional<std::uint32_t> number = plainNumber(text))
+      return {Message::ok, *number, false};
+    Evaluator direct(names, text);
+    if (const std::optional<Operand> sum = direct.sumOfTerms()) return finish(names, direct, *sum);
+  }
+  text = text.substr(0, text.find('\0'));
+  if (text.empty()) return {Message::illegalOperand, 0, false};
+  Evaluator evaluator(names, text);
+  const Operand result = evaluator.comparison();
+  return finish(names, evaluator, result);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "symbols/terms.h"
 
+#include <algorithm>
 #include <array>
 
 #include "symbols/messages.h"
@@ -38,52 +39,88 @@ bool isDecimal(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Numbers accumulate in 64 bits but stop growing once past 65535, so no digit count overflows.
-constexpr std::uint64_t tooLarge = 0x10000;
+// A number stops growing once past 65535, so no count of digits overflows it.
+constexpr std::uint32_t tooLarge = 0x10000;
 
-TermResult rangeChecked(std::uint64_t value) {
-  if (value >= tooLarge) return {Message::operandRangeOver, 0};
-  return {Message::ok, static_cast<std::uint32_t>(value)};
+// The value of a digit in base 2 or 10, base or more for a character that is none.
+std::uint32_t decimalDigit(char c) {
+  return static_cast<std::uint8_t>(c - '0');
+}
+
+// The value of a hex digit as the character table has it, 16 or more for a character that is
+// none.
+std::uint32_t tableHexDigit(char c) {
+  return classOf(c).hexValue;
+}
+
+// The value of 0-9, A-F or a-f, 16 or more for any other character.
+constexpr std::array<std::uint8_t, 256> hexDigits = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const int upper = c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c;
+    table[static_cast<std::size_t>(c)] =
+        static_cast<std::uint8_t>(c >= '0' && c <= '9'           ? c - '0'
+                                  : upper >= 'A' && upper <= 'F' ? upper - 'A' + 10
+                                                                 : 0xFF);
+  }
+  return table;
+}();
+
+std::uint32_t hexDigit(char c) {
+  return hexDigits[static_cast<unsigned char>(c)];
+}
+
+// The value of digits in base 2, 10 or 16, each read by digit; illegalOperand at a character
+// that is no such digit (even after the value is too large), operandRangeOver past 65535.
+template <std::uint32_t base, std::uint32_t (*digit)(char)>
+TermResult digitsValue(std::string_view digits) {
+  std::uint32_t value = 0;
+  for (const char c : digits) {
+    const std::uint32_t next = digit(c);
+    if (next >= base) return {Message::illegalOperand, 0};
+    value = std::min(value * base + next, tooLarge);
+  }
+  if (value == tooLarge) return {Message::operandRangeOver, 0};
+  return {Message::ok, value};
+}
+
+// One or two characters between double quotes.
+TermResult characterConstant(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  if (text.size() < 2 || text.back() != '"') return {Message::illegalOperand, 0};
+  if (text.size() == 3) return {Message::ok, byte(1)};
+  if (text.size() == 4) return {Message::ok, byte(1) * 256u + byte(2)};
+  return {Message::illegalOperand, 0};
 }
 
 } // namespace
 
 TermResult parseTerm(std::string_view text) {
   if (text.empty() || text.size() > 32) return {Message::operandTooLong, 0};
-
-  if (text.front() == '"' && text.back() == '"' && text.size() >= 2) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    if (text.size() == 3) return {Message::ok, byte(1)};
-    if (text.size() == 4) return {Message::ok, byte(1) * 256u + byte(2)};
-    return {Message::illegalOperand, 0};
-  }
-  if (text.size() == 1 && text.front() == '"') return {Message::illegalOperand, 0};
-
-  std::uint64_t value = 0;
-  if (text.size() >= 2 && text[0] == '&' && (text[1] == 'B' || text[1] == 'b')) {
-    for (char c : text.substr(2)) {
-      if (c != '0' && c != '1') return {Message::illegalOperand, 0};
-      value = value * 2 + static_cast<std::uint64_t>(c - '0');
-      if (value > tooLarge) value = tooLarge;
-    }
-    return rangeChecked(value);
-  }
-  if (text[0] == '$' || text[0] == '&') {
+  const char first = text.front();
+  if (isDecimal(first)) return digitsValue<10, decimalDigit>(text);
+  if (first == '&' && text.size() >= 2 && (text[1] == 'B' || text[1] == 'b'))
+    return digitsValue<2, decimalDigit>(text.substr(2));
+  if (first == '$' || first == '&') {
     if (text.size() == 1) return {Message::illegalOperand, 0};
-    for (char c : text.substr(1)) {
-      const std::uint8_t digit = classOf(c).hexValue;
-      if (digit == noDigit) return {Message::illegalOperand, 0};
-      value = value * 16 + digit;
-      if (value > tooLarge) value = tooLarge;
-    }
-    return rangeChecked(value);
+    return digitsValue<16, tableHexDigit>(text.substr(1));
   }
-  for (char c : text) {
-    if (!isDecimal(c)) return {Message::illegalOperand, 0};
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > tooLarge) value = tooLarge;
+  if (first == '"') return characterConstant(text);
+  return {Message::illegalOperand, 0};
+}
+
+std::optional<std::uint32_t> plainNumber(std::string_view text) {
+  if (text.empty() || text.size() > 32) return std::nullopt;
+  const char first = text.front();
+  TermResult number{Message::illegalOperand, 0};
+  if (isDecimal(first)) {
+    number = digitsValue<10, decimalDigit>(text);
+  } else if (text.size() >= 2 &&
+             (first == '$' || (first == '&' && text[1] != 'B' && text[1] != 'b'))) {
+    number = digitsValue<16, hexDigit>(text.substr(1));
   }
-  return rangeChecked(value);
+  if (number.status != Message::ok) return std::nullopt;
+  return number.value;
 }
 
 Message checkLabelNameOfLabelCharacters(std::string_view text) {

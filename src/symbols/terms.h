@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "symbols/messages.h"
@@ -13,6 +14,10 @@ struct TermResult {
 
 /// Reads a character constant, "&B" binary, "$"/"&" hexadecimal or decimal number (0..65535).
 TermResult parseTerm(std::string_view text);
+/// The value of a decimal number or a "$"/"&" hex number of digits 0-9, A-F and a-f alone, up
+/// to 65535 ("&B" starts a binary number, which is not taken); nothing for any other text.
+/// parseTerm gives every such text the same value.
+std::optional<std::uint32_t> plainNumber(std::string_view text);
 /// ok when text may name a label, else operandTooLong (length) or labelTypeMismatch
 /// (characters).
 Message checkLabelName(std::string_view text);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "message_support.h"
@@ -58,6 +61,69 @@ TEST(Terms, ParseTerm) {
     EXPECT_EQ(r.status, c.status) << c.text;
     if (c.status == 0) {
       EXPECT_EQ(r.value, c.value) << c.text;
+    }
+  }
+}
+
+// A number read one character at a time the plainest way: every digit checked by its ranges,
+// the value kept in 64 bits and held at 65536 once past it. parseTerm must agree with it.
+TermResult plainTerm(std::string_view text) {
+  if (text.empty() || text.size() > 32) return {Message::operandTooLong, 0};
+  if (text.front() == '"' && text.back() == '"' && text.size() >= 2) {
+    if (text.size() == 3) return {Message::ok, static_cast<std::uint8_t>(text[1])};
+    if (text.size() == 4)
+      return {Message::ok,
+              static_cast<std::uint8_t>(text[1]) * 256u + static_cast<std::uint8_t>(text[2])};
+    return {Message::illegalOperand, 0};
+  }
+  std::uint64_t base = 10;
+  std::string_view digits = text;
+  if (text.size() >= 2 && text[0] == '&' && (text[1] == 'B' || text[1] == 'b')) {
+    base = 2;
+    digits.remove_prefix(2);
+  } else if (text[0] == '$' || text[0] == '&') {
+    if (text.size() == 1) return {Message::illegalOperand, 0};
+    base = 16;
+    digits.remove_prefix(1);
+  }
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    std::uint64_t digit = 99;
+    if (c >= '0' && c <= '9') digit = static_cast<std::uint64_t>(c - '0');
+    if (c >= 'A' && c <= 'F') digit = static_cast<std::uint64_t>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') digit = static_cast<std::uint64_t>(c - 'a' + 10);
+    if (digit >= base) return {Message::illegalOperand, 0};
+    value = std::min<std::uint64_t>(value * base + digit, 0x10000);
+  }
+  if (value == 0x10000) return {Message::operandRangeOver, 0};
+  return {Message::ok, static_cast<std::uint32_t>(value)};
+}
+
+// Texts made of prefixes, digits of every base, letters around the hex ones, quotes and stray
+// characters, of every length up to past the 32 a term may have. The stray characters are all
+// below "0": what a hex number makes of the others is up to the terms' character table, which
+// this test does not restate.
+TEST(Terms, ParseTermAgreesWithThePlainReading) {
+  std::mt19937 random(61860);
+  const std::string_view prefixes[] = {"", "", "$", "&", "&B", "&b", "\"", "0", "00000000"};
+  const std::string_view pieces = "0011199aAfFgGzZ\"$&B. \t";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(prefixes[random() % std::size(prefixes)]);
+    const std::size_t length = random() % 36;
+    for (std::size_t j = 0; j < length; ++j)
+      text += pieces[random() % pieces.size()];
+    if (random() % 8 == 0) text += '"';
+    const TermResult fast = parseTerm(text);
+    const TermResult plain = plainTerm(text);
+    ASSERT_EQ(fast.status, plain.status) << text;
+    ASSERT_EQ(fast.value, plain.value) << text;
+    // plainNumber takes the decimal and hex numbers that read well, at the same value.
+    const bool binaryOrCharacter =
+        text.starts_with("&B") || text.starts_with("&b") || text.starts_with('"');
+    const std::optional<std::uint32_t> number = plainNumber(text);
+    ASSERT_EQ(number.has_value(), plain.status == Message::ok && !binaryOrCharacter) << text;
+    if (number) {
+      ASSERT_EQ(*number, plain.value) << text;
     }
   }
 }
