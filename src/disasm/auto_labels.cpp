@@ -1,12 +1,17 @@
 #include "disasm/auto_labels.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "platform/format.h"
 #include "symbols/messages.h"
 
 namespace {
+
+/// Room for an automatic name: a prefix of three letters and up to eight hex digits.
+using AutomaticName = std::array<char, 11>;
 
 /// The automatic name, or when the table already holds it (a symbol-file label at another
 /// address), the name with "_1", "_2" ... added, the first that is free.
@@ -25,6 +30,24 @@ std::uint32_t firstInnerLabel(const LabelTable &labels, std::uint32_t address,
     if (labels.firstWithValue(address + i) != LabelTable::npos) return i;
   }
   return 0;
+}
+
+/// The automatic name of a label of kind's sort at the address: its prefix and the address in
+/// at least four hex digits, written to out.
+std::string_view automaticName(ReferenceKind kind, std::uint32_t address, AutomaticName &out) {
+  static constexpr char prefixes[][4] = {"LBL", "MDL", "DAT"}; // by ReferenceKind
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::memcpy(out.data(), prefixes[static_cast<std::size_t>(kind)], 3);
+  if (address > 0xFFFF) {
+    const char *const end = putHex(out.data() + 3, address, 4);
+    return {out.data(), static_cast<std::size_t>(end - out.data())};
+  }
+  // Addresses of 16 bits, the usual ones, in four digits without a loop.
+  out[3] = digits[address >> 12];
+  out[4] = digits[(address >> 8) & 0xFu];
+  out[5] = digits[(address >> 4) & 0xFu];
+  out[6] = digits[address & 0xFu];
+  return {out.data(), 7};
 }
 
 } // namespace
@@ -77,19 +100,14 @@ Message AutoLabelPolicy::request(ReferenceKind kind, std::uint32_t address) {
     return Message::labelAlreadyDefined;
   }
 
-  const char *prefix = kind == ReferenceKind::Call   ? "MDL"
-                       : kind == ReferenceKind::Data ? "DAT"
-                                                     : "LBL";
-  // The prefix and at least four hex digits; an address has at most eight.
-  char name[11] = {prefix[0], prefix[1], prefix[2]};
-  const char *const nameEnd = putHex(name + 3, address, 4);
-  const std::string_view automaticName(name, static_cast<std::size_t>(nameEnd - name));
+  AutomaticName nameText;
+  const std::string_view name = automaticName(kind, address, nameText);
   // A symbol-file name spelled like this one at another address keeps its name; this label
   // takes another, so that the source never defines one name twice. The name is usually free,
   // and then the one lookup of the append is all it costs.
   // Out of memory is no warning: the run stops there (the label would be missing).
-  if (!labels_.appendNewName(LabelEntry{address, false, 0, false, automaticName, {}, false})) {
-    const std::string freeName = freeAutomaticName(labels_, std::string(automaticName));
+  if (!labels_.appendNewName(LabelEntry{address, false, 0, false, name, {}, false})) {
+    const std::string freeName = freeAutomaticName(labels_, std::string(name));
     labels_.append(LabelEntry{address, false, 0, false, freeName, {}, false});
   }
   labelInstructionCovering(address);

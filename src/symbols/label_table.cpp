@@ -70,15 +70,34 @@ void LabelTable::unindexName(std::size_t index) {
   if (holders.size() == 1) sharedNames_.erase(shared);
 }
 
-void LabelTable::append(LabelEntry entry) {
-  appendEntry(std::move(entry), false);
+void LabelTable::append(const LabelEntry &entry) {
+  appendEntry(entry, false);
 }
 
-bool LabelTable::appendNewName(LabelEntry entry) {
-  return appendEntry(std::move(entry), true);
+bool LabelTable::appendNewName(const LabelEntry &entry) {
+  return appendEntry(entry, true);
 }
 
-bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
+// Counts the entries of a value that gets its second entry; the new one is counted when it
+// goes in.
+void LabelTable::noteSharedValue(std::uint32_t value, std::uint32_t firstOfValue) {
+  if (sharedValues_.find(value) == sharedValues_.end())
+    sharedValues_.emplace(value, isModel(firstOfValue - 1) ? 0 : 1);
+}
+
+// Lists the entries of a name that gets its second entry, the new one (index) among them.
+void LabelTable::noteSharedName(std::string_view name, std::size_t holder, std::size_t index) {
+  auto [shared, added] = sharedNames_.try_emplace(name);
+  try {
+    if (added) shared->second.push_back(holder);
+    shared->second.push_back(index);
+  } catch (...) {
+    if (added) sharedNames_.erase(shared);
+    throw;
+  }
+}
+
+bool LabelTable::appendEntry(const LabelEntry &entry, bool onlyNewName) {
   // Everything that can fail happens before the entry goes in; what it changed is undone when a
   // later step fails, so a failed append leaves the table as it was.
   if (entries_.size() == entries_.capacity())
@@ -93,32 +112,26 @@ bool LabelTable::appendEntry(LabelEntry &&entry, bool onlyNewName) {
   if (value < lowValueCount && lowFirst_.empty()) lowFirst_.resize(lowValueCount);
   const std::size_t index = entries_.size();
   const std::uint32_t firstOfValue = firstSlotOfValue(value);
-  if (firstOfValue != 0 && sharedValues_.find(value) == sharedValues_.end())
-    sharedValues_.emplace(value, isModel(firstOfValue - 1) ? 0 : 1);
+  if (firstOfValue != 0) noteSharedValue(value, firstOfValue);
   const bool newHighValue = firstOfValue == 0 && value >= lowValueCount;
   if (newHighValue) highFirst_.emplace(value, static_cast<std::uint32_t>(index + 1));
   if (holder != NameIndex::npos) {
     try {
-      auto [shared, added] = sharedNames_.try_emplace(keptName);
-      try {
-        if (added) shared->second.push_back(holder);
-        shared->second.push_back(index);
-      } catch (...) {
-        if (added) sharedNames_.erase(shared);
-        throw;
-      }
+      noteSharedName(keptName, holder, index);
     } catch (...) {
       if (newHighValue) highFirst_.erase(value);
       throw;
     }
   }
 
-  entries_.push_back(std::move(entry));
-  entries_.back().name = keptName;
-  entries_.back().comment = keptComment;
-  if (firstOfValue == 0 && value < lowValueCount)
-    lowFirst_[value] = static_cast<std::uint32_t>(index + 1);
-  if (firstOfValue != 0 && !isModel(index)) ++sharedValues_[value];
+  LabelEntry &added = entries_.emplace_back(entry);
+  added.name = keptName;
+  added.comment = keptComment;
+  if (firstOfValue == 0) {
+    if (value < lowValueCount) lowFirst_[value] = static_cast<std::uint32_t>(index + 1);
+  } else if (!isModel(index)) {
+    ++sharedValues_[value];
+  }
   if (holder == NameIndex::npos) names_.add(nameProbe, index);
   return true;
 }
@@ -188,10 +201,13 @@ Message addSymbolLabel(LabelTable &table, std::string_view name, std::string_vie
   // A symbol file written with "/sym" holds START and the automatic labels of its run; they keep
   // naming memory only, as they did there.
   const bool named = name != "START" && !isAutomaticName(name, value);
+  // Only a value that had a label already can have two now.
+  const bool valueTaken = table.firstWithValue(value) != LabelTable::npos;
   // Out of memory stops the run (std::bad_alloc goes on up): a missing name is no warning.
   if (!table.appendNewName(LabelEntry{value, false, 0, false, name, comment, named}))
     return Message::labelAlreadyDefined;
-  return table.countNonModelWithValue(value) >= 2 ? Message::sameValueLabel : Message::ok;
+  return valueTaken && table.countNonModelWithValue(value) >= 2 ? Message::sameValueLabel
+                                                                : Message::ok;
 }
 
 Message addNamedLabel(LabelTable &table, std::string_view name, std::uint32_t value) {

@@ -60,9 +60,9 @@ public:
   std::uint32_t countNonModelWithValue(std::uint32_t value) const;
 
   /// Appends an entry; throws std::bad_alloc when memory is exhausted (the table is unchanged).
-  void append(LabelEntry entry);
+  void append(const LabelEntry &entry);
   /// Appends the entry unless an entry already has its name; false (nothing added) then.
-  bool appendNewName(LabelEntry entry);
+  bool appendNewName(const LabelEntry &entry);
   /// Gives an entry a new name in place (the LBL to MDL rename).
   void rename(std::size_t index, std::string_view newName);
   void clear();
@@ -79,7 +79,9 @@ private:
     std::size_t operator()(std::uint32_t value) const;
     std::size_t operator()(std::string_view name) const;
   };
-  bool appendEntry(LabelEntry &&entry, bool onlyNewName);
+  bool appendEntry(const LabelEntry &entry, bool onlyNewName);
+  void noteSharedValue(std::uint32_t value, std::uint32_t firstOfValue);
+  void noteSharedName(std::string_view name, std::size_t holder, std::size_t index);
   /// First entry (index + 1, 0 for none) of the value; the addresses are one array lookup.
   std::uint32_t firstSlotOfValue(std::uint32_t value) const {
     ++probes_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "symbols/label_table.h"
+#include "symbols/messages.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct Scan {
 
 } // namespace
 
-TEST(LabelTableIndex, AgreesWithAScanThroughAppendsAndRenames) {
+TEST(LabelTableIndex, AgreesWithAScanThroughAppendsSymbolLabelsAndRenames) {
   // Few names and values, so that names and values repeat, renames collide with existing names
   // and "MODEL" comes and goes; values above 0xFFFF take the other index.
   std::mt19937 rng(7);
@@ -46,10 +47,21 @@ TEST(LabelTableIndex, AgreesWithAScanThroughAppendsAndRenames) {
   for (int step = 0; step < 4000; ++step) {
     const std::string &name = names[rng() % names.size()];
     const std::uint32_t value = values[rng() % values.size()];
-    if (table.empty() || rng() % 3 != 0) {
-      table.append(LabelEntry{.value = value, .name = name, .comment = name + " note"});
-    } else {
+    const auto action = rng() % 3;
+    if (action == 0 && !table.empty()) {
       table.rename(rng() % table.entries().size(), name);
+    } else if (action == 1) {
+      // A symbol-file label: refused under a taken name, a warning for a second one of a value.
+      const bool taken = scan.firstWithName(name) != LabelTable::npos;
+      const std::size_t countBefore = table.entries().size();
+      const Message status = addSymbolLabel(table, name, name + " note", value);
+      EXPECT_EQ(table.entries().size(), countBefore + (taken ? 0 : 1)) << "step " << step;
+      const Message expected = taken                       ? Message::labelAlreadyDefined
+                               : scan.nonModel(value) >= 2 ? Message::sameValueLabel
+                                                           : Message::ok;
+      ASSERT_EQ(status, expected) << "step " << step << " name " << name;
+    } else {
+      table.append(LabelEntry{.value = value, .name = name, .comment = name + " note"});
     }
     for (const std::uint32_t v : values) {
       ASSERT_EQ(table.firstWithValue(v), scan.firstWithValue(v)) << "step " << step;

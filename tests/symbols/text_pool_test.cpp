@@ -35,3 +35,22 @@ TEST(TextPool, KeptTextsStayInPlaceAcrossChunksAndMoves) {
   moved.release();
   EXPECT_EQ(moved.keep("again"), "again");
 }
+
+// Every length a copy may take a different way for (short words, single bytes, long texts), one
+// after the other: each text comes back whole and none spills into its neighbours.
+TEST(TextPool, TextsOfEveryShortLengthComeBackWhole) {
+  TextPool pool;
+  std::vector<std::string> originals;
+  std::vector<std::string_view> kept;
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (char first : {'a', 'A'}) {
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i)
+        text.push_back(static_cast<char>(first + static_cast<char>(i % 26)));
+      kept.push_back(pool.keep(text));
+      originals.push_back(std::move(text));
+    }
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    ASSERT_EQ(kept[i], originals[i]) << i;
+}
