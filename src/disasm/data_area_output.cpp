@@ -1,6 +1,7 @@
 #include "disasm/data_area_output.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "platform/format.h"
@@ -170,10 +171,10 @@ void DataWriter::writeBits(std::int64_t from, std::int64_t count, std::uint32_t 
     symbolizer_.labelLine(line);
     const std::uint8_t byte = image_.data[static_cast<std::size_t>(from + i)];
     line.code[0] = byte;
-    std::string bits = "&B";
-    for (int bit = 7; bit >= 0; --bit)
-      bits.push_back((byte >> bit) & 1 ? '1' : '0');
-    line.operand[0] = std::move(bits);
+    std::array<char, 10> bits{'&', 'B'};
+    for (std::size_t bit = 0; bit < 8; ++bit)
+      bits[2 + bit] = (byte >> (7 - bit)) & 1 ? '1' : '0';
+    line.operand[0].assign(bits.data(), bits.size());
     writer_.write(line);
   }
 }

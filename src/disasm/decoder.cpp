@@ -170,7 +170,10 @@ const DecodedStep &StepLog::decodeAside(const MemoryImage &image, const DataArea
 
 void fillInstructionLine(const DecodedStep &step, Symbolizer &symbolizer, bool explain,
                          bool kindMarks, LineRecord &line) {
-  std::copy_n(step.bytes.begin(), step.byteCount, line.code.begin());
+  // All four bytes in one copy; those beyond the image's end (a step cut by it) show as 0.
+  line.code = step.bytes;
+  if (step.byteCount < line.code.size())
+    std::fill(line.code.begin() + step.byteCount, line.code.end(), std::uint8_t{0});
   symbolizer.labelLine(line);
   for (const OperandReference &ref : step.refs)
     symbolizer.nameOperand(line, ref);

@@ -10,31 +10,46 @@ LineWriter::LineWriter(ByteStream &out, SourceMode mode, bool tabs, std::uint32_
 void LineWriter::write(LineRecord &line) {
   if (const std::uint32_t offset = line.address - imageStart_; offset < lineStarts_.size())
     lineStarts_[offset] |= line.label.empty() ? lineStartMark : lineLabelledStart;
+  if (pendingArt_.empty()) {
+    emit(line);
+    return;
+  }
   // "/art": a Bits area's picture goes with its first line, once.
   line.art = pendingArt_;
-  if (page_ != nullptr)
-    pageLine(*page_, line, LineLayout{layout_.mode, layout_.tabs, false});
-  else
-    print(line);
+  emit(line);
   line.art = {};
   pendingArt_.clear();
 }
 
-void LineWriter::print(const LineRecord &line) {
-  const std::size_t bound = printedSizeBound(line);
+void LineWriter::emit(const LineRecord &line) {
+  if (page_ != nullptr) {
+    pageLine(*page_, line, LineLayout{layout_.mode, layout_.tabs, false});
+    return;
+  }
   // The text goes straight into the stream's write block where it has one; otherwise the writer
   // keeps one buffer for all lines, so a line costs no allocation.
-  char *const start = out_.reserveWrite(bound);
-  if (start == nullptr && text_.size() < bound) text_.resize(bound);
-  char *const text = start != nullptr ? start : text_.data();
-  // Source output: the comment with the label's references goes before the label line once the
-  // body is copied behind the header, when all references are known.
-  if (definitions_ != nullptr && !line.label.empty() && line.labelIndex != LineRecord::noLabel)
-    definitions_->definitions.push_back({definitions_->bodyBytes, line.labelIndex});
+  const std::size_t bound = printedSizeBound(line);
+  if (char *const start = out_.reserveWrite(bound))
+    out_.commitWrite(print(line, start));
+  else
+    printAside(line, bound);
+}
+
+void LineWriter::printAside(const LineRecord &line, std::size_t bound) {
+  if (text_.size() < bound) text_.resize(bound);
+  out_.writeRaw(text_.data(), print(line, text_.data()));
+}
+
+std::size_t LineWriter::print(const LineRecord &line, char *text) {
+  if (definitions_ != nullptr) noteDefinition(line);
   const auto size = static_cast<std::size_t>(printLine(line, layout_, text) - text);
   if (definitions_ != nullptr) definitions_->bodyBytes += size;
-  if (start != nullptr)
-    out_.commitWrite(size);
-  else
-    out_.writeRaw(text, size);
+  return size;
+}
+
+void LineWriter::noteDefinition(const LineRecord &line) {
+  // Source output: the comment with the label's references goes before the label line once the
+  // body is copied behind the header, when all references are known.
+  if (!line.label.empty() && line.labelIndex != LineRecord::noLabel)
+    definitions_->definitions.push_back({definitions_->bodyBytes, line.labelIndex});
 }

@@ -39,12 +39,18 @@ template <bool (*plain)(int)> std::size_t plainRun(const char *text, std::size_t
   return end;
 }
 
-// The same for lines, eight bytes a step: lines are the long texts, and most of their bytes are
-// plain. Subtracting ' ' from every byte of a word borrows out of exactly the bytes below ' ';
-// masked with the complement of the word (no byte from 0x80 up counts), the lowest top bit left
-// is the first such byte, as a borrow only runs towards the higher bytes. Such a byte that is
-// kept all the same (a tab) does not end the run: the scan goes on after it.
-template <> std::size_t plainRun<plainInLine>(const char *text, std::size_t size) {
+// A line byte other than NUL that is kept as it is: a line seen in place runs up to one of these.
+bool plainInLineButNul(int c) {
+  return c != 0 && plainInLine(c);
+}
+
+// Length of the run for plainInLine or plainInLineButNul, eight bytes a step: lines are the long
+// texts, and most of their bytes are plain. Subtracting ' ' from every byte of a word borrows
+// out of exactly the bytes below ' '; masked with the complement of the word (no byte from 0x80
+// up counts), the lowest top bit left is the first such byte, as a borrow only runs towards the
+// higher bytes. Such a byte that is kept all the same (a tab) does not end the run: the scan
+// goes on after it.
+template <bool (*plain)(int)> std::size_t lineRun(const char *text, std::size_t size) {
   std::size_t end = 0;
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t ones = 0x0101010101010101ull;
@@ -57,13 +63,17 @@ template <> std::size_t plainRun<plainInLine>(const char *text, std::size_t size
         continue;
       }
       const std::size_t at = end + static_cast<std::size_t>(std::countr_zero(below)) / 8;
-      if (!plainInLine(static_cast<unsigned char>(text[at]))) return at;
+      if (!plain(static_cast<unsigned char>(text[at]))) return at;
       end = at + 1;
     }
   }
-  while (end < size && plainInLine(static_cast<unsigned char>(text[end])))
+  while (end < size && plain(static_cast<unsigned char>(text[end])))
     ++end;
   return end;
+}
+
+template <> std::size_t plainRun<plainInLine>(const char *text, std::size_t size) {
+  return lineRun<plainInLine>(text, size);
 }
 
 ByteRole tokenRole(int c) {
@@ -150,18 +160,19 @@ ReadResult readLine(ByteStream &stream, std::string &text) {
 LineView readLineView(ByteStream &stream, std::string &storage) {
   const std::string_view ahead = stream.buffered();
   const std::size_t limit = std::min(ahead.size(), maxLineCharacters);
-  const std::size_t end = plainRun<plainInLine>(ahead.data(), limit);
+  const std::size_t end = lineRun<plainInLineButNul>(ahead.data(), limit);
   if (end < limit) {
-    // The run stops at a line end, a CR or an end-of-file mark; only a CR needs the copy.
+    // The run stops at a line end, a CR, an end-of-file mark or a NUL; only a CR or a NUL
+    // needs the copy.
     const ByteRole role = lineRole(static_cast<unsigned char>(ahead[end]));
     if (role == ByteRole::endCharacter || role == ByteRole::endOfStream) {
       stream.consume(end + 1);
       return {role == ByteRole::endCharacter ? ReadResult::endCharacter : ReadResult::endOfStream,
-              ahead.substr(0, end)};
+              ahead.substr(0, end), true};
     }
   }
   const ReadResult result = readLine(stream, storage);
-  return {result, storage};
+  return {result, storage, false};
 }
 
 ReadResult readToken(ByteStream &stream, std::string &text) {

@@ -19,11 +19,12 @@ ReadResult readLine(ByteStream &stream, std::string &text);
 struct LineView {
   ReadResult result;
   std::string_view text;
+  bool withoutNul; ///< the text is known to hold no NUL byte (else it may hold one)
 };
 /// Reads a line as readLine does, but copies it only where it must: the text is a view of the
 /// stream's read-ahead block when the line and the byte that ends it lie there whole and it holds
-/// no CR, else of storage, which then holds it. Valid until the stream is read again or storage
-/// changes.
+/// no CR and no NUL, else of storage, which then holds it. Valid until the stream is read again or
+/// storage changes.
 LineView readLineView(ByteStream &stream, std::string &storage);
 /// One token: blanks and tabs dropped; LF, CR, "'" and ";" end it. The text is replaced.
 ReadResult readToken(ByteStream &stream, std::string &text);

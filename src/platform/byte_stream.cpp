@@ -42,7 +42,8 @@ std::size_t ByteStream::put(const char *src, std::size_t n) {
   return taken;
 }
 
-char *ByteStream::reserveWrite(std::size_t n) {
+// reserveWrite when the block is missing or too full for the n bytes.
+char *ByteStream::reserveAfterFlush(std::size_t n) {
   if (block_ == nullptr || n > blockSize_) return nullptr;
   if (blockSize_ - blockUsed_ < n) flushWrites();
   return block_ + blockUsed_;

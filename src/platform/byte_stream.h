@@ -56,7 +56,11 @@ public:
   /// Room for n bytes at the end of the write block, handing the block on first when they do
   /// not fit; nullptr for a stream without a block or for more than a block. The caller puts
   /// the bytes there exactly as they are to go out, then calls commitWrite with their count.
-  char *reserveWrite(std::size_t n);
+  char *reserveWrite(std::size_t n) {
+    // Inline for the usual case, a line that fits behind what the block holds.
+    if (block_ != nullptr && n <= blockSize_ - blockUsed_) return block_ + blockUsed_;
+    return reserveAfterFlush(n);
+  }
   /// Takes the n bytes (at most those reserved) written at what reserveWrite returned.
   void commitWrite(std::size_t n) { blockUsed_ += n; }
 
@@ -94,6 +98,7 @@ protected:
 
 private:
   std::size_t put(const char *src, std::size_t n);
+  char *reserveAfterFlush(std::size_t n);
   bool writeTextDirect(std::string_view text);
 
   OpenMode mode_;

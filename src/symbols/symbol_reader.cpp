@@ -129,14 +129,14 @@ Message SymbolFileReader::readAll() {
   bool mainEnded = false;
   for (;;) {
     if (mainEnded && state_.includes.empty()) return Message::endOfSymbolFile;
-    const auto [result, line] = readLineView(currentStream(), lineStorage_);
+    const auto [result, line, withoutNul] = readLineView(currentStream(), lineStorage_);
     raw_ = line;
     ++(state_.includes.empty() ? mainLine_ : includeLines_.back());
     // A line cut by a read error is not read as a line, and the file is not at its end.
     if (currentStream().readFailed()) return Message::symbolFileReadFailed;
     if (result == ReadResult::tooLong) return Message::lineTooLong;
     // A NUL byte would end the line's text early and change what it means.
-    if (raw_.find('\0') != std::string_view::npos) {
+    if (!withoutNul && raw_.find('\0') != std::string_view::npos) {
       holdsNul_ = true;
       return Message::illegalOperand;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bitset>
+
 #include "disasm/data_area_output.h"
 #include "disasm_rig.h"
 #include "image/db_source_format.h"
@@ -235,6 +237,19 @@ TEST(DataRange, BitsAreWrittenAsBinaryPatterns) {
                            "\tDB\t&B10100101\n"
                            "\tDB\t&B00000000\n"
                            "\tDB\t&B11111111\n"));
+}
+
+TEST(DataRange, EveryByteValueGivesItsBinaryPattern) {
+  std::string bytes;
+  std::string expected;
+  for (unsigned value = 0; value < 256; ++value) {
+    bytes += formatText("%02X ", value);
+    expected += "\tDB\t&B" + std::bitset<8>(value).to_string() + "\n";
+  }
+  PlainRun t(bytes);
+  t.run.areas.add(DataAreaKind::Bits, 0x3000, 256, 0);
+  writeDataRange(t.run, 0, 255);
+  EXPECT_EQ(t.text(), crlf(expected));
 }
 
 TEST(DataRange, AreasOfEveryKindInOneRange) {

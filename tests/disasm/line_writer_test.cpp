@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "cpu/opcode_table.h"
+#include "disasm/html_page.h"
 #include "disasm/line_printer.h"
+#include "disasm/line_writer.h"
+#include "platform/memory_platform.h"
 #include "writer_test_support.h"
 
 namespace {
@@ -114,6 +117,55 @@ TEST(LineWriter, TextsOfEveryLengthAreCopiedWhole) {
     std::string text;
     printLine(line, LineLayout{SourceMode::plain, true, false}, text);
     EXPECT_EQ(text, expected) << "length " << n;
+  }
+}
+
+TEST(LineWriter, WriteBlockAndPlainStreamGetTheSameLinesAndDefinitions) {
+  // Enough lines, some long, to fill several write blocks: each goes into the block where it
+  // fits and behind a handed-on block where it does not, or through the writer's own buffer on a
+  // stream without a block; both must give the bytes and label offsets printLine gives.
+  MemoryPlatform platform;
+  auto blockStream = platform.open("out.s", OpenMode::writeBinary);
+  ASSERT_TRUE(blockStream);
+  TextCapture plainStream;
+  CrossReference blockDefinitions;
+  CrossReference plainDefinitions;
+  constexpr std::uint32_t start = 0x4000;
+  constexpr std::uint32_t length = 0x8000;
+  LineWriter viaBlock(*blockStream, SourceMode::addressed, true, start, length, &blockDefinitions);
+  LineWriter viaPlain(plainStream, SourceMode::addressed, true, start, length, &plainDefinitions);
+  std::string expected;
+  CrossReference expectedDefinitions;
+  for (std::uint32_t i = 0; expected.size() < 3 * writeBlockSize; ++i) {
+    const std::string label = patterned(1 + i % 37, 'A');
+    const std::string comment = patterned((i * 13) % 300, 'a');
+    LineRecord line;
+    line.address = start + i;
+    line.length = 1 + i % 4;
+    line.code = {static_cast<std::uint8_t>(i), 0x41, 0x22, 0xFF};
+    line.mnemonic = "DB";
+    line.operand[0] = patterned(i % 29, '0');
+    line.comment = comment;
+    if (i % 3 == 0) {
+      line.label = label;
+      line.labelIndex = i;
+      line.labelComment = comment;
+      expectedDefinitions.definitions.push_back({expected.size(), i});
+    }
+    printLine(line, LineLayout{SourceMode::addressed, true, false}, expected);
+    viaBlock.write(line);
+    viaPlain.write(line);
+  }
+  ASSERT_TRUE(blockStream->close());
+  EXPECT_EQ(platform.fileText("out.s"), expected);
+  EXPECT_EQ(plainStream.text, expected);
+  for (const CrossReference *got : {&blockDefinitions, &plainDefinitions}) {
+    ASSERT_EQ(got->definitions.size(), expectedDefinitions.definitions.size());
+    for (std::size_t k = 0; k < got->definitions.size(); ++k) {
+      EXPECT_EQ(got->definitions[k].offset, expectedDefinitions.definitions[k].offset) << k;
+      EXPECT_EQ(got->definitions[k].label, expectedDefinitions.definitions[k].label) << k;
+    }
+    EXPECT_EQ(got->bodyBytes, expected.size());
   }
 }
 

@@ -41,6 +41,9 @@ using R = ReadResult;
 ReadResult readLineThroughView(ByteStream &stream, std::string &text) {
   std::string storage = "stale storage";
   const LineView line = readLineView(stream, storage);
+  if (line.withoutNul) {
+    EXPECT_EQ(line.text.find('\0'), std::string_view::npos);
+  }
   text.assign(line.text);
   return line.result;
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "message_support.h"
 #include "symbols/line_splitter.h"
+#include "symbols/terms.h"
 
 namespace {
 
@@ -120,6 +123,148 @@ TEST(LineSplitter, ClearsTheRecordFirstAndStopsAtNul) {
   EXPECT_EQ(record.operand[1], "1");
   EXPECT_EQ(record.operand[2], "");
   EXPECT_EQ(record.comment, "");
+}
+
+// The splitting rules applied one character at a time, the plainest way.
+struct PlainSplit {
+  Message status = Message::ok;
+  std::string label;
+  bool labelOfLabelCharacters = true;
+  std::array<std::string, SymbolLineFields::fieldCount> field;
+  std::array<bool, SymbolLineFields::fieldCount> fieldOfLabelCharacters{true, true, true, true};
+  std::string comment;
+};
+
+PlainSplit plainSplit(std::string_view line) {
+  PlainSplit out;
+  std::size_t current = 0;
+  int openParentheses = 0;
+  bool labelTaken = false;
+  // Adds a character to the current field; true once the field is too long.
+  const auto add = [&](char c) {
+    out.field[current] += c;
+    if (!isLabelCharacter(c)) out.fieldOfLabelCharacters[current] = false;
+    return out.field[current].size() >= SymbolLineFields::fieldLimit;
+  };
+  const auto stop = [&](Message status) {
+    out.status = status;
+    return out;
+  };
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    switch (c) {
+    case '\0':
+    case '\n':
+      return out;
+    case ' ':
+    case '\t':
+      if (current == 0 && !out.field[0].empty()) current = 1;
+      break;
+    case '#':
+    case ';': {
+      const std::string_view rest = line.substr(i + 1, 80);
+      out.comment = rest.substr(0, rest.find('\0'));
+      return out;
+    }
+    case '(':
+      ++openParentheses;
+      if (current == 0 && !out.field[0].empty()) current = 1;
+      if (add(c)) return stop(Message::operandTooLong);
+      break;
+    case ')': {
+      const bool tooLong = add(c);
+      if (openParentheses == 0) return stop(Message::illegalParenthesis);
+      --openParentheses;
+      if (tooLong) return stop(Message::operandTooLong);
+      break;
+    }
+    case ',':
+      if (out.field[current].empty()) break;
+      if (current + 1 == SymbolLineFields::fieldCount) return out;
+      ++current;
+      break;
+    case ':':
+      if (current != 0) return stop(Message::illegalOperand);
+      if (labelTaken) return stop(Message::labelAlreadyDefined);
+      if (out.field[0].size() > SymbolLineFields::labelLimit) return stop(Message::labelTooLong);
+      out.label = out.field[0];
+      out.labelOfLabelCharacters = out.fieldOfLabelCharacters[0];
+      out.field[0].clear();
+      out.fieldOfLabelCharacters[0] = true;
+      labelTaken = true;
+      break;
+    default:
+      if (add(c)) return stop(Message::operandTooLong);
+    }
+  }
+  return out;
+}
+
+// Lines of names, numbers, the words and every character that acts, in every order and length:
+// the splitter must give what the plain rules give, on an error too, including which fields hold
+// only label characters.
+TEST(LineSplitter, AgreesWithThePlainRules) {
+  const std::vector<std::string> pieces = {"LABEL",
+                                           "L1_@",
+                                           "x",
+                                           "0",
+                                           "1137",
+                                           "$D35B",
+                                           "&5e22",
+                                           "EQU",
+                                           "equ",
+                                           "SA",
+                                           "SAW",
+                                           "INCLUDE",
+                                           "A+1",
+                                           "-",
+                                           ".H",
+                                           "\"Q\"",
+                                           "!",
+                                           "\x80",
+                                           "\xff",
+                                           "\x01",
+                                           " ",
+                                           " ",
+                                           "  ",
+                                           "\t",
+                                           ":",
+                                           ",",
+                                           ",",
+                                           "(",
+                                           ")",
+                                           "#",
+                                           ";",
+                                           std::string(1, '\0'),
+                                           "\n",
+                                           std::string(13, 'N'),
+                                           std::string(16, 'M'),
+                                           std::string(17, 'K'),
+                                           std::string(31, 'F'),
+                                           std::string(40, 'G')};
+  std::mt19937 random(61860);
+  SymbolLineFields fields;
+  for (int i = 0; i < 40000; ++i) {
+    std::string line;
+    const std::size_t count = random() % 14;
+    for (std::size_t j = 0; j < count; ++j)
+      line += pieces[random() % pieces.size()];
+    const Message status = splitSymbolLine(line, fields);
+    const PlainSplit plain = plainSplit(line);
+    ASSERT_EQ(status, plain.status) << line;
+    ASSERT_EQ(fields.label(), plain.label) << line;
+    if (!plain.label.empty()) {
+      ASSERT_EQ(fields.labelOfLabelCharacters, plain.labelOfLabelCharacters) << line;
+    }
+    for (std::size_t k = 0; k < SymbolLineFields::fieldCount; ++k) {
+      ASSERT_EQ(fields.field(k), plain.field[k]) << line << " field " << k;
+      if (!plain.field[k].empty()) {
+        ASSERT_EQ(fields.fieldOfLabelCharacters[k], plain.fieldOfLabelCharacters[k])
+            << line << " field " << k;
+      }
+    }
+    ASSERT_EQ(fields.comment, plain.comment) << line;
+  }
 }
 
 } // namespace
