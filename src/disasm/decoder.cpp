@@ -148,6 +148,11 @@ void StepLog::start(std::uint32_t address, const DecoderState &state) {
 
 const DecodedStep &StepLog::decode(const MemoryImage &image, const DataAreaTable &areas,
                                    bool stopAtZeros, std::uint32_t address, DecoderState &state) {
+  // Every step but a pass's last covers at least one byte, so a pass takes at most a step a byte
+  // from its start to the image end, and one more. Room for them all from the first step spares
+  // the log the moves of its entries as it grows; the pages it never fills stay untouched.
+  if (entries_.empty() && address <= image.end)
+    entries_.reserve(std::size_t{image.end - address} + 2);
   return entries_.emplace_back(image, areas, stopAtZeros, address, state).step;
 }
 

@@ -6,6 +6,12 @@ namespace {
 
 constexpr std::size_t areaNameLimit = 30;
 
+/// The line shows the comment of the label it names last. Most labels have none, and a line
+/// starts with none: then there is nothing to copy.
+void takeComment(LineRecord &line, std::string_view comment) {
+  if (!comment.empty() || !line.comment.empty()) line.comment = comment;
+}
+
 } // namespace
 
 const LabelEntry *Symbolizer::use(std::uint32_t address) {
@@ -75,7 +81,7 @@ std::optional<std::string> Symbolizer::areaRelativeName(LineRecord &line, std::u
   std::string text;
   const LabelEntry *startLabel = nullptr;
   if (!writeAreaRelativeName(address, text, &startLabel)) return std::nullopt;
-  line.comment = labels_.commentOfFirstNamed(*startLabel);
+  takeComment(line, labels_.commentOfFirstNamed(*startLabel));
   return text;
 }
 
@@ -87,7 +93,7 @@ void Symbolizer::nameOperand(LineRecord &line, const OperandReference &ref) {
     if (const LabelEntry *label = symbolLabelAt(value)) {
       labels_.at(static_cast<std::size_t>(label - labels_.entries().data())).used = true;
       text = label->name;
-      line.comment = labels_.commentOfFirstNamed(*label);
+      takeComment(line, labels_.commentOfFirstNamed(*label));
       record(*label, ReferenceUse::reg, ref.field, line);
     } else {
       setHexText(text, "$", value, 2);
@@ -96,7 +102,7 @@ void Symbolizer::nameOperand(LineRecord &line, const OperandReference &ref) {
   }
   if (const LabelEntry *label = use(ref.address)) {
     text = label->name;
-    line.comment = labels_.commentOfFirstNamed(*label);
+    takeComment(line, labels_.commentOfFirstNamed(*label));
     record(*label, ref.use, ref.field, line);
     return;
   }
@@ -104,7 +110,7 @@ void Symbolizer::nameOperand(LineRecord &line, const OperandReference &ref) {
   // even where the address is then shown as a number.
   const LabelEntry *startLabel = nullptr;
   if (writeAreaRelativeName(ref.address, text, &startLabel))
-    line.comment = labels_.commentOfFirstNamed(*startLabel);
+    takeComment(line, labels_.commentOfFirstNamed(*startLabel));
   if (startLabel == nullptr || ref.use != ReferenceUse::data)
     setHexText(text, "$", ref.address, 4);
   else
@@ -115,7 +121,7 @@ void Symbolizer::nameWord(LineRecord &line, std::uint32_t value) {
   line.target[0] = OperandTarget{value, OperandTarget::noLabel, ReferenceUse::table, true};
   if (const LabelEntry *label = use(value)) {
     line.operand[0] = label->name;
-    line.comment = labels_.commentOfFirstNamed(*label);
+    takeComment(line, labels_.commentOfFirstNamed(*label));
     record(*label, ReferenceUse::table, 0, line);
   } else {
     setHexText(line.operand[0], "$", value, 4);
