@@ -71,7 +71,7 @@ void markInnerLabel(LabelTable &labels, std::uint32_t address, std::uint32_t len
 /// that instruction's start that its definition is relative to.
 void AutoLabelPolicy::labelInstructionCovering(std::uint32_t address) {
   const std::uint32_t offset = address - image_.start;
-  if (!labelOffsets_ || offset >= coveringInstruction_.size()) return;
+  if (offset >= coveringInstruction_.size()) return;
   if (coveringInstruction_[offset] == 0) return;
   const std::uint32_t base = image_.start + coveringInstruction_[offset] - 1;
   if (labels_.firstWithValue(base) == LabelTable::npos) request(ReferenceKind::Jump, base);
@@ -112,7 +112,7 @@ Message AutoLabelPolicy::request(ReferenceKind kind, std::uint32_t address, cons
     const std::string freeName = freeAutomaticName(labels_, std::string(name));
     labels_.append(LabelEntry{address, false, 0, false, freeName, {}, false});
   }
-  labelInstructionCovering(address);
+  if (labelOffsets_) labelInstructionCovering(address);
   return Message::ok;
 }
 
