@@ -7,32 +7,17 @@
 
 namespace {
 
-// What each character is to a term: its value as a hex digit (noDigit if none) and whether a
-// label name may hold it. Terms and names are checked a character at a time, thousands of
-// times for a symbol file, so this is one table lookup.
-constexpr std::uint8_t noDigit = 0xFF;
-
-struct CharClass {
-  std::uint8_t hexValue = noDigit;
-  bool inLabel = false;
-};
-
-constexpr std::array<CharClass, 256> charClasses = [] {
-  std::array<CharClass, 256> table{};
-  for (int c = '0'; c <= '9'; ++c)
-    table[static_cast<std::size_t>(c)] = {static_cast<std::uint8_t>(c - '0'), true};
-  for (int c = 'A'; c <= 'Z'; ++c) {
-    const auto digit = static_cast<std::uint8_t>(c <= 'F' ? c - 'A' + 10 : noDigit);
-    table[static_cast<std::size_t>(c)] = {digit, true};
-    table[static_cast<std::size_t>(c - 'A' + 'a')] = {digit, true};
-  }
-  table['@'].inLabel = true;
-  table['_'].inLabel = true;
+// Letters, digits, "@" and "_": what a label name may hold. Names are checked a character at a
+// time, thousands of times for a symbol file, so this is one table lookup.
+constexpr std::array<bool, 256> labelCharacters = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c)
+    table[c] = isLabelCharacter(static_cast<char>(c));
   return table;
 }();
 
-const CharClass &classOf(char c) {
-  return charClasses[static_cast<unsigned char>(c)];
+bool inLabelName(char c) {
+  return labelCharacters[static_cast<unsigned char>(c)];
 }
 
 bool isDecimal(char c) {
@@ -45,12 +30,6 @@ constexpr std::uint32_t tooLarge = 0x10000;
 // The value of a digit in base 2 or 10, base or more for a character that is none.
 std::uint32_t decimalDigit(char c) {
   return static_cast<std::uint8_t>(c - '0');
-}
-
-// The value of a hex digit as the character table has it, 16 or more for a character that is
-// none.
-std::uint32_t tableHexDigit(char c) {
-  return classOf(c).hexValue;
 }
 
 // The value of 0-9, A-F or a-f, 16 or more for any other character.
@@ -103,7 +82,7 @@ TermResult parseTerm(std::string_view text) {
     return digitsValue<2, decimalDigit>(text.substr(2));
   if (first == '$' || first == '&') {
     if (text.size() == 1) return {Message::illegalOperand, 0};
-    return digitsValue<16, tableHexDigit>(text.substr(1));
+    return digitsValue<16, hexDigit>(text.substr(1));
   }
   if (first == '"') return characterConstant(text);
   return {Message::illegalOperand, 0};
@@ -133,7 +112,7 @@ Message checkLabelName(std::string_view text) {
   if (text.empty() || text.size() > 16) return Message::operandTooLong;
   if (isDecimal(text.front())) return Message::labelTypeMismatch;
   for (char c : text) {
-    if (!classOf(c).inLabel) return Message::labelTypeMismatch;
+    if (!inLabelName(c)) return Message::labelTypeMismatch;
   }
   return Message::ok;
 }

@@ -44,6 +44,14 @@ TEST(Terms, ParseTerm) {
       {"$", 6, 0},
       {"&", 6, 0},
       {"$G", 6, 0},
+      // Characters next to the digit and letter ranges, and those of label names, are no digits.
+      {"$1@", 6, 0},
+      {"$1_", 6, 0},
+      {"&1:", 6, 0},
+      {"$1[", 6, 0},
+      {"$1`", 6, 0},
+      {"$1{", 6, 0},
+      {"$1\xff", 6, 0},
       {"-1", 6, 0},
       {"12AB", 6, 0},
       {"1E", 6, 0},
@@ -99,14 +107,13 @@ TermResult plainTerm(std::string_view text) {
   return {Message::ok, static_cast<std::uint32_t>(value)};
 }
 
-// Texts made of prefixes, digits of every base, letters around the hex ones, quotes and stray
-// characters, of every length up to past the 32 a term may have. The stray characters are all
-// below "0": what a hex number makes of the others is up to the terms' character table, which
-// this test does not restate.
+// Texts made of prefixes, digits of every base, letters around the hex ones, the characters next
+// to the digit and letter ranges, quotes and stray characters, of every length up to past the 32
+// a term may have.
 TEST(Terms, ParseTermAgreesWithThePlainReading) {
   std::mt19937 random(61860);
   const std::string_view prefixes[] = {"", "", "$", "&", "&B", "&b", "\"", "0", "00000000"};
-  const std::string_view pieces = "0011199aAfFgGzZ\"$&B. \t";
+  const std::string_view pieces = "0011199aAfFgGzZ\"$&B. \t/:@[`{_~\x7f\xff";
   for (int i = 0; i < 20000; ++i) {
     std::string text(prefixes[random() % std::size(prefixes)]);
     const std::size_t length = random() % 36;
