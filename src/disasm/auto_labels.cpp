@@ -71,22 +71,24 @@ void markInnerLabel(LabelTable &labels, std::uint32_t address, std::uint32_t len
 /// that instruction's start that its definition is relative to.
 void AutoLabelPolicy::labelInstructionCovering(std::uint32_t address) {
   const std::uint32_t offset = address - image_.start;
-  if (!labelOffsets_ || offset >= coveringInstruction_.size()) return;
+  if (offset >= coveringInstruction_.size()) return;
   if (coveringInstruction_[offset] == 0) return;
   const std::uint32_t base = image_.start + coveringInstruction_[offset] - 1;
   if (labels_.firstWithValue(base) == LabelTable::npos) request(ReferenceKind::Jump, base);
 }
 
 Message AutoLabelPolicy::request(ReferenceKind kind, std::uint32_t address) {
+  return request(kind, address, areas_.find(address));
+}
+
+Message AutoLabelPolicy::request(ReferenceKind kind, std::uint32_t address, const DataArea *area) {
   if (address < image_.start || address > image_.end) return Message::couldNotDefineLabel;
 
   if (kind == ReferenceKind::Jump || kind == ReferenceKind::Call) {
     // A target inside a declared area pulls the candidate to the area's first byte, so that
     // decoding never starts inside an area and splits it; taking the smaller value keeps the
     // candidate moving only downwards, so "/s" passes always settle.
-    std::uint32_t candidate = address;
-    if (const DataArea *area = areas_.find(address))
-      candidate = std::max(area->start, image_.start);
+    const std::uint32_t candidate = area == nullptr ? address : std::max(area->start, image_.start);
     codeStartCandidate_ = std::min(codeStartCandidate_, candidate);
   }
 
@@ -110,28 +112,29 @@ Message AutoLabelPolicy::request(ReferenceKind kind, std::uint32_t address) {
     const std::string freeName = freeAutomaticName(labels_, std::string(name));
     labels_.append(LabelEntry{address, false, 0, false, freeName, {}, false});
   }
-  labelInstructionCovering(address);
+  if (labelOffsets_) labelInstructionCovering(address);
   return Message::ok;
 }
 
-void AutoLabelPolicy::markReferencedLabels(const OperandReference &ref) {
-  if (ref.use == ReferenceUse::reg) {
-    const std::size_t index = labels_.firstWithValue(static_cast<std::uint8_t>(ref.address));
-    if (index != LabelTable::npos && labels_.entries()[index].fromSymbolFile)
-      labels_.at(index).used = true;
-    return;
-  }
-  if (const DataArea *area = areas_.find(ref.address)) {
-    const std::size_t index = labels_.firstWithValue(area->start);
-    if (index != LabelTable::npos) labels_.at(index).used = true;
-  }
+void AutoLabelPolicy::markRegisterLabel(std::uint8_t reg) {
+  const std::size_t index = labels_.firstWithValue(reg);
+  if (index != LabelTable::npos && labels_.entries()[index].fromSymbolFile)
+    labels_.at(index).used = true;
+}
+
+const LabelEntry *AutoLabelPolicy::markAreaLabel(const DataArea *area) {
+  if (area == nullptr) return nullptr;
+  const std::size_t index = labels_.firstWithValue(area->start);
+  if (index == LabelTable::npos) return nullptr;
+  labels_.at(index).used = true;
+  return &labels_.entries()[index];
 }
 
 void AutoLabelPolicy::reference(const OperandReference &ref) {
-  markReferencedLabels(ref);
   ReferenceKind kind = ReferenceKind::Jump;
   switch (ref.use) {
   case ReferenceUse::reg:
+    markRegisterLabel(static_cast<std::uint8_t>(ref.address));
     return;
   case ReferenceUse::call:
     kind = ReferenceKind::Call;
@@ -143,14 +146,15 @@ void AutoLabelPolicy::reference(const OperandReference &ref) {
   case ReferenceUse::table:
     break;
   }
+  // The area the address lies in, looked up once for its label, the data rule and the code
+  // start.
+  const DataArea *area = areas_.find(ref.address);
+  const LabelEntry *areaLabel = markAreaLabel(area);
   // A data load into a user-named area reads better relative to the area's label; an area that
   // only has an automatic DAT label gets a DAT label of its own at the exact address.
-  if (kind == ReferenceKind::Data) {
-    const DataArea *area = areas_.find(ref.address);
-    const LabelEntry *areaLabel = area == nullptr ? nullptr : labelAt(labels_, area->start);
-    if (areaLabel != nullptr && !areaLabel->name.starts_with("DAT")) return;
-  }
-  request(kind, ref.address);
+  if (kind == ReferenceKind::Data && areaLabel != nullptr && !areaLabel->name.starts_with("DAT"))
+    return;
+  request(kind, ref.address, area);
 }
 
 void AutoLabelPolicy::instruction(std::uint32_t address, std::uint32_t length) {

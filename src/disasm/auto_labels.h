@@ -51,8 +51,13 @@ public:
   void instruction(std::uint32_t address, std::uint32_t length);
 
 private:
+  /// request, with the area that holds the address (nullptr for none).
+  Message request(ReferenceKind kind, std::uint32_t address, const DataArea *area);
   void labelInstructionCovering(std::uint32_t address);
-  void markReferencedLabels(const OperandReference &ref);
+  /// The marks the output pass will make for a reference: a register number's symbol-file
+  /// label, and the first label of the area a reference points into (which is returned).
+  void markRegisterLabel(std::uint8_t reg);
+  const LabelEntry *markAreaLabel(const DataArea *area);
 
   LabelTable &labels_;
   const DataAreaTable &areas_;

@@ -36,9 +36,8 @@ std::uint32_t LabelTable::countNonModelWithValue(std::uint32_t value) const {
   return isModel(first - 1) ? 0 : 1;
 }
 
-const std::string_view &LabelTable::commentOfFirstNamed(const LabelEntry &entry) const {
-  if (sharedNames_.empty()) return entry.comment;
-  return entries_[firstWithName(entry.name)].comment;
+const std::string_view &LabelTable::commentOfFirstWithName(std::string_view name) const {
+  return entries_[firstWithName(name)].comment;
 }
 
 std::size_t LabelTable::firstWithName(std::string_view name) const {

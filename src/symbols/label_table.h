@@ -55,7 +55,9 @@ public:
   std::size_t firstWithName(std::string_view name) const;
   /// Comment of the first entry with this entry's name, as commentOf gives it; without a lookup
   /// while every name is held by one entry only.
-  const std::string_view &commentOfFirstNamed(const LabelEntry &entry) const;
+  const std::string_view &commentOfFirstNamed(const LabelEntry &entry) const {
+    return sharedNames_.empty() ? entry.comment : commentOfFirstWithName(entry.name);
+  }
   /// Entries with this value whose name is not "MODEL".
   std::uint32_t countNonModelWithValue(std::uint32_t value) const;
 
@@ -80,6 +82,7 @@ private:
     std::size_t operator()(std::string_view name) const;
   };
   bool appendEntry(const LabelEntry &entry, bool onlyNewName);
+  const std::string_view &commentOfFirstWithName(std::string_view name) const;
   void noteSharedValue(std::uint32_t value, std::uint32_t firstOfValue);
   void noteSharedName(std::string_view name, std::size_t holder, std::size_t index);
   /// First entry (index + 1, 0 for none) of the value; the addresses are one array lookup.
