@@ -1,6 +1,7 @@
 #include "platform/huge_page_arena.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 // Sanitizer builds keep the ordinary heap, whose blocks the sanitizer watches.
@@ -85,6 +86,12 @@ struct HugePageArena::SharedPage {
   std::size_t used;
   std::size_t live;
 };
+
+void *HugePageArena::allocateZeroed(std::size_t bytes, std::size_t alignment) {
+  void *const block = allocate(bytes, alignment);
+  if (!servedByArena(bytes, alignment)) std::memset(block, 0, bytes);
+  return block;
+}
 
 void *HugePageArena::do_allocate(std::size_t bytes, std::size_t alignment) {
   if (!servedByArena(bytes, alignment)) return ordinaryHeap().allocate(bytes, alignment);

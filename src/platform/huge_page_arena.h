@@ -21,6 +21,10 @@ public:
   HugePageArena(const HugePageArena &) = delete;
   HugePageArena &operator=(const HugePageArena &) = delete;
 
+  /// A block whose bytes all read zero: the arena's own blocks are fresh mappings and start out
+  /// so; a block of the ordinary heap is cleared.
+  void *allocateZeroed(std::size_t bytes, std::size_t alignment);
+
 private:
   struct SharedPage;
 

@@ -30,7 +30,7 @@ Message DataAreaTable::add(DataAreaKind kind, std::uint32_t start, std::uint32_t
   try {
     // Everything that can fail comes first, and a failed step undoes what it began, so a failed
     // add leaves the table as it was (an unused index or gap set changes no answer).
-    if (holdsLow && lowOwner_.empty()) lowOwner_.resize(lowAddressCount);
+    if (holdsLow && lowOwner_.empty()) lowOwner_.assignZeroed(lowAddressCount);
     if (holdsHigh && highGaps_.empty()) highGaps_.emplace(firstHighAddress, addressLimit);
     areas_.push_back(DataArea{kind, start, length, elementSize, traced});
     if (holdsHigh) {
@@ -137,8 +137,7 @@ const DataArea *DataAreaTable::findHigh(std::uint32_t address) const {
 
 void DataAreaTable::clear() {
   areas_.clear();
-  lowOwner_.clear();
-  lowOwner_.shrink_to_fit();
+  lowOwner_.release();
   groupOwned_.fill(0);
   fullGroups_.fill(0);
   highOwned_.clear();

@@ -6,6 +6,7 @@
 #include <memory_resource>
 #include <vector>
 
+#include "platform/zeroed_array.h"
 #include "symbols/messages.h"
 
 /// The form in which a declared area is written.
@@ -70,7 +71,7 @@ private:
   std::vector<DataArea> areas_;
   /// Owner of each address below 0x10000: index + 1 of the first declared area holding it, 0
   /// for none. Allocated with the first area that holds such an address.
-  std::pmr::vector<std::uint32_t> lowOwner_;
+  ZeroedArray<std::uint32_t> lowOwner_;
   /// Owned slots in each group of 64 addresses, and one bit per group that is wholly owned, so
   /// that adding an area steps over owned stretches instead of visiting each slot again.
   std::array<std::uint8_t, groupCount> groupOwned_{};
