@@ -324,18 +324,6 @@ char *mainLine(char *p, const LineRecord &line, const LineLayout &layout, const 
 
 } // namespace
 
-std::size_t printedSizeBound(const LineRecord &line) {
-  // Fixed columns and fills stay well below the slack; the variable texts are counted, and each
-  // character of a string operand can take a continuation line of about eight characters.
-  std::size_t bound = 512 + 2 * line.label.size() + line.labelComment.size() +
-                      line.mnemonic.size() + line.comment.size() + 9 * line.operand[0].size();
-  for (const std::string &operand : line.operand)
-    bound += operand.size();
-  for (const std::string &row : line.art)
-    bound += row.size() + 3;
-  return bound;
-}
-
 char *printLine(const LineRecord &line, const LineLayout &layout, char *out, PrintedParts *parts) {
   if (parts != nullptr) *parts = {};
   const Marker marker{out, parts};

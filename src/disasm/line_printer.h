@@ -37,8 +37,19 @@ struct PrintedParts {
 /// of five or six characters. Only prints: the record holds everything it shows.
 void printLine(const LineRecord &line, const LineLayout &layout, std::string &out);
 
-/// The most bytes printLine gives for the line.
-std::size_t printedSizeBound(const LineRecord &line);
+/// The most bytes printLine gives for the line. Inline: the line writer asks it for every line.
+inline std::size_t printedSizeBound(const LineRecord &line) {
+  // Fixed columns and fills stay well below the slack; the variable texts are counted, and each
+  // character of a string operand can take a continuation line of about eight characters.
+  std::size_t bound = 512 + 2 * line.label.size() + line.labelComment.size() +
+                      line.mnemonic.size() + line.comment.size() + 9 * line.operand[0].size();
+  for (const std::string &operand : line.operand)
+    bound += operand.size();
+  for (const std::string &row : line.art)
+    bound += row.size() + 3;
+  return bound;
+}
+
 /// printLine into room of printedSizeBound(line) bytes at out; returns the end of the text. With
 /// parts, also says where each part went.
 char *printLine(const LineRecord &line, const LineLayout &layout, char *out,
