@@ -150,9 +150,11 @@ const DecodedStep &StepLog::decode(const MemoryImage &image, const DataAreaTable
                                    bool stopAtZeros, std::uint32_t address, DecoderState &state) {
   // Every step but a pass's last covers at least one byte, so a pass takes at most a step a byte
   // from its start to the image end, and one more. Room for them all from the first step spares
-  // the log the moves of its entries as it grows; the pages it never fills stay untouched.
+  // the log the moves of its entries as it grows; the pages it never fills stay untouched. The
+  // room is counted from the image start, so that a pass starting lower than the one before (the
+  // start moved back) finds it already there instead of touching a fresh block.
   if (entries_.empty() && address <= image.end)
-    entries_.reserve(std::size_t{image.end - address} + 2);
+    entries_.reserve(std::size_t{image.end - std::min(address, image.start)} + 2);
   return entries_.emplace_back(image, areas, stopAtZeros, address, state).step;
 }
 

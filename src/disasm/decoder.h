@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 #include "cpu/instruction.h"
@@ -54,6 +55,8 @@ DecodedStep decodeStep(const MemoryImage &image, const DataAreaTable &areas, boo
 /// (another start, or registers still known from the end of the pass before) it is decoded.
 class StepLog {
 public:
+  /// A log whose entries live in memory (the run's arena: few, large pages).
+  explicit StepLog(std::pmr::memory_resource &memory) : entries_(&memory) {}
   /// A new logged pass from the address in the state.
   void start(std::uint32_t address, const DecoderState &state);
   /// decodeStep, and the step and the state it leaves logged.
@@ -86,7 +89,7 @@ private:
 
   std::uint32_t startAddress_ = 0;
   DecoderState startState_;
-  std::vector<Entry> entries_;
+  std::pmr::vector<Entry> entries_;
   std::size_t next_ = 0; ///< the entry of the following pass's next step
   bool inStep_ = false;  ///< the following pass's state is the one the next entry was decoded from
   DecodedStep decoded_;  ///< a step the following pass decoded itself

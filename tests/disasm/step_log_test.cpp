@@ -58,7 +58,7 @@ TEST(StepLog, FollowingPassGetsWhatDecodingAgainGives) {
     const bool stopAtZeros = below(rng, 2) == 0;
 
     const DecoderState loggedStart = randomState(rng);
-    StepLog log;
+    StepLog log(*std::pmr::new_delete_resource());
     DecoderState logged = loggedStart;
     log.start(start, logged);
     for (std::uint32_t address = start;;) {
