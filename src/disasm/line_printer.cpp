@@ -9,6 +9,7 @@
 
 #include "cpu/opcode_table.h"
 #include "platform/format.h"
+#include "platform/short_copy.h"
 
 namespace {
 
@@ -46,25 +47,8 @@ constexpr std::size_t commentColumn = 30;
 // cursor after what it wrote; a local cursor lets the compiler keep it in a register. Line ends
 // are written as the output file wants them, so the text goes out unchanged.
 
-// Most texts of a line (names, mnemonics, operands) are short: up to sixteen characters are
-// copied as two fixed-size blocks that may overlap, which compile to plain loads and stores, so
-// a line makes no library call for them. An empty text is not read at all: a view of nothing may
-// hold no pointer.
 char *put(char *p, const char *text, std::size_t count) {
-  if (count > 16) {
-    std::memcpy(p, text, count);
-  } else if (count >= 8) {
-    std::memcpy(p, text, 8);
-    std::memcpy(p + count - 8, text + count - 8, 8);
-  } else if (count >= 4) {
-    std::memcpy(p, text, 4);
-    std::memcpy(p + count - 4, text + count - 4, 4);
-  } else if (count != 0) {
-    p[0] = text[0];
-    p[count / 2] = text[count / 2];
-    p[count - 1] = text[count - 1];
-  }
-  return p + count;
+  return copyShort(p, text, count);
 }
 
 char *put(char *p, std::string_view text) {

@@ -179,13 +179,6 @@ ReadResult readToken(ByteStream &stream, std::string &text) {
   return readText<tokenRole, plainInToken>(stream, text);
 }
 
-int hexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::optional<std::uint32_t> hexFieldValue(std::string_view text, std::size_t position,
                                            std::size_t width) {
   if (position >= text.size()) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,8 +29,23 @@ struct LineView {
 LineView readLineView(ByteStream &stream, std::string &storage);
 /// One token: blanks and tabs dropped; LF, CR, "'" and ";" end it. The text is replaced.
 ReadResult readToken(ByteStream &stream, std::string &text);
+/// Value of each byte as a hex digit in either case, or -1. Numbers are read a character at a
+/// time, thousands of times for a symbol file, so this is one table lookup.
+inline constexpr std::array<std::int8_t, 256> hexDigitValues = [] {
+  std::array<std::int8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const int upper = c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c;
+    table[static_cast<std::size_t>(c)] =
+        static_cast<std::int8_t>(c >= '0' && c <= '9'           ? c - '0'
+                                 : upper >= 'A' && upper <= 'F' ? upper - 'A' + 10
+                                                                : -1);
+  }
+  return table;
+}();
 /// Value of a hex digit in either case, or -1.
-int hexDigitValue(char c);
+inline int hexDigitValue(char c) {
+  return hexDigitValues[static_cast<unsigned char>(c)];
+}
 /// Hex field of width characters from position (cut at the end of the text); nullopt when the
 /// field is empty or does not start with a hex digit.
 std::optional<std::uint32_t> hexFieldValue(std::string_view text, std::size_t position,

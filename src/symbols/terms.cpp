@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "image/text_readers.h"
 #include "symbols/messages.h"
 
 namespace {
@@ -33,20 +34,8 @@ std::uint32_t decimalDigit(char c) {
 }
 
 // The value of 0-9, A-F or a-f, 16 or more for any other character.
-constexpr std::array<std::uint8_t, 256> hexDigits = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    const int upper = c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c;
-    table[static_cast<std::size_t>(c)] =
-        static_cast<std::uint8_t>(c >= '0' && c <= '9'           ? c - '0'
-                                  : upper >= 'A' && upper <= 'F' ? upper - 'A' + 10
-                                                                 : 0xFF);
-  }
-  return table;
-}();
-
 std::uint32_t hexDigit(char c) {
-  return hexDigits[static_cast<unsigned char>(c)];
+  return static_cast<std::uint32_t>(hexDigitValue(c));
 }
 
 // The value of digits in base 2, 10 or 16, each read by digit; illegalOperand at a character
