@@ -54,6 +54,17 @@ std::size_t writeFully(int fd, const char *src, std::size_t n, int &error) {
   return put;
 }
 
+/// Reads exactly n bytes from the offset, retrying after signals.
+bool readAt(int fd, char *dst, std::size_t n, off_t at) {
+  for (std::size_t got = 0; got < n;) {
+    const ssize_t r = ::pread(fd, dst + got, n - got, at + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
 // ---- Names -------------------------------------------------------------------------------------
 
 /// The folder part of a name, with its closing "/"; empty for a name in the working folder.
@@ -129,22 +140,17 @@ int createTemporaryFor(const std::string &target, std::string &tempName, int &sl
   return -1;
 }
 
-/// True when the two descriptors hold the same bytes; both are read from their start.
-bool sameContent(int first, int second) {
+/// True when the two descriptors hold the same bytes, compared in the two halves of room.
+bool sameContent(int first, int second, char *room, std::size_t roomSize) {
   struct stat a {};
   struct stat b {};
   if (::fstat(first, &a) != 0 || ::fstat(second, &b) != 0 || a.st_size != b.st_size) return false;
-  std::array<char, 1 << 15> left;
-  std::array<char, 1 << 15> right;
+  const std::size_t half = roomSize / 2;
   for (off_t at = 0; at < a.st_size;) {
-    int error = 0;
     const auto n =
-        static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(left.size()), a.st_size - at));
-    if (::lseek(first, at, SEEK_SET) < 0 || ::lseek(second, at, SEEK_SET) < 0) return false;
-    if (readFully(first, left.data(), n, error) != n ||
-        readFully(second, right.data(), n, error) != n)
-      return false;
-    if (std::memcmp(left.data(), right.data(), n) != 0) return false;
+        static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(half), a.st_size - at));
+    if (!readAt(first, room, n, at) || !readAt(second, room + half, n, at)) return false;
+    if (std::memcmp(room, room + half, n) != 0) return false;
     at += static_cast<off_t>(n);
   }
   return true;
@@ -177,11 +183,11 @@ public:
              std::string tempName = {}, std::string target = {}, int slot = -1)
       : ByteStream(mode), fd_(fd), kind_(kind), reading_(kind == StreamKind::read), owner_(owner),
         tempName_(std::move(tempName)), target_(std::move(target)), slot_(slot),
-        buffer_(new char[bufferSize]) {
+        bufferSize_(reading_ ? readBlockSize : writeBlockSize), buffer_(new char[bufferSize_]) {
     // The buffer is left uninitialised, so pages that are never used are never touched. Reads
     // go through it and the line readers scan it directly; writes collect in it and leave in
     // blocks.
-    if (!reading_) useWriteBlock(buffer_.get(), bufferSize);
+    if (!reading_) useWriteBlock(buffer_.get(), bufferSize_);
   }
   ~FileStream() override {
     if (fd_ < 0) return;
@@ -265,6 +271,23 @@ protected:
   }
 
 private:
+  /// An output equal to the file it replaces leaves that file where it is, with the time of
+  /// this write, and the temporary goes: the name keeps its file, its links and its owner. Only
+  /// for a file of one name that the run may mark as written; otherwise the output replaces it
+  /// as any other.
+  bool keepReplaced(int old, const struct stat &info) {
+    struct stat named {};
+    if (info.st_nlink != 1 || ::lstat(target_.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_ino != info.st_ino || named.st_dev != info.st_dev)
+      return false;
+    if (::futimens(old, nullptr) != 0) return false;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(tempName_.c_str());
+    owner_->runFiles().noteWritten(identityOf(info));
+    return true;
+  }
+
   bool failWith(std::string reason) {
     if (failure_.empty()) failure_ = std::move(reason);
     return false;
@@ -284,7 +307,14 @@ private:
       do {
         old = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
       } while (old < 0 && errno == EINTR);
-      if (old >= 0 && !sameContent(fd_, old)) backupName = target_ + "~";
+      struct stat opened {};
+      const bool same = old >= 0 && sameContent(fd_, old, buffer_.get(), bufferSize_);
+      if (same && ::fstat(old, &opened) == 0 && opened.st_ino == info.st_ino &&
+          opened.st_dev == info.st_dev && keepReplaced(old, info)) {
+        ::close(old);
+        return true;
+      }
+      if (old >= 0 && !same) backupName = target_ + "~";
     }
     const bool kept = !backupName.empty() && keepOld(old, backupName);
     if (old >= 0) ::close(old);
@@ -356,7 +386,7 @@ private:
     readPos_ = readEnd_ = 0;
     if (!reading_ || fd_ < 0 || readFailed()) return false;
     for (;;) {
-      const ssize_t r = ::read(fd_, buffer_.get(), bufferSize);
+      const ssize_t r = ::read(fd_, buffer_.get(), bufferSize_);
       if (r >= 0) {
         readEnd_ = static_cast<std::size_t>(r);
         return readEnd_ != 0;
@@ -367,7 +397,9 @@ private:
     }
   }
 
-  static constexpr std::size_t bufferSize = writeBlockSize;
+  /// A stream that only reads takes smaller blocks: each page of a buffer costs a fault when it
+  /// is first filled, and a reader gains nothing from blocks larger than this.
+  static constexpr std::size_t readBlockSize = std::size_t{1} << 14;
   int fd_;
   StreamKind kind_;
   bool reading_;
@@ -377,6 +409,7 @@ private:
   std::string target_;
   int slot_;
   std::string failure_;
+  std::size_t bufferSize_;
   std::unique_ptr<char[]> buffer_;
   std::size_t readPos_ = 0;
   std::size_t readEnd_ = 0;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -154,6 +155,37 @@ TEST(Backup, ARealReplacementKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(dir.read("prog.s~"), "; patched by hand\n") << "identical rewrite kept a backup";
   EXPECT_EQ(dir.read("prog.s"), first);
   EXPECT_EQ(directoryNames(dir), (std::vector<std::string>{"prog.bin", "prog.s", "prog.s~"}));
+}
+
+TEST(Backup, AnEqualOutputLeavesTheFileInPlaceWithANewTimeUnlessItHasTwoNames) {
+  ScratchDirectory dir;
+  dir.write("prog.bin", program(300));
+  ToolResult r = runBinary(dir, {"prog.bin", "/adr", "0x4000", "/nc"});
+  ASSERT_EQ(r.exitStatus, 0) << r.console << r.errors;
+  const std::string first = dir.read("prog.s");
+  // An old time, so that the new one shows whatever the clock's grain.
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(dir / "prog.s", old);
+  struct stat before {};
+  ASSERT_EQ(stat((dir / "prog.s").c_str(), &before), 0);
+  r = runBinary(dir, {"prog.bin", "/adr", "0x4000", "/nc"});
+  ASSERT_EQ(r.exitStatus, 0) << r.console << r.errors;
+  struct stat after {};
+  ASSERT_EQ(stat((dir / "prog.s").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the equal file was replaced";
+  EXPECT_GT(fs::last_write_time(dir / "prog.s"), old);
+  EXPECT_EQ(dir.read("prog.s"), first);
+  EXPECT_EQ(directoryNames(dir), (std::vector<std::string>{"prog.bin", "prog.s"}));
+
+  // A second name for the file: the output gets a file of its own, the other name keeps the old.
+  fs::create_hard_link(dir / "prog.s", dir / "other.s");
+  r = runBinary(dir, {"prog.bin", "/adr", "0x4000", "/nc"});
+  ASSERT_EQ(r.exitStatus, 0) << r.console << r.errors;
+  ASSERT_EQ(stat((dir / "prog.s").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(dir.read("prog.s"), first);
+  EXPECT_EQ(dir.read("other.s"), first);
+  EXPECT_EQ(directoryNames(dir), (std::vector<std::string>{"other.s", "prog.bin", "prog.s"}));
 }
 
 // ---- Outputs that are not regular files
