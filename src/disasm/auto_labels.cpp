@@ -108,9 +108,9 @@ Message AutoLabelPolicy::request(ReferenceKind kind, std::uint32_t address, cons
   // takes another, so that the source never defines one name twice. The name is usually free,
   // and then the one lookup of the append is all it costs.
   // Out of memory is no warning: the run stops there (the label would be missing).
-  if (!labels_.appendNewName(LabelEntry{address, false, 0, false, name, {}, false})) {
+  if (!labels_.appendNewName(LabelEntry{address, 0, name, {}, false, false, false})) {
     const std::string freeName = freeAutomaticName(labels_, std::string(name));
-    labels_.append(LabelEntry{address, false, 0, false, freeName, {}, false});
+    labels_.append(LabelEntry{address, 0, freeName, {}, false, false, false});
   }
   if (labelOffsets_) labelInstructionCovering(address);
   return Message::ok;

@@ -203,7 +203,7 @@ Message addSymbolLabel(LabelTable &table, std::string_view name, std::string_vie
   // Only a value that had a label already can have two now.
   const bool valueTaken = table.firstWithValue(value) != LabelTable::npos;
   // Out of memory stops the run (std::bad_alloc goes on up): a missing name is no warning.
-  if (!table.appendNewName(LabelEntry{value, false, 0, false, name, comment, named}))
+  if (!table.appendNewName(LabelEntry{value, 0, name, comment, false, false, named}))
     return Message::labelAlreadyDefined;
   return valueTaken && table.countNonModelWithValue(value) >= 2 ? Message::sameValueLabel
                                                                 : Message::ok;
@@ -211,6 +211,9 @@ Message addSymbolLabel(LabelTable &table, std::string_view name, std::string_vie
 
 Message addNamedLabel(LabelTable &table, std::string_view name, std::uint32_t value) {
   if (table.firstWithName(name) != LabelTable::npos) return Message::labelAlreadyDefined;
-  table.append(LabelEntry{value, false, 0, false, name.substr(0, 17), {}, false});
+  table.append(LabelEntry{value, 0, name.substr(0, 17), {}, false, false, false});
   return Message::ok;
 }
+
+// The field order keeps the padding at the end: a larger entry spreads the table over more pages.
+static_assert(sizeof(void *) != 8 || sizeof(LabelEntry) == 48);

@@ -14,15 +14,18 @@
 #include "symbols/name_index.h"
 #include "symbols/text_pool.h"
 
+/// A label. The flags follow the texts, so that an entry takes 48 bytes instead of 56: a dense
+/// image has an entry for nearly every instruction, and the passes read them in address order
+/// scattered over the table.
 struct LabelEntry {
   std::uint32_t value = 0;
-  bool used = false;
   std::uint32_t offsetBase = 0;
-  bool isOffset = false;
   /// Name and comment; once the entry is in a table, they view the table's own copies, so an
   /// entry owns nothing and a table of tens of thousands goes without a pass over its entries.
   std::string_view name;
   std::string_view comment;
+  bool used = false;
+  bool isOffset = false;
   /// Read from the symbol file, as opposed to "START" and the automatic LBL/MDL/DAT labels; a
   /// symbol-file label named START or under the automatic name of its own value counts as
   /// automatic.

@@ -194,8 +194,8 @@ TEST(CrossReference, LongReferenceListsWrap) {
   EXPECT_EQ(referenceComment({}), "; not referenced\n");
 
   LabelEntries labels;
-  labels.push_back(LabelEntry{0x4010, false, 0, false, "LONGER_NAME_OF16", {}, true});
-  labels.push_back(LabelEntry{0x4000, false, 0, false, "A", {}, true});
+  labels.push_back(LabelEntry{0x4010, 0, "LONGER_NAME_OF16", {}, false, false, true});
+  labels.push_back(LabelEntry{0x4000, 0, "A", {}, false, false, true});
   refs.resize(5);
   EXPECT_EQ(crossReferenceSection(labels, refs, "TITLE"),
             "\nTITLE\n LABEL           : ADDRESS(hex)   REFERENCED BY (line address and use)\n"
