@@ -138,6 +138,9 @@ DecodedStep decodeStep(const MemoryImage &image, const DataAreaTable &areas, boo
   return step;
 }
 
+// The step log holds a step for nearly every instruction: a larger step touches more pages.
+static_assert(sizeof(void *) != 8 || sizeof(DecodedStep) == 80);
+
 void StepLog::start(std::uint32_t address, const DecoderState &state) {
   startAddress_ = address;
   startState_ = state;

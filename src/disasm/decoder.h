@@ -30,12 +30,14 @@ enum class StepKind : std::uint8_t {
   zeros,       ///< three zero bytes with "/d": the pass ends here
 };
 
-/// One step: its bytes, the instruction they hold and the addresses it refers to.
+/// One step: its bytes, the instruction they hold and the addresses it refers to. The small
+/// fields share one 8-byte slot ahead of the instruction: the step log holds a step for nearly
+/// every instruction of the image.
 struct DecodedStep {
-  StepKind kind = StepKind::instruction;
   std::uint32_t address = 0;
   std::uint32_t length = 0; ///< bytes the step covers; 0 for zeros
   std::array<std::uint8_t, 4> bytes{0xFF, 0xFF, 0xFF, 0xFF};
+  StepKind kind = StepKind::instruction;
   std::uint8_t byteCount = 0; ///< bytes of the image in `bytes`, at most 4
   Instruction ins;
   InstructionReferences refs;
