@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "disasm/line_writer.h"
 #include "platform/format.h"
 #include "platform/output_file.h"
+#include "platform/short_copy.h"
 
 namespace {
 
@@ -64,8 +66,10 @@ void writeMapEntries(ByteStream &out, const LabelEntries &entries) {
     }
     char *p = block.data() + used;
     *p++ = ' ';
-    p = std::copy(entry.name.begin(), entry.name.end(), p);
-    if (entry.name.size() < nameField) p = std::fill_n(p, nameField - entry.name.size(), ' ');
+    // The name over a field of spaces, both copies of a short fixed or counted size.
+    std::memset(p, ' ', nameField);
+    p = copyShort(p, entry.name.data(), entry.name.size()) +
+        (nameField - std::min(entry.name.size(), nameField));
     p = std::copy_n(":   ", 4, p);
     p = putHex(p, entry.value, 4);
     *p++ = 'h';
