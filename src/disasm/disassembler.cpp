@@ -13,6 +13,7 @@
 #include "disasm/data_area_output.h"
 #include "disasm/decoder.h"
 #include "disasm/image_area.h"
+#include "disasm/line_printer.h"
 #include "disasm/line_writer.h"
 #include "platform/format.h"
 #include "platform/output_file.h"
@@ -71,7 +72,7 @@ void writeMapEntries(ByteStream &out, const LabelEntries &entries) {
     p = copyShort(p, entry.name.data(), entry.name.size()) +
         (nameField - std::min(entry.name.size(), nameField));
     p = std::copy_n(":   ", 4, p);
-    p = putHex(p, entry.value, 4);
+    p = putHex4(p, entry.value);
     *p++ = 'h';
     if (i % 2 == 0)
       p = std::fill_n(p, 8, ' ');

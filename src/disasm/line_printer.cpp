@@ -81,18 +81,9 @@ char *hex2(char *p, std::uint8_t value) {
   return p + 2;
 }
 
-/// "%04X": four hex digits, more when the value needs them.
-char *hex4(char *p, std::uint32_t value) {
-  if (value <= 0xFFFF) {
-    p = hex2(p, static_cast<std::uint8_t>(value >> 8));
-    return hex2(p, static_cast<std::uint8_t>(value));
-  }
-  return putHex(p, value, 4);
-}
-
 /// ";%04X: " and "%04X: " share this.
 char *address(char *p, std::uint32_t value) {
-  p = hex4(p, value);
+  p = putHex4(p, value);
   return put(p, ": ", 2);
 }
 
@@ -307,6 +298,14 @@ char *mainLine(char *p, const LineRecord &line, const LineLayout &layout, const 
 }
 
 } // namespace
+
+char *putHex4(char *p, std::uint32_t value) {
+  if (value <= 0xFFFF) {
+    p = hex2(p, static_cast<std::uint8_t>(value >> 8));
+    return hex2(p, static_cast<std::uint8_t>(value));
+  }
+  return putHex(p, value, 4);
+}
 
 char *printLine(const LineRecord &line, const LineLayout &layout, char *out, PrintedParts *parts) {
   if (parts != nullptr) *parts = {};

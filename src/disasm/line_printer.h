@@ -50,6 +50,10 @@ inline std::size_t printedSizeBound(const LineRecord &line) {
   return bound;
 }
 
+/// "%04X" at p, as the listing writes addresses: four hex digits, more when the value needs them.
+/// Returns the end of the digits.
+char *putHex4(char *p, std::uint32_t value);
+
 /// printLine into room of printedSizeBound(line) bytes at out; returns the end of the text. With
 /// parts, also says where each part went.
 char *printLine(const LineRecord &line, const LineLayout &layout, char *out,
