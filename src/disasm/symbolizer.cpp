@@ -38,8 +38,9 @@ const LabelEntry *Symbolizer::symbolLabelAt(std::uint32_t address) const {
   return &labels_.entries()[index];
 }
 
-void Symbolizer::record(const LabelEntry &label, ReferenceUse use, std::size_t field,
-                        LineRecord &line) {
+// Inline: it runs for nearly every named operand, and the call cost about as much as its work.
+inline void Symbolizer::record(const LabelEntry &label, ReferenceUse use, std::size_t field,
+                               LineRecord &line) {
   const auto index = static_cast<std::uint32_t>(&label - labels_.entries().data());
   OperandTarget &target = line.target[field];
   target.label = index;
