@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/format.h"
+#include "disasm/line_printer.h"
 #include "symbols/messages.h"
 
 namespace {
@@ -36,18 +36,9 @@ std::uint32_t firstInnerLabel(const LabelTable &labels, std::uint32_t address,
 /// at least four hex digits, written to out.
 std::string_view automaticName(ReferenceKind kind, std::uint32_t address, AutomaticName &out) {
   static constexpr char prefixes[][4] = {"LBL", "MDL", "DAT"}; // by ReferenceKind
-  static constexpr char digits[] = "0123456789ABCDEF";
   std::memcpy(out.data(), prefixes[static_cast<std::size_t>(kind)], 3);
-  if (address > 0xFFFF) {
-    const char *const end = putHex(out.data() + 3, address, 4);
-    return {out.data(), static_cast<std::size_t>(end - out.data())};
-  }
-  // Addresses of 16 bits, the usual ones, in four digits without a loop.
-  out[3] = digits[address >> 12];
-  out[4] = digits[(address >> 8) & 0xFu];
-  out[5] = digits[(address >> 4) & 0xFu];
-  out[6] = digits[address & 0xFu];
-  return {out.data(), 7};
+  const char *const end = putHex4(out.data() + 3, address);
+  return {out.data(), static_cast<std::size_t>(end - out.data())};
 }
 
 } // namespace
