@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "platform/format.h"
@@ -16,6 +17,16 @@ bool isStringByte(std::uint8_t c) {
   const int high = c >> 4;
   return c != '"' && c >= 0x20 && high != 0x8 && high != 0x9 && c <= 0xE0;
 }
+
+/// The binary digits of each nibble, high bit first: a byte's "&B" operand is two of them.
+constexpr auto nibbleDigits = [] {
+  std::array<std::array<char, 4>, 16> digits{};
+  for (std::size_t value = 0; value < digits.size(); ++value) {
+    for (std::size_t bit = 0; bit < 4; ++bit)
+      digits[value][bit] = (value >> (3 - bit)) & 1 ? '1' : '0';
+  }
+  return digits;
+}();
 
 } // namespace
 
@@ -172,8 +183,8 @@ void DataWriter::writeBits(std::int64_t from, std::int64_t count, std::uint32_t 
     const std::uint8_t byte = image_.data[static_cast<std::size_t>(from + i)];
     line.code[0] = byte;
     std::array<char, 10> bits{'&', 'B'};
-    for (std::size_t bit = 0; bit < 8; ++bit)
-      bits[2 + bit] = (byte >> (7 - bit)) & 1 ? '1' : '0';
+    std::memcpy(bits.data() + 2, nibbleDigits[byte >> 4].data(), 4);
+    std::memcpy(bits.data() + 6, nibbleDigits[byte & 0xF].data(), 4);
     line.operand[0].assign(bits.data(), bits.size());
     writer_.write(line);
   }
