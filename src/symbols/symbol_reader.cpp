@@ -250,6 +250,11 @@ private:
 } // namespace
 
 Message SymbolFileReader::evaluate(std::string_view text, std::uint32_t &value) {
+  // Most values are a plain number, which the evaluator would give as it is.
+  if (const std::optional<std::uint32_t> number = plainNumber(text)) {
+    value = *number;
+    return Message::ok;
+  }
   const ExpressionResult result = evaluateExpression(TableNames(labels_), text);
   if (result.status != Message::ok) return result.status;
   if (result.undefined) return Message::undefinedLabel;
