@@ -108,6 +108,9 @@ private:
   Message declareArea(std::string_view word);
   Message include();
   void defineLabel(std::uint32_t value);
+  /// The warning for a label the table refused or objected to, kept out of the way of the
+  /// usual path.
+  [[gnu::cold]] void warn(Message status);
 
   Platform &platform_;
   Console &console_;
@@ -354,7 +357,10 @@ Message SymbolFileReader::include() {
 // A label the table refuses or objects to is a warning; reading goes on.
 void SymbolFileReader::defineLabel(std::uint32_t value) {
   const Message status = addSymbolLabel(labels_, parts_.label, parts_.comment, value);
-  if (status == Message::ok) return;
+  if (status != Message::ok) warn(status);
+}
+
+void SymbolFileReader::warn(Message status) {
   console_.say("WARNING CODE:%03d %s\n", messageNumber(status),
                std::string(messageText(status)).c_str());
   console_.say(" %s\n", std::string(raw_).c_str());
