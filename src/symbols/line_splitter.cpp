@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/short_copy.h"
 #include "symbols/messages.h"
 #include "symbols/terms.h"
 
@@ -36,8 +37,9 @@ std::uint8_t characterFlags(char c) {
 // Adds characters to the end of a field: its view grows while they follow on from it in the
 // line, and the field moves to its buffer once they do not. The caller keeps the field within
 // fieldLimit characters.
-void append(SymbolLineFields &fields, std::size_t index, const char *text, std::size_t count,
-            bool labelCharacters) {
+[[gnu::always_inline]] inline void append(SymbolLineFields &fields, std::size_t index,
+                                          const char *text, std::size_t count,
+                                          bool labelCharacters) {
   std::size_t &size = fields.fieldSize[index];
   const char *&data = fields.fieldData[index];
   if (size == 0) {
@@ -53,10 +55,10 @@ void append(SymbolLineFields &fields, std::size_t index, const char *text, std::
   }
   char *const buffer = fields.fieldText[index].data();
   if (data != buffer) {
-    std::memcpy(buffer, data, size);
+    copyShort(buffer, data, size);
     data = buffer;
   }
-  std::memcpy(buffer + size, text, count);
+  copyShort(buffer + size, text, count);
   size += count;
 }
 
