@@ -1,5 +1,5 @@
 // The map list that ends a listing: every label in table order, two a line, each name padded
-// to sixteen columns and longer names written in full.
+// to sixteen columns.
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,9 @@ std::string withoutCarriageReturns(std::string text) {
   return text;
 }
 
-TEST(MapList, PadsShortNamesAndWritesLongOnesInFull) {
-  // Names of every length around the field's width, in a count that is odd and then even.
-  for (const std::size_t count : {std::size_t{27}, std::size_t{28}}) {
+TEST(MapList, PadsEveryNameLengthToItsField) {
+  // Names of every length a symbol file allows (1 to 16), in a count that is odd and then even.
+  for (const std::size_t count : {std::size_t{15}, std::size_t{16}}) {
     std::vector<std::string> names;
     std::vector<unsigned> values;
     std::string symbols;
@@ -43,7 +43,11 @@ TEST(MapList, PadsShortNamesAndWritesLongOnesInFull) {
       std::string name = "N" + std::string(i, static_cast<char>('A' + i % 26));
       const unsigned value =
           0x8000 + static_cast<unsigned>(i) * 0x1111; // past $FFFF from the ninth
-      symbols += name + " EQU " + std::to_string(value) + "\r\n";
+      // A plain number stops at $FFFF; larger values are sums.
+      symbols +=
+          name + " EQU " +
+          (value <= 0xFFFF ? std::to_string(value) : "$FFFF+" + std::to_string(value - 0xFFFF)) +
+          "\r\n";
       names.push_back(std::move(name));
       values.push_back(value);
     }
