@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/short_copy.h"
 #include "symbols/messages.h"
 #include "symbols/terms.h"
 
@@ -36,8 +37,9 @@ std::uint8_t characterFlags(char c) {
 // Adds characters to the end of a field: its view grows while they follow on from it in the
 // line, and the field moves to its buffer once they do not. The caller keeps the field within
 // fieldLimit characters.
-void append(SymbolLineFields &fields, std::size_t index, const char *text, std::size_t count,
-            bool labelCharacters) {
+[[gnu::always_inline]] inline void append(SymbolLineFields &fields, std::size_t index,
+                                          const char *text, std::size_t count,
+                                          bool labelCharacters) {
   std::size_t &size = fields.fieldSize[index];
   const char *&data = fields.fieldData[index];
   if (size == 0) {
@@ -53,11 +55,18 @@ void append(SymbolLineFields &fields, std::size_t index, const char *text, std::
   }
   char *const buffer = fields.fieldText[index].data();
   if (data != buffer) {
-    std::memcpy(buffer, data, size);
+    copyShort(buffer, data, size);
     data = buffer;
   }
-  std::memcpy(buffer + size, text, count);
+  copyShort(buffer + size, text, count);
   size += count;
+}
+
+// The last blank of the run of blanks at i.
+std::size_t lastBlank(std::string_view line, std::size_t i) {
+  while (i + 1 < line.size() && (characterFlags(line[i + 1]) & blank) != 0)
+    ++i;
+  return i;
 }
 
 } // namespace
@@ -85,14 +94,35 @@ Message splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
       // no further than the room left in the field.
       const std::size_t stop = std::min(line.size(), i + (fieldLimit - fields.fieldSize[current]));
       std::size_t end = i + 1;
-      // Four characters a step while none of them acts, then one at a time.
+      // Four characters a step while none of them acts; a step that meets one ends the run at
+      // it. Near the stop, one character at a time.
+      bool met = false;
       for (; end + 4 <= stop; end += 4) {
-        const std::uint8_t flags = characterFlags(line[end]) | characterFlags(line[end + 1]) |
-                                   characterFlags(line[end + 2]) | characterFlags(line[end + 3]);
-        if ((flags & acts) != 0) break;
-        seen |= flags;
+        const std::uint8_t f0 = characterFlags(line[end]);
+        const std::uint8_t f1 = characterFlags(line[end + 1]);
+        const std::uint8_t f2 = characterFlags(line[end + 2]);
+        const std::uint8_t f3 = characterFlags(line[end + 3]);
+        if (((f0 | f1 | f2 | f3) & acts) == 0) {
+          seen |= f0 | f1 | f2 | f3;
+          continue;
+        }
+        met = true;
+        if ((f0 & acts) != 0) break;
+        seen |= f0;
+        if ((f1 & acts) != 0) {
+          end += 1;
+          break;
+        }
+        seen |= f1;
+        if ((f2 & acts) != 0) {
+          end += 2;
+          break;
+        }
+        seen |= f2;
+        end += 3;
+        break;
       }
-      for (; end < stop; ++end) {
+      for (; !met && end < stop; ++end) {
         const std::uint8_t flags = characterFlags(line[end]);
         if ((flags & acts) != 0) break;
         seen |= flags;
@@ -103,6 +133,12 @@ Message splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
       if (end == line.size()) break;
       i = end;
       c = line[i];
+      // Most runs end at a blank; after one, field 0 is not empty, so a blank ends it.
+      if ((characterFlags(c) & blank) != 0) {
+        if (current == 0) current = 1;
+        i = lastBlank(line, i);
+        continue;
+      }
     }
     switch (c) {
     case '\0':
@@ -111,8 +147,7 @@ Message splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
     case ' ':
     case '\t':
       if (current == 0 && fields.fieldSize[0] != 0) current = 1;
-      while (i + 1 < line.size() && (characterFlags(line[i + 1]) & blank) != 0)
-        ++i;
+      i = lastBlank(line, i);
       continue;
     case '#':
     case ';': {

@@ -108,6 +108,9 @@ private:
   Message declareArea(std::string_view word);
   Message include();
   void defineLabel(std::uint32_t value);
+  /// The warning for a label the table refused or objected to, kept out of the way of the
+  /// usual path.
+  [[gnu::cold]] void warn(Message status);
 
   Platform &platform_;
   Console &console_;
@@ -250,6 +253,11 @@ private:
 } // namespace
 
 Message SymbolFileReader::evaluate(std::string_view text, std::uint32_t &value) {
+  // Most values are a plain number, which the evaluator would give as it is.
+  if (const std::optional<std::uint32_t> number = plainNumber(text)) {
+    value = *number;
+    return Message::ok;
+  }
   const ExpressionResult result = evaluateExpression(TableNames(labels_), text);
   if (result.status != Message::ok) return result.status;
   if (result.undefined) return Message::undefinedLabel;
@@ -349,7 +357,10 @@ Message SymbolFileReader::include() {
 // A label the table refuses or objects to is a warning; reading goes on.
 void SymbolFileReader::defineLabel(std::uint32_t value) {
   const Message status = addSymbolLabel(labels_, parts_.label, parts_.comment, value);
-  if (status == Message::ok) return;
+  if (status != Message::ok) warn(status);
+}
+
+void SymbolFileReader::warn(Message status) {
   console_.say("WARNING CODE:%03d %s\n", messageNumber(status),
                std::string(messageText(status)).c_str());
   console_.say(" %s\n", std::string(raw_).c_str());

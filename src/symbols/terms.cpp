@@ -39,11 +39,19 @@ std::uint32_t hexDigit(char c) {
 }
 
 // The value of digits in base 2, 10 or 16, each read by digit; illegalOperand at a character
-// that is no such digit (even after the value is too large), operandRangeOver past 65535.
-template <std::uint32_t base, std::uint32_t (*digit)(char)>
+// that is no such digit (even after the value is too large), operandRangeOver past 65535. The
+// first exactDigits digits cannot reach the limit, so only later ones are held at it.
+template <std::uint32_t base, std::uint32_t (*digit)(char), std::size_t exactDigits>
 TermResult digitsValue(std::string_view digits) {
+  static_assert(base == 2 ? exactDigits <= 16 : exactDigits <= 4);
   std::uint32_t value = 0;
-  for (const char c : digits) {
+  const std::size_t exact = std::min(digits.size(), exactDigits);
+  for (std::size_t i = 0; i < exact; ++i) {
+    const std::uint32_t next = digit(digits[i]);
+    if (next >= base) return {Message::illegalOperand, 0};
+    value = value * base + next;
+  }
+  for (const char c : digits.substr(exact)) {
     const std::uint32_t next = digit(c);
     if (next >= base) return {Message::illegalOperand, 0};
     value = std::min(value * base + next, tooLarge);
@@ -66,12 +74,12 @@ TermResult characterConstant(std::string_view text) {
 TermResult parseTerm(std::string_view text) {
   if (text.empty() || text.size() > 32) return {Message::operandTooLong, 0};
   const char first = text.front();
-  if (isDecimal(first)) return digitsValue<10, decimalDigit>(text);
+  if (isDecimal(first)) return digitsValue<10, decimalDigit, 4>(text);
   if (first == '&' && text.size() >= 2 && (text[1] == 'B' || text[1] == 'b'))
-    return digitsValue<2, decimalDigit>(text.substr(2));
+    return digitsValue<2, decimalDigit, 16>(text.substr(2));
   if (first == '$' || first == '&') {
     if (text.size() == 1) return {Message::illegalOperand, 0};
-    return digitsValue<16, hexDigit>(text.substr(1));
+    return digitsValue<16, hexDigit, 4>(text.substr(1));
   }
   if (first == '"') return characterConstant(text);
   return {Message::illegalOperand, 0};
@@ -82,10 +90,10 @@ std::optional<std::uint32_t> plainNumber(std::string_view text) {
   const char first = text.front();
   TermResult number{Message::illegalOperand, 0};
   if (isDecimal(first)) {
-    number = digitsValue<10, decimalDigit>(text);
+    number = digitsValue<10, decimalDigit, 4>(text);
   } else if (text.size() >= 2 &&
              (first == '$' || (first == '&' && text[1] != 'B' && text[1] != 'b'))) {
-    number = digitsValue<16, hexDigit>(text.substr(1));
+    number = digitsValue<16, hexDigit, 4>(text.substr(1));
   }
   if (number.status != Message::ok) return std::nullopt;
   return number.value;

@@ -135,6 +135,45 @@ TEST(Terms, ParseTermAgreesWithThePlainReading) {
   }
 }
 
+// Every value up to past the limit, in each base, with and without leading zeros: the digits
+// of a term are read exactly while they cannot pass 65535 and held at the limit after that, so
+// the lengths on both sides of that point must read the same way.
+TEST(Terms, NumbersOfEveryValueAndLength) {
+  const auto digitsOf = [](std::uint32_t value, std::uint32_t base) {
+    std::string digits;
+    do {
+      digits.insert(digits.begin(), "0123456789ABCDEF"[value % base]);
+      value /= base;
+    } while (value != 0);
+    return digits;
+  };
+  const struct {
+    std::string_view prefix;
+    std::uint32_t base;
+  } forms[] = {{"", 10}, {"$", 16}, {"&", 16}, {"&B", 2}};
+  for (std::uint32_t value = 0; value < 0x10400;
+       value += value < 0x400 || value > 0xFC00 ? 1 : 97) {
+    for (const auto &form : forms) {
+      for (const std::size_t zeros : {0, 1, 3}) {
+        const std::string digits = std::string(zeros, '0') + digitsOf(value, form.base);
+        // "&" before a hex "B" reads as the binary prefix.
+        if (form.prefix == "&" && digits.front() == 'B') continue;
+        const std::string text = std::string(form.prefix) + digits;
+        const TermResult term = parseTerm(text);
+        if (value > 0xFFFF) {
+          ASSERT_EQ(term.status, Message::operandRangeOver) << text;
+          continue;
+        }
+        ASSERT_EQ(term.status, Message::ok) << text;
+        ASSERT_EQ(term.value, value) << text;
+        if (form.base != 2) {
+          ASSERT_EQ(plainNumber(text), std::optional<std::uint32_t>(value)) << text;
+        }
+      }
+    }
+  }
+}
+
 TEST(Terms, CheckLabelName) {
   const struct {
     std::string text;
