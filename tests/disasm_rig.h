@@ -54,6 +54,8 @@ struct DisasmRun {
   Symbolizer symbolizer{labels, areas, xref};
   std::string outputName = "out.lst";
   std::unique_ptr<ByteStream> output;
+  /// The output pass's line-start marks, which the writer fills.
+  std::vector<std::uint8_t> lineStarts;
 
   /// The policy, made at its first use with the settings of that moment; the pass fields are
   /// handed over around each use.
@@ -71,7 +73,8 @@ struct DisasmRun {
   LineWriter &writer() {
     if (!writer_) {
       const bool source = settings.sourceMode != SourceMode::listing;
-      writer_.emplace(*output, settings.sourceMode, settings.useTabs, image.start, image.length,
+      lineStarts.assign(image.length, 0);
+      writer_.emplace(*output, settings.sourceMode, settings.useTabs, image.start, lineStarts,
                       settings.crossReference && source ? &xref : nullptr);
     }
     return *writer_;

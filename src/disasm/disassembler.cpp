@@ -119,7 +119,7 @@ void writeListingTrailer(ByteStream &out, const LabelTable &labels, const Memory
 /// "%s\tEQU\t%s+%d\t;%s\n" for one inside an instruction. Formatted by hand and written in
 /// blocks, like the map list.
 void writeEquBlock(ByteStream &out, const LabelTable &labels, const MemoryImage &image,
-                   const std::vector<std::uint8_t> &starts, const CrossReference &xref,
+                   std::span<const std::uint8_t> starts, const CrossReference &xref,
                    bool referenceComments, bool labelOffsets, bool startEqu) {
   constexpr std::size_t blockSize = 1 << 14;
   std::string text;
@@ -243,7 +243,8 @@ Disassembler::Disassembler(Platform &platform, const DisasmSettings &settings,
                            const MemoryImage &image, LabelTable &labels, const DataAreaTable &areas,
                            std::pmr::memory_resource &memory)
     : platform_(platform), settings_(settings), image_(image), labels_(labels), areas_(areas),
-      memory_(memory), steps_(memory), policy_(labels, areas, image, settings.labelOffsets) {}
+      memory_(memory), steps_(memory), policy_(labels, areas, image, settings.labelOffsets),
+      lineStarts_(&memory) {}
 
 void Disassembler::setPosition(std::uint32_t offset) {
   position_.offset = offset;
@@ -312,7 +313,10 @@ int Disassembler::runAnalysisPasses(bool startMoved) {
 /// The output pass: every step of the final layout goes to out.
 void Disassembler::outputPass(ByteStream &out, const std::string &outputName, HtmlPage *page) {
   const bool listing = settings_.sourceMode == SourceMode::listing;
-  LineWriter writer(out, settings_.sourceMode, settings_.useTabs, image_.start, image_.length,
+  // From the run's memory: its fresh pages read zero already, and are not cleared again.
+  lineStarts_.assignZeroed(image_.length);
+  LineWriter writer(out, settings_.sourceMode, settings_.useTabs, image_.start,
+                    std::span<std::uint8_t>(lineStarts_.data(), lineStarts_.size()),
                     xref_.enabled && !listing && page == nullptr ? &xref_ : nullptr);
   writer.printOn(page);
   std::optional<PictureFiles> pictures;
@@ -361,7 +365,6 @@ void Disassembler::outputPass(ByteStream &out, const std::string &outputName, Ht
     position_.address += step.length;
     if (position_.address > image_.end) break;
   }
-  lineStarts_ = writer.lineStarts();
 }
 
 /// Builds the ".s" file: header, EQU block, ORG and START lines, then the body, read back
@@ -376,7 +379,7 @@ void Disassembler::writeSourceHead(ByteStream &out) {
   const std::string start =
       image_.execute != 0 ? startOperand(symbolizer_, labels_, image_.execute, startEqu) : "";
   if (!labels_.empty() || startEqu)
-    writeEquBlock(out, labels_, image_, lineStarts_, xref_, settings_.crossReference,
+    writeEquBlock(out, labels_, image_, lineStartMarks(), xref_, settings_.crossReference,
                   settings_.labelOffsets, startEqu);
   out.writeFormatted("\nORG\t$%04X\n;\n", image_.start);
   if (image_.execute != 0) out.writeFormatted("START\t%s\n;\n", start.c_str());
@@ -405,7 +408,7 @@ OutputResult Disassembler::writeHtmlPage(const std::string &outputName, int pass
     writeSourceHead(head);
     before = pageSourceHead(page, head.text);
   }
-  writePage(page, *output, lineStarts_, before,
+  writePage(page, *output, lineStartMarks(), before,
             crossReferenceText(labels_, xref_, settings_.crossReference, settings_.sourceName));
   if (finishOutput(platform_, output, outputName) != OutputResult::written)
     return OutputResult::notWritten;

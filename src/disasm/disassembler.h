@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "platform/byte_stream.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
+#include "platform/zeroed_array.h"
 #include "symbols/data_area_table.h"
 #include "symbols/label_table.h"
 
@@ -93,6 +95,9 @@ private:
   OutputResult writeSourceFile(std::unique_ptr<ByteStream> body, const std::string &bodyName,
                                const std::string &outputName);
   void say(std::string_view text) { platform_.console(text); }
+  std::span<const std::uint8_t> lineStartMarks() const {
+    return {lineStarts_.data(), lineStarts_.size()};
+  }
 
   Platform &platform_;
   const DisasmSettings &settings_;
@@ -106,6 +111,6 @@ private:
   Symbolizer symbolizer_{labels_, areas_, xref_};
   AutoLabelPolicy policy_;
   Position position_;
-  std::vector<std::uint8_t> lineStarts_; ///< the output pass's line starts, for the EQU block
+  ZeroedArray<std::uint8_t> lineStarts_; ///< the output pass's line starts, for the EQU block
   std::uint64_t decodeSteps_ = 0;
 };

@@ -107,7 +107,7 @@ void appendUses(std::string &out, std::span<const LabelReference> uses) {
 
 /// Line start that holds each image offset, for the address links.
 std::pmr::vector<std::uint32_t> lineStartOf(const HtmlPage &page,
-                                            const std::vector<std::uint8_t> &starts) {
+                                            std::span<const std::uint8_t> starts) {
   std::pmr::vector<std::uint32_t> holder(page.image.data.size(), page.memory);
   std::uint32_t last = 0;
   for (std::size_t i = 0; i < holder.size(); ++i) {
@@ -602,7 +602,7 @@ std::string pageSourceHead(HtmlPage &page, std::string_view head) {
   return out;
 }
 
-void writePage(HtmlPage &page, ByteStream &stream, const std::vector<std::uint8_t> &lineStarts,
+void writePage(HtmlPage &page, ByteStream &stream, std::span<const std::uint8_t> lineStarts,
                std::string_view before, std::string_view crossReference) {
   const LabelEntries &entries = page.labels.entries();
   page.definedInBody.resize(entries.size());

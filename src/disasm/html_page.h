@@ -98,5 +98,5 @@ std::string pageSourceHead(HtmlPage &page, std::string_view head);
 /// lines, the lines with the uses of each label (their addresses linked to the lines that hold
 /// them, after the output pass's line starts), and for a listing its end: the map list with
 /// links, the addresses and the cross-reference section given.
-void writePage(HtmlPage &page, ByteStream &out, const std::vector<std::uint8_t> &lineStarts,
+void writePage(HtmlPage &page, ByteStream &out, std::span<const std::uint8_t> lineStarts,
                std::string_view before, std::string_view crossReference);

@@ -3,9 +3,9 @@
 #include "disasm/html_page.h"
 
 LineWriter::LineWriter(ByteStream &out, SourceMode mode, bool tabs, std::uint32_t imageStart,
-                       std::uint32_t imageLength, CrossReference *definitions)
+                       std::span<std::uint8_t> lineStarts, CrossReference *definitions)
     : out_(out), layout_{mode, tabs, out.translatesLineEnds()}, imageStart_(imageStart),
-      definitions_(definitions), lineStarts_(imageLength, 0) {}
+      definitions_(definitions), lineStarts_(lineStarts) {}
 
 void LineWriter::write(LineRecord &line) {
   if (const std::uint32_t offset = line.address - imageStart_; offset < lineStarts_.size())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,14 @@ inline constexpr std::uint8_t lineLabelledStart = lineStartMark | lineLabelMark;
 /// each label line begins in the body.
 class LineWriter {
 public:
-  /// A writer for the lines of an image of imageLength bytes from imageStart; definitions, when
-  /// given, receives where the label lines begin.
+  /// A writer for the lines of an image from imageStart, which marks where they start in
+  /// lineStarts (one slot per byte of the image, all zero); definitions, when given, receives
+  /// where the label lines begin.
   LineWriter(ByteStream &out, SourceMode mode, bool tabs, std::uint32_t imageStart,
-             std::uint32_t imageLength, CrossReference *definitions);
+             std::span<std::uint8_t> lineStarts, CrossReference *definitions);
 
   /// Prints the line (or with a page, adds it to the page), with the art set before it.
   void write(LineRecord &line);
-  const std::vector<std::uint8_t> &lineStarts() const { return lineStarts_; }
   /// "/html": the lines go to the page instead of the stream.
   void printOn(HtmlPage *page) { page_ = page; }
   /// "/art": the rows the next line shows between its label line and its main line.
@@ -52,7 +53,7 @@ private:
   LineLayout layout_;
   std::uint32_t imageStart_ = 0;
   CrossReference *definitions_ = nullptr;
-  std::vector<std::uint8_t> lineStarts_;
+  std::span<std::uint8_t> lineStarts_;
   HtmlPage *page_ = nullptr;
   std::vector<std::string> pendingArt_;
   std::string text_; ///< text of the line being written when the stream has no write block

@@ -94,7 +94,7 @@ void appendLabelLines(std::string &text, const LabelEntries &labels) {
   }
 }
 
-void appendAreaLines(std::string &text, const std::vector<DataArea> &areas) {
+void appendAreaLines(std::string &text, std::span<const DataArea> areas) {
   for (const DataArea &area : areas) {
     text += directiveOf(area.kind);
     text += ' ';
@@ -122,7 +122,7 @@ std::string symbolValueText(std::uint32_t value) {
   return text;
 }
 
-std::string symbolFileText(const LabelEntries &labels, const std::vector<DataArea> &areas,
+std::string symbolFileText(const LabelEntries &labels, std::span<const DataArea> areas,
                            std::string_view headerComment, std::string_view labelOrder) {
   std::string text = "; ";
   appendSafe(text, headerComment, headerLimit);

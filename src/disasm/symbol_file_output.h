@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,7 @@
 /// a label whose name or value an earlier line already took is written as a comment line. The
 /// first line is the comment headerComment (its control characters replaced), the second says
 /// the labels come in labelOrder ("the map list" for a disassembly). Lines end in "\n".
-std::string symbolFileText(const LabelEntries &labels, const std::vector<DataArea> &areas,
+std::string symbolFileText(const LabelEntries &labels, std::span<const DataArea> areas,
                            std::string_view headerComment,
                            std::string_view labelOrder = "the map list");
 

@@ -52,6 +52,8 @@ public:
 
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
+  T *data() { return data_; }
+  const T *data() const { return data_; }
   T &operator[](std::size_t index) { return data_[index]; }
   const T &operator[](std::size_t index) const { return data_[index]; }
 

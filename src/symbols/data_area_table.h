@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory_resource>
+#include <span>
 #include <vector>
 
 #include "platform/zeroed_array.h"
@@ -31,7 +32,7 @@ class DataAreaTable {
 public:
   /// A table whose address index takes its memory from memory.
   explicit DataAreaTable(std::pmr::memory_resource *memory = std::pmr::get_default_resource())
-      : lowOwner_(memory) {}
+      : areas_(memory), lowOwner_(memory) {}
 
   /// ok, areaNoMemory or areaAlreadyDefined (the start lies inside an earlier area).
   Message add(DataAreaKind kind, std::uint32_t start, std::uint32_t length,
@@ -46,7 +47,7 @@ public:
     }
     return findHigh(address);
   }
-  const std::vector<DataArea> &areas() const { return areas_; }
+  std::span<const DataArea> areas() const { return areas_; }
   void clear();
 
   /// Lookups made so far: a measure of the table's work that tests use to check that it grows in
@@ -68,7 +69,7 @@ private:
   void paintLow(std::uint32_t from, std::uint32_t to, std::uint32_t owner);
   void paintHigh(std::uint64_t from, std::uint64_t to, std::uint32_t area);
 
-  std::vector<DataArea> areas_;
+  std::pmr::vector<DataArea> areas_;
   /// Owner of each address below 0x10000: index + 1 of the first declared area holding it, 0
   /// for none. Allocated with the first area that holds such an address.
   ZeroedArray<std::uint32_t> lowOwner_;

@@ -54,8 +54,8 @@ public:
   Evaluator(const NameValues &names, std::string_view text) : names_(names), text_(text) {}
 
   Operand comparison();
-  /// The value of a text of terms joined by "+" and "-", as comparison gives it; nothing, with
-  /// no name asked, for a text of any other shape.
+  /// The value of a text of terms joined by "+", "-", "*", "/" and "%", as comparison gives it;
+  /// nothing, with no name asked, for a text of any other shape.
   std::optional<Operand> sumOfTerms();
   bool undefined() const { return undefined_; }
   bool atEnd() const { return pos_ == text_.size(); }
@@ -76,6 +76,7 @@ private:
   Operand term();
   Operand termValue(std::string_view text);
   std::size_t termEnd(std::size_t begin) const;
+  Operand sumOfProducts(const std::uint16_t *ends, std::size_t count);
 
   const NameValues &names_;
   std::string_view text_;
@@ -286,16 +287,18 @@ std::size_t Evaluator::termEnd(std::size_t begin) const {
   return end;
 }
 
-// Most operands are a number, a name, or a name plus or minus a number. Such a text is terms
-// joined by "+" and "-", and every level of the descent above the sum would hand its value
-// straight back up, so the terms are added and subtracted left to right as the descent does:
-// the same names asked in the same order, the same wrap-around, and the first failing term's
-// status. The shape of the whole text is checked before any term is read, so that a text of
-// another shape goes to the descent with no name asked yet.
+// Most operands are a number, a name, a name plus or minus a number, or now and then a product
+// of numbers ("$A1*256+$D7"). Such a text is terms joined by "+", "-", "*", "/" and "%", and every
+// level of the descent above the sum would hand its value straight back up, so the products are
+// worked out and added and subtracted left to right as the descent does: the same names asked in
+// the same order, the same wrap-around, a division by zero refused where the descent refuses it,
+// and the first failing term's status. The shape of the whole text is checked before any term is
+// read, so that a text of another shape goes to the descent with no name asked yet.
 std::optional<Operand> Evaluator::sumOfTerms() {
   // Where each term ends; a text of maxExpressionLength characters holds at most this many.
   std::array<std::uint16_t, maxExpressionLength / 2 + 1> ends;
   std::size_t count = 0;
+  bool products = false;
   for (std::size_t begin = 0;;) {
     if (begin == text_.size()) return std::nullopt;
     const char first = text_[begin];
@@ -303,9 +306,14 @@ std::optional<Operand> Evaluator::sumOfTerms() {
     const std::size_t end = termEnd(begin);
     ends[count++] = static_cast<std::uint16_t>(end);
     if (end == text_.size()) break;
-    if (text_[end] != '+' && text_[end] != '-') return std::nullopt;
+    const char joint = text_[end];
+    if (joint != '+' && joint != '-') {
+      if (joint != '*' && joint != '/' && joint != '%') return std::nullopt;
+      products = true;
+    }
     begin = end + 1;
   }
+  if (products) return sumOfProducts(ends.data(), count);
   std::uint32_t sum = 0;
   std::size_t begin = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -316,6 +324,33 @@ std::optional<Operand> Evaluator::sumOfTerms() {
   }
   pos_ = text_.size();
   return Operand{Message::ok, sum};
+}
+
+// The same for terms (ending at ends) joined by products as well.
+Operand Evaluator::sumOfProducts(const std::uint16_t *ends, std::size_t count) {
+  // The sum so far, and the product being worked out with the sign it is added with.
+  std::uint32_t sum = 0;
+  std::uint32_t product = 0;
+  bool subtracted = false;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Operand term = termValue(text_.substr(begin, ends[i] - begin));
+    if (term.status != Message::ok) return term;
+    const char joint = begin == 0 ? '+' : text_[begin - 1];
+    if (joint == '+' || joint == '-') {
+      sum = subtracted ? sum - product : sum + product;
+      subtracted = joint == '-';
+      product = term.value;
+    } else if (joint == '*') {
+      product *= term.value;
+    } else {
+      if (term.value == 0) return {Message::couldNotCalculate, 0};
+      product = joint == '/' ? product / term.value : product % term.value;
+    }
+    begin = ends[i] + 1;
+  }
+  pos_ = text_.size();
+  return {Message::ok, subtracted ? sum - product : sum + product};
 }
 
 // What an evaluation that ended with result gives.
@@ -329,8 +364,8 @@ ExpressionResult finish(const NameValues &names, const Evaluator &evaluator, Ope
 
 ExpressionResult evaluate(const NameValues &names, std::string_view text, bool sumsDirectly) {
   // Only as much of the text as fits the buffer is evaluated, and it ends at its first NUL. No
-  // sum of terms holds a NUL (it ends a term, and no term of a sum ends so), so the text is cut
-  // there only for the descent.
+  // text read directly holds a NUL (it ends a term, and no term there ends so), so the text is
+  // cut there only for the descent.
   text = text.substr(0, maxExpressionLength);
   if (sumsDirectly) {
     // Most operands are a plain number: one term, as it holds no character that ends one, of

@@ -32,6 +32,6 @@ protected:
 /// values from names, and a name without one counts as 0 and sets the undefined mark.
 ExpressionResult evaluateExpression(const NameValues &names, std::string_view text);
 /// The same through every level of the operator grammar, without the direct reading of sums of
-/// terms that evaluateExpression takes: the same result, and the same names asked in the same
-/// order, for every text (the tests compare both).
+/// products of terms that evaluateExpression takes: the same result, and the same names asked in
+/// the same order, for every text (the tests compare both).
 ExpressionResult evaluateExpressionByDescent(const NameValues &names, std::string_view text);

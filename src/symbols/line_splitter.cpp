@@ -62,6 +62,13 @@ std::uint8_t characterFlags(char c) {
   size += count;
 }
 
+// The last blank of the run of blanks at i.
+std::size_t lastBlank(std::string_view line, std::size_t i) {
+  while (i + 1 < line.size() && (characterFlags(line[i + 1]) & blank) != 0)
+    ++i;
+  return i;
+}
+
 } // namespace
 
 Message splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
@@ -126,6 +133,12 @@ Message splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
       if (end == line.size()) break;
       i = end;
       c = line[i];
+      // Most runs end at a blank; after one, field 0 is not empty, so a blank ends it.
+      if ((characterFlags(c) & blank) != 0) {
+        if (current == 0) current = 1;
+        i = lastBlank(line, i);
+        continue;
+      }
     }
     switch (c) {
     case '\0':
@@ -134,8 +147,7 @@ Message splitSymbolLine(std::string_view line, SymbolLineFields &fields) {
     case ' ':
     case '\t':
       if (current == 0 && fields.fieldSize[0] != 0) current = 1;
-      while (i + 1 < line.size() && (characterFlags(line[i + 1]) & blank) != 0)
-        ++i;
+      i = lastBlank(line, i);
       continue;
     case '#':
     case ';': {

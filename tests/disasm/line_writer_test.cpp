@@ -132,8 +132,12 @@ TEST(LineWriter, WriteBlockAndPlainStreamGetTheSameLinesAndDefinitions) {
   CrossReference plainDefinitions;
   constexpr std::uint32_t start = 0x4000;
   constexpr std::uint32_t length = 0x8000;
-  LineWriter viaBlock(*blockStream, SourceMode::addressed, true, start, length, &blockDefinitions);
-  LineWriter viaPlain(plainStream, SourceMode::addressed, true, start, length, &plainDefinitions);
+  std::vector<std::uint8_t> blockStarts(length);
+  std::vector<std::uint8_t> plainStarts(length);
+  LineWriter viaBlock(*blockStream, SourceMode::addressed, true, start, blockStarts,
+                      &blockDefinitions);
+  LineWriter viaPlain(plainStream, SourceMode::addressed, true, start, plainStarts,
+                      &plainDefinitions);
   std::string expected;
   CrossReference expectedDefinitions;
   for (std::uint32_t i = 0; expected.size() < 3 * writeBlockSize; ++i) {

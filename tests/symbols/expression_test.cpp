@@ -358,13 +358,33 @@ std::string generatedExpression(std::mt19937 &random) {
   return text;
 }
 
+// Terms joined by "+", "-", "*", "/" and "%", the texts the evaluator reads directly, among them
+// divisions by zero and by names no label has; now and then with one piece of anything else
+// put in, which sends the text to the descent.
+std::string generatedSumOfProducts(std::mt19937 &random) {
+  static const std::vector<std::string> terms = {"A",     "lower", "UNDEF", "0",     "1", "3",  "7",
+                                                 "65535", "$D35B", "&5e22", "&B101", "$", "_x@"};
+  static const std::vector<std::string> joints = {"+", "-", "*", "/", "%"};
+  static const std::vector<std::string> others = {"*", "!", "(", ")", ".H", "&", "<<", "=", " "};
+  const auto pick = [&random](const std::vector<std::string> &from) -> const std::string & {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+  };
+  std::string text = pick(terms);
+  const auto pieces = random() % 6;
+  for (std::uint_fast32_t i = 0; i < pieces; ++i)
+    text += pick(joints) + pick(terms);
+  if (random() % 8 == 0) text.insert(random() % (text.size() + 1), pick(others));
+  return text;
+}
+
 // The direct reading of sums must not be told apart from the descent in any way: status, value,
 // mark, and the names asked for in their order (the assembler's names work out pending values
 // when asked), with the symbol file's syntax and the assembler's.
 TEST(ExpressionProperty, DirectReadingAgreesWithTheDescent) {
   std::mt19937 random(61860);
-  for (int i = 0; i < 20000; ++i) {
-    const std::string text = generatedExpression(random);
+  for (int i = 0; i < 40000; ++i) {
+    const std::string text =
+        i % 2 == 0 ? generatedExpression(random) : generatedSumOfProducts(random);
     for (const bool assembler : {false, true}) {
       const RecordingNames direct(assembler);
       const RecordingNames descent(assembler);
