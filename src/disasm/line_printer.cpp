@@ -13,16 +13,6 @@
 
 namespace {
 
-constexpr char hexDigits[] = "0123456789ABCDEF";
-
-/// The two hex digits of every byte value.
-constexpr auto hexPairs = [] {
-  std::array<std::array<char, 2>, 256> pairs{};
-  for (std::size_t i = 0; i < pairs.size(); ++i)
-    pairs[i] = {hexDigits[i >> 4], hexDigits[i & 0xF]};
-  return pairs;
-}();
-
 /// Bytes whose high nibble is 0, 1, 8, 9, E or F are control or graphic codes on the pocket
 /// computers; they are shown as a space.
 constexpr auto shownCharacters = [] {
@@ -298,14 +288,6 @@ char *mainLine(char *p, const LineRecord &line, const LineLayout &layout, const 
 }
 
 } // namespace
-
-char *putHex4(char *p, std::uint32_t value) {
-  if (value <= 0xFFFF) {
-    p = hex2(p, static_cast<std::uint8_t>(value >> 8));
-    return hex2(p, static_cast<std::uint8_t>(value));
-  }
-  return putHex(p, value, 4);
-}
 
 char *printLine(const LineRecord &line, const LineLayout &layout, char *out, PrintedParts *parts) {
   if (parts != nullptr) *parts = {};
