@@ -108,7 +108,7 @@ bool LabelTable::appendEntry(const LabelEntry &entry, bool onlyNewName) {
   const std::string_view keptName = texts_.keep(entry.name);
   const std::string_view keptComment = texts_.keep(entry.comment);
   const std::uint32_t value = entry.value;
-  if (value < lowValueCount && lowFirst_.empty()) lowFirst_.resize(lowValueCount);
+  if (value < lowValueCount && lowFirst_.empty()) lowFirst_.assignZeroed(lowValueCount);
   const std::size_t index = entries_.size();
   const std::uint32_t firstOfValue = firstSlotOfValue(value);
   if (firstOfValue != 0) noteSharedValue(value, firstOfValue);
@@ -178,8 +178,7 @@ void LabelTable::clear() {
   entries_.clear();
   entries_.shrink_to_fit();
   texts_.release();
-  lowFirst_.clear();
-  lowFirst_.shrink_to_fit();
+  lowFirst_.release();
   highFirst_.clear();
   sharedValues_.clear();
   names_.clear();

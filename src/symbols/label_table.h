@@ -112,7 +112,7 @@ private:
   TextPool texts_;
   /// First entry (index + 1, 0 for none) of each value below 0x10000, the addresses; larger
   /// values go to the map.
-  std::pmr::vector<std::uint32_t> lowFirst_;
+  ZeroedArray<std::uint32_t> lowFirst_;
   std::unordered_map<std::uint32_t, std::uint32_t, SeededHash> highFirst_{0, SeededHash{hashSeed_}};
   /// Entries not named "MODEL", for the values held by more than one entry; a value with one
   /// entry counts that entry alone.

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/zeroed_array.h"
+
 /// The hash of a name under a table's seed. The seed differs from table to table, so no choice
 /// of names can make them pile up in one run of slots.
 ///
@@ -111,9 +113,9 @@ private:
 
   std::uint64_t seed_;
   /// Entry index + 1 per slot, 0 for an empty one.
-  std::pmr::vector<std::uint32_t> slots_;
+  ZeroedArray<std::uint32_t> slots_;
   /// Tag per slot, 0 for an empty one.
-  std::pmr::vector<std::uint8_t> tags_;
+  ZeroedArray<std::uint8_t> tags_;
   std::size_t count_ = 0;
   mutable std::uint64_t probes_ = 0;
 };
@@ -133,8 +135,11 @@ inline NameIndex::Probe NameIndex::probe(std::string_view name, const NameOf &na
 
 template <typename NameOf> void NameIndex::grow(const NameOf &nameOf) {
   const std::size_t count = slots_.empty() ? firstSlotCount : slots_.size() * 2;
-  std::pmr::vector<std::uint32_t> grownSlots(count, slots_.get_allocator());
-  std::pmr::vector<std::uint8_t> grownTags(count, tags_.get_allocator());
+  // Zero from the start: fresh blocks of the run's arena are not cleared a second time.
+  ZeroedArray<std::uint32_t> grownSlots(slots_.memory());
+  grownSlots.assignZeroed(count);
+  ZeroedArray<std::uint8_t> grownTags(tags_.memory());
+  grownTags.assignZeroed(count);
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     const std::uint32_t entry = slots_[i];
     if (entry == 0) continue;
