@@ -36,8 +36,8 @@ std::string_view useWord(ReferenceUse use) {
   return "jump";
 }
 
-std::vector<std::vector<LabelReference>>
-referencesByLabel(std::size_t labelCount, const std::vector<LabelReference> &refs) {
+std::vector<std::vector<LabelReference>> referencesByLabel(std::size_t labelCount,
+                                                           std::span<const LabelReference> refs) {
   std::vector<std::vector<LabelReference>> byLabel(labelCount);
   for (const LabelReference &ref : refs) {
     if (ref.label < labelCount) byLabel[ref.label].push_back(ref);
@@ -51,8 +51,8 @@ referencesByLabel(std::size_t labelCount, const std::vector<LabelReference> &ref
   return byLabel;
 }
 
-std::string crossReferenceSection(const LabelEntries &labels,
-                                  const std::vector<LabelReference> &refs, std::string_view title) {
+std::string crossReferenceSection(const LabelEntries &labels, std::span<const LabelReference> refs,
+                                  std::string_view title) {
   const auto byLabel = referencesByLabel(labels.size(), refs);
   std::vector<std::size_t> order(labels.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -95,7 +95,7 @@ std::string crossReferenceSection(const LabelEntries &labels,
   return text;
 }
 
-std::string referenceComment(const std::vector<LabelReference> &refs) {
+std::string referenceComment(std::span<const LabelReference> refs) {
   if (refs.empty()) return "; not referenced\n";
   std::string text;
   for (std::size_t i = 0; i < refs.size(); ++i) {

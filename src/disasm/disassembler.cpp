@@ -243,8 +243,8 @@ Disassembler::Disassembler(Platform &platform, const DisasmSettings &settings,
                            const MemoryImage &image, LabelTable &labels, const DataAreaTable &areas,
                            std::pmr::memory_resource &memory)
     : platform_(platform), settings_(settings), image_(image), labels_(labels), areas_(areas),
-      memory_(memory), steps_(memory), policy_(labels, areas, image, settings.labelOffsets),
-      lineStarts_(&memory) {}
+      memory_(memory), steps_(memory), xref_(&memory),
+      policy_(labels, areas, image, settings.labelOffsets), lineStarts_(&memory) {}
 
 void Disassembler::setPosition(std::uint32_t offset) {
   position_.offset = offset;

@@ -403,7 +403,7 @@ std::span<const LabelReference> usesOf(HtmlPage &page, std::size_t label) {
   if (!page.usesReady) {
     // One array for all labels, each label's references in one stretch of it.
     const std::size_t labels = page.labels.entries().size();
-    const std::vector<LabelReference> &refs = page.xref.references;
+    const std::span<const LabelReference> refs = page.xref.references;
     std::pmr::vector<std::uint32_t> &start = page.useStart;
     start.assign(labels + 1, 0);
     for (const LabelReference &ref : refs)

@@ -52,25 +52,6 @@ inline std::size_t printedSizeBound(const LineRecord &line) {
   return bound;
 }
 
-/// The two hex digits of every byte value, as the listing writes its bytes and addresses.
-inline constexpr auto hexPairs = [] {
-  constexpr char digits[] = "0123456789ABCDEF";
-  std::array<std::array<char, 2>, 256> pairs{};
-  for (std::size_t i = 0; i < pairs.size(); ++i)
-    pairs[i] = {digits[i >> 4], digits[i & 0xF]};
-  return pairs;
-}();
-
-/// "%04X" at p, as the listing writes addresses: four hex digits, more when the value needs them.
-/// Returns the end of the digits. Inline: the listing, the map list and the automatic names
-/// write one for nearly every line and label.
-inline char *putHex4(char *p, std::uint32_t value) {
-  if (value > 0xFFFF) return putHex(p, value, 4);
-  std::memcpy(p, hexPairs[value >> 8].data(), 2);
-  std::memcpy(p + 2, hexPairs[value & 0xFF].data(), 2);
-  return p + 4;
-}
-
 /// printLine into room of printedSizeBound(line) bytes at out; returns the end of the text. With
 /// parts, also says where each part went.
 char *printLine(const LineRecord &line, const LineLayout &layout, char *out,

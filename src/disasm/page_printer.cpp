@@ -77,13 +77,16 @@ bool isPlainLabelName(std::string_view name) {
 }
 
 void appendEscaped(std::string &out, std::string_view text, bool attribute) {
-  std::size_t run = 0;
-  while (run < text.size() && plainCharacters[static_cast<unsigned char>(text[run])])
-    ++run;
-  out.append(text.data(), run);
-  if (run == text.size()) return;
-  for (const char c : text.substr(run)) {
-    switch (c) {
+  // Runs of plain characters go in whole; only the characters between them are looked at.
+  const char *p = text.data();
+  const char *const end = p + text.size();
+  for (;;) {
+    const char *run = p;
+    while (run != end && plainCharacters[static_cast<unsigned char>(*run)])
+      ++run;
+    out.append(p, static_cast<std::size_t>(run - p));
+    if (run == end) return;
+    switch (*run) {
     case '&':
       out += "&amp;";
       break;
@@ -96,16 +99,11 @@ void appendEscaped(std::string &out, std::string_view text, bool attribute) {
     case '"':
       out += attribute ? "&quot;" : "\"";
       break;
-    case '\t':
-    case '\n':
-      out += c;
-      break;
     default:
-      if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F')
-        out += "&#183;";
-      else
-        out += c;
+      // Control characters and DEL; "\t" and "\n" are plain.
+      out += "&#183;";
     }
+    p = run + 1;
   }
 }
 

@@ -27,7 +27,8 @@ std::string formatText(const char *format, ...) {
 
 void appendHex(std::string &out, std::uint32_t value, int minDigits) {
   char text[8];
-  out.append(text, static_cast<std::size_t>(putHex(text, value, minDigits) - text));
+  const char *const end = minDigits == 4 ? putHex4(text, value) : putHex(text, value, minDigits);
+  out.append(text, static_cast<std::size_t>(end - text));
 }
 
 void appendDecimal(std::string &out, std::uint32_t value) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 /// printf into a std::string; the one place where the tool's printf formats are expanded.
@@ -22,6 +24,25 @@ inline char *putHex(char *out, std::uint32_t value, int minDigits) {
   for (int digit = count - 1; digit >= 0; --digit)
     *out++ = digits[(value >> (4 * digit)) & 0xFu];
   return out;
+}
+
+/// The two hex digits of every byte value, as the listings write their bytes and addresses.
+inline constexpr auto hexPairs = [] {
+  constexpr char digits[] = "0123456789ABCDEF";
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t i = 0; i < pairs.size(); ++i)
+    pairs[i] = {digits[i >> 4], digits[i & 0xF]};
+  return pairs;
+}();
+
+/// "%04X" at p, as the listings write addresses: four hex digits, more when the value needs
+/// them. Returns the end of the digits. Inline: the listing, the map list, the automatic names
+/// and the page write one for nearly every line and label.
+inline char *putHex4(char *p, std::uint32_t value) {
+  if (value > 0xFFFF) return putHex(p, value, 4);
+  std::memcpy(p, hexPairs[value >> 8].data(), 2);
+  std::memcpy(p + 2, hexPairs[value & 0xFF].data(), 2);
+  return p + 4;
 }
 
 /// Appends the value as "%0NX" would: upper-case hex, at least minDigits digits, more when the
