@@ -53,15 +53,23 @@ std::vector<std::vector<LabelReference>> referencesOfLabels(const LabelTable &la
 void writeMapEntries(ByteStream &out, const LabelEntries &entries) {
   constexpr std::size_t nameField = 16;
   constexpr std::size_t blockSize = 1 << 14;
-  // Beyond the name: a space, ":   ", up to eight digits, "h" and the eight-space separator.
+  // Beyond the name: a space, ":   ", up to eight digits, "h" and the eight-space separator or
+  // the line end.
   constexpr std::size_t entrySlack = 32;
+  // The lines end as the stream wants them, so that the block goes out as it is, unscanned.
+  const bool crlf = out.translatesLineEnds();
+  const auto endLine = [crlf](char *p) {
+    if (crlf) *p++ = '\r';
+    *p++ = '\n';
+    return p;
+  };
   std::string block(blockSize, '\0');
   std::size_t used = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const LabelEntry &entry = entries[i];
     const std::size_t need = std::max(entry.name.size(), nameField) + entrySlack;
     if (block.size() - used < need) {
-      out.writeText(std::string_view(block).substr(0, used));
+      out.writeRaw(block.data(), used);
       used = 0;
       if (block.size() < need) block.resize(need);
     }
@@ -77,17 +85,17 @@ void writeMapEntries(ByteStream &out, const LabelEntries &entries) {
     if (i % 2 == 0)
       p = std::fill_n(p, 8, ' ');
     else
-      *p++ = '\n';
+      p = endLine(p);
     used = static_cast<std::size_t>(p - block.data());
   }
   if (entries.size() % 2 != 0) {
-    if (used == block.size()) {
-      out.writeText(std::string_view(block).substr(0, used));
+    if (block.size() - used < 2) {
+      out.writeRaw(block.data(), used);
       used = 0;
     }
-    block[used++] = '\n';
+    used = static_cast<std::size_t>(endLine(block.data() + used) - block.data());
   }
-  out.writeText(std::string_view(block).substr(0, used));
+  out.writeRaw(block.data(), used);
 }
 
 /// With "/xref", the cross-reference section that ends the listing; else empty.
