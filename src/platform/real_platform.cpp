@@ -1,5 +1,6 @@
 #include "platform/real_platform.h"
 
+#include "platform/held_output.h"
 #include "platform/temporary_files.h"
 
 #include <fcntl.h>
@@ -179,10 +180,14 @@ enum class StreamKind : std::uint8_t {
 
 class FileStream final : public ByteStream {
 public:
+  /// mayHold: a replacing stream whose target exists holds what it writes (HeldOutput) once it
+  /// has more than a block.
   FileStream(int fd, OpenMode mode, StreamKind kind, RealPlatform *owner = nullptr,
-             std::string tempName = {}, std::string target = {}, int slot = -1)
-      : ByteStream(mode), fd_(fd), kind_(kind), reading_(kind == StreamKind::read), owner_(owner),
-        tempName_(std::move(tempName)), target_(std::move(target)), slot_(slot),
+             std::string tempName = {}, std::string target = {}, int slot = -1,
+             bool mayHold = false)
+      : ByteStream(mode), fd_(fd), kind_(kind), reading_(kind == StreamKind::read),
+        mayHold_(mayHold), owner_(owner), tempName_(std::move(tempName)),
+        target_(std::move(target)), slot_(slot),
         bufferSize_(reading_ ? readBlockSize : writeBlockSize), buffer_(new char[bufferSize_]) {
     // The buffer is left uninitialised, so pages that are never used are never touched. Reads
     // go through it and the line readers scan it directly; writes collect in it and leave in
@@ -219,12 +224,14 @@ public:
   }
   bool seek(std::int64_t offset, SeekFrom from) override {
     flushWrites();
+    if (held_) spill();
     readPos_ = readEnd_ = 0;
     return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset),
                                from == SeekFrom::begin ? SEEK_SET : SEEK_END) >= 0;
   }
   std::int64_t tell() override {
     flushWrites();
+    if (held_) spill();
     const off_t at = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR);
     return at < 0 ? -1 : at - static_cast<std::int64_t>(readEnd_ - readPos_);
   }
@@ -243,10 +250,12 @@ public:
   }
   bool close() override {
     if (fd_ < 0) return closedOk_;
+    closing_ = true;
     if (!reading_) flushWrites();
     bool ok = !writeFailed();
     if (kind_ == StreamKind::replace) {
       if (ok) ok = replaceTarget();
+      held_.reset();
       if (fd_ >= 0) ::close(fd_);
       if (!ok) ::unlink(tempName_.c_str());
       leaveTemporary(slot_);
@@ -264,6 +273,10 @@ public:
 protected:
   std::size_t writeBytes(const void *src, std::size_t n) override {
     if (n == 0 || fd_ < 0) return 0;
+    const auto *bytes = static_cast<const char *>(src);
+    if (held_) return holdMore(bytes, n);
+    // A full first block of an output that replaces a file: from here on it is held.
+    if (mayHold_ && !closing_ && bytes == buffer_.get() && startHolding(bytes, n)) return n;
     int error = 0;
     const std::size_t put = writeFully(fd_, static_cast<const char *>(src), n, error);
     if (error != 0 && failure_.empty()) failure_ = errorText(error);
@@ -271,6 +284,45 @@ protected:
   }
 
 private:
+  /// Most a replacing stream holds; a larger output is written as it comes from there on.
+  static constexpr std::size_t holdLimit = std::size_t{16} << 20;
+
+  bool startHolding(const char *bytes, std::size_t n) {
+    mayHold_ = false;
+    try {
+      held_ = std::make_unique<HeldOutput>(holdLimit);
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    std::memcpy(held_->end(), bytes, n);
+    held_->grow(n);
+    useWriteBlock(held_->end(), held_->left());
+    return true;
+  }
+
+  /// The held room's filled block, or bytes from elsewhere (a large write straight from the
+  /// caller), which send everything held out first.
+  std::size_t holdMore(const char *bytes, std::size_t n) {
+    if (bytes != held_->end()) return spill() ? writeBytes(bytes, n) : 0;
+    held_->grow(n);
+    if (closing_ || held_->left() != 0) {
+      useWriteBlock(held_->end(), held_->left());
+      return n;
+    }
+    return spill() ? n : 0;
+  }
+
+  /// Writes what is held and goes on writing as the bytes come; false when the write failed.
+  bool spill() {
+    int error = 0;
+    const std::size_t size = held_->size();
+    const bool written = writeFully(fd_, held_->data(), size, error) == size;
+    if (!written && failure_.empty()) failure_ = errorText(error);
+    held_.reset();
+    useWriteBlock(buffer_.get(), bufferSize_);
+    return written;
+  }
+
   /// An output equal to the file it replaces leaves that file where it is, with the time of
   /// this write, and the temporary goes: the name keeps its file, its links and its owner. Only
   /// for a file of one name that the run may mark as written; otherwise the output replaces it
@@ -308,13 +360,19 @@ private:
         old = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
       } while (old < 0 && errno == EINTR);
       struct stat opened {};
-      const bool same = old >= 0 && sameContent(fd_, old, buffer_.get(), bufferSize_);
+      // A held output is compared with the old file alone; the buffer is free for that.
+      const bool same = old >= 0 && (held_ ? held_->equalsFile(old, buffer_.get(), bufferSize_)
+                                           : sameContent(fd_, old, buffer_.get(), bufferSize_));
       if (same && ::fstat(old, &opened) == 0 && opened.st_ino == info.st_ino &&
           opened.st_dev == info.st_dev && keepReplaced(old, info)) {
         ::close(old);
         return true;
       }
       if (old >= 0 && !same) backupName = target_ + "~";
+    }
+    if (held_ && !spill()) {
+      if (old >= 0) ::close(old);
+      return false;
     }
     const bool kept = !backupName.empty() && keepOld(old, backupName);
     if (old >= 0) ::close(old);
@@ -403,6 +461,8 @@ private:
   int fd_;
   StreamKind kind_;
   bool reading_;
+  bool mayHold_;
+  bool closing_ = false;
   bool closedOk_ = true;
   RealPlatform *owner_;
   std::string tempName_;
@@ -411,6 +471,7 @@ private:
   std::string failure_;
   std::size_t bufferSize_;
   std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<HeldOutput> held_; ///< what a replacing stream holds instead of writing it
   std::size_t readPos_ = 0;
   std::size_t readEnd_ = 0;
 };
@@ -528,7 +589,7 @@ std::unique_ptr<ByteStream> RealPlatform::openForWriting(const std::string &name
   // A replaced file keeps its permissions.
   if (exists) ::fchmod(fd, info.st_mode & 07777);
   return std::make_unique<FileStream>(fd, mode, StreamKind::replace, this, std::move(tempName),
-                                      target, slot);
+                                      target, slot, exists);
 }
 
 std::unique_ptr<ByteStream> RealPlatform::createUnique(std::string_view prefix,

@@ -188,6 +188,49 @@ TEST(Backup, AnEqualOutputLeavesTheFileInPlaceWithANewTimeUnlessItHasTwoNames) {
   EXPECT_EQ(directoryNames(dir), (std::vector<std::string>{"other.s", "prog.bin", "prog.s"}));
 }
 
+TEST(Backup, RewritesOfEverySizeKeepAnEqualFileAndBackUpAnotherOne) {
+  // An output of one block is written as it comes; a larger one that replaces a file is held in
+  // memory and compared at the close; one beyond what is held (a long tape) goes out from there
+  // on. Each way, an equal rewrite leaves the file in place and another one keeps the old file.
+  struct Case {
+    std::string what;
+    std::size_t imageBytes;
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"one block", 300, {"prog.bin", "/adr", "0x4000", "/nc"}, "prog.s"},
+      {"held", 6000, {"prog.bin", "/adr", "0x4000"}, "prog.lst"},
+      {"beyond what is held", 9000, {"prog.bin", "/adr", "0x4000", "/wav"}, "prog.wav"},
+  };
+  for (const Case &c : cases) {
+    ScratchDirectory dir;
+    dir.write("prog.bin", program(c.imageBytes));
+    ToolResult r = runBinary(dir, c.args);
+    ASSERT_EQ(r.exitStatus, 0) << c.what << r.console << r.errors;
+    const std::string first = dir.read(c.output);
+    ASSERT_GT(first.size(), c.imageBytes) << c.what;
+    struct stat before {};
+    ASSERT_EQ(stat((dir / c.output).c_str(), &before), 0);
+    r = runBinary(dir, c.args);
+    ASSERT_EQ(r.exitStatus, 0) << c.what << r.console << r.errors;
+    struct stat after {};
+    ASSERT_EQ(stat((dir / c.output).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+    EXPECT_FALSE(fs::exists(dir / (c.output + "~"))) << c.what;
+
+    std::string edited = first;
+    edited[edited.size() / 2] ^= 1;
+    dir.write(c.output, edited);
+    r = runBinary(dir, c.args);
+    ASSERT_EQ(r.exitStatus, 0) << c.what << r.console << r.errors;
+    EXPECT_TRUE(dir.read(c.output) == first) << c.what;
+    EXPECT_TRUE(dir.read(c.output + "~") == edited) << c.what;
+    EXPECT_EQ(directoryNames(dir), (std::vector<std::string>{"prog.bin", c.output, c.output + "~"}))
+        << c.what;
+  }
+}
+
 // ---- Outputs that are not regular files
 // ----------------------------------------------------------
 

@@ -342,19 +342,28 @@ TEST(StandardStreams, ClosedConsoleStreamsLeaveTheOutputsClean) {
   }
 }
 
-TEST(Kill, AKillAfterTheFirstBlockLeavesThePreviousFileIntact) {
+TEST(Kill, AKillWhileTheOutputIsWrittenLeavesThePreviousFileIntact) {
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
-  ScratchDirectory dir;
-  dir.write("prog.dat", program(40000));
-  dir.write("prog.lst", "the previous good listing\r\n");
-  // The second write is killed: the first block of the listing is out, the rest never comes.
-  const ToolResult r =
-      runShell(dir, "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=write "
-                    "-e inject=write:signal=KILL:when=2 " +
-                        toolCommand({"prog.dat", "/adr", "0"}));
-  EXPECT_GE(r.exitStatus, 128) << r.console;
-  EXPECT_EQ(r.console.find("DISASSEMBLY COMPLETE"), std::string::npos) << r.console;
-  EXPECT_EQ(dir.read("prog.lst"), "the previous good listing\r\n");
+  // An output that replaces a file is held and written as it closes, in one piece: the kill
+  // comes at its first write. A longer one (the tape of 9000 bytes, over 20 MB) goes out in
+  // parts once it is past what is held: the kill comes after the first part.
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+    int killedWrite;
+  };
+  for (const Case &c : {Case{{"prog.dat", "/adr", "0"}, "prog.lst", 1},
+                        Case{{"prog.dat", "/adr", "0", "/wav"}, "prog.wav", 2}}) {
+    ScratchDirectory dir;
+    dir.write("prog.dat", program(c.killedWrite == 1 ? 40000 : 9000));
+    dir.write(c.output, "the previous good file\r\n");
+    const ToolResult r =
+        runShell(dir, "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=write "
+                      "-e inject=write:signal=KILL:when=" +
+                          std::to_string(c.killedWrite) + " " + toolCommand(c.args));
+    EXPECT_GE(r.exitStatus, 128) << c.output << r.console;
+    EXPECT_EQ(dir.read(c.output), "the previous good file\r\n") << c.output;
+  }
 }
 
 } // namespace
