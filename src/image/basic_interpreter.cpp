@@ -1,5 +1,7 @@
 #include "image/basic_interpreter.h"
 
+#include "image/text_readers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -20,11 +22,6 @@ bool isDigit(char c) {
 bool isLetter(char c) {
   const char u = upper(c);
   return u >= 'A' && u <= 'Z';
-}
-int hexDigit(char c) {
-  if (isDigit(c)) return c - '0';
-  const char u = upper(c);
-  return u >= 'A' && u <= 'F' ? u - 'A' + 10 : -1;
 }
 
 /// Words that end a variable name written right before them ("FORI=ATOB").
@@ -482,9 +479,9 @@ private:
     std::size_t digits = 0;
     if (p < text.size() && text[p] == '&') {
       ++p;
-      if (p + 1 < text.size() && upper(text[p]) == 'H' && hexDigit(text[p + 1]) >= 0) ++p;
-      for (; p < text.size() && hexDigit(text[p]) >= 0; ++p, ++digits)
-        value = std::min(value * 16 + hexDigit(text[p]), 1e12);
+      if (p + 1 < text.size() && upper(text[p]) == 'H' && hexDigitValue(text[p + 1]) >= 0) ++p;
+      for (; p < text.size() && hexDigitValue(text[p]) >= 0; ++p, ++digits)
+        value = std::min(value * 16 + hexDigitValue(text[p]), 1e12);
     } else {
       for (; p < text.size() && isDigit(text[p]); ++p, ++digits)
         value = std::min(value * 10 + (text[p] - '0'), 1e12);
@@ -604,8 +601,8 @@ private:
       const std::string &t = text();
       if (c == '&') {
         ++end;
-        if (end + 1 < t.size() && upper(t[end]) == 'H' && hexDigit(t[end + 1]) >= 0) ++end;
-        while (end < t.size() && hexDigit(t[end]) >= 0)
+        if (end + 1 < t.size() && upper(t[end]) == 'H' && hexDigitValue(t[end + 1]) >= 0) ++end;
+        while (end < t.size() && hexDigitValue(t[end]) >= 0)
           ++end;
       } else {
         while (end < t.size() && (isDigit(t[end]) || t[end] == '.'))
